@@ -1,0 +1,25 @@
+#include "Orvel.h"
+#include "boundary/output.h"
+#include "parser/hand_pull_parser.h"
+#include "serializer/hand_serializer.h"
+
+PullParser::~PullParser() {}
+Serializer::~Serializer() {}
+
+namespace Orvel {
+
+PullParser* Factory::newPullParser(long handle) {
+    orvel::printLine("\n####malloc PullParser\n\n");
+    return new orvel::HandPullParser(handle);
+}
+
+void Factory::delPullParser(PullParser* parser) {
+    orvel::printLine("\n####delete PullParser\n\n");
+    delete parser;
+}
+
+Serializer* Factory::newSerializer(long handle) { return new orvel::HandSerializer(handle); }
+
+void Factory::delSerializer(Serializer* serializer) { delete serializer; }
+
+}  // namespace Orvel

@@ -1,0 +1,15 @@
+// The one place through which the library prints its diagnostic and progress
+// lines. They go to standard output with printf-style formatting.
+#ifndef ORVEL_BOUNDARY_OUTPUT_H
+#define ORVEL_BOUNDARY_OUTPUT_H
+
+namespace orvel {
+
+#if defined(__GNUC__)
+__attribute__((format(printf, 1, 2)))
+#endif
+void printLine(const char* format, ...);
+
+}  // namespace orvel
+
+#endif

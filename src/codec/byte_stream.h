@@ -1,0 +1,113 @@
+// A byte array for writing paired with a borrowed read view for reading, and
+// the varint codec used for every size, count, index and integer.
+#ifndef ORVEL_CODEC_BYTE_STREAM_H
+#define ORVEL_CODEC_BYTE_STREAM_H
+
+#include <cstdint>
+
+#include "codec/byte_array.h"
+
+namespace orvel {
+
+struct ByteStream {
+    ByteArray buffer;               // bytes written so far (write mode)
+    const uint8_t* data = nullptr;  // borrowed bytes being read (read mode)
+    int32_t size = 0;               // readable bytes at data
+    int32_t pos = 0;                // index of the next byte to read
+
+    // Bytes left to read; never negative for a stream the codec advanced.
+    int32_t remaining() const { return size - pos; }
+    bool atEnd() const { return pos >= size; }
+};
+
+// The stream's position: pos while reading, the buffer's length while writing.
+inline int64_t tell(const ByteStream& s) {
+    return s.data != nullptr ? s.pos : static_cast<int64_t>(s.buffer.size());
+}
+
+// Makes `view` a read view over the unread rest of `source`.
+inline void viewRemainder(ByteStream& view, const ByteStream& source) {
+    view.data = source.data + source.pos;
+    view.size = source.size - source.pos;
+    view.pos = 0;
+}
+
+// Narrows `view` to exactly `length` bytes starting at its current position.
+inline void narrowView(ByteStream& view, int32_t length) {
+    view.data += view.pos;
+    view.size = length;
+    view.pos = 0;
+}
+
+// Number of bytes the varint of v takes (1 to 5).
+inline int varintLength(uint32_t v) {
+    if (v < (1u << 7)) return 1;
+    if (v < (1u << 14)) return 2;
+    if (v < (1u << 21)) return 3;
+    if (v < (1u << 28)) return 4;
+    return 5;
+}
+
+// Appends the shortest varint encoding of v (1 to 5 bytes).
+inline void writeVarint(ByteArray& out, uint32_t v) {
+    while (v >= 0x80) {
+        out.appendByte(static_cast<uint8_t>(v | 0x80));
+        v >>= 7;
+    }
+    out.appendByte(static_cast<uint8_t>(v));
+}
+
+// Reads a 32-bit varint of at most 5 bytes into *value. Returns false, with pos
+// at the end of the view and *value holding the bits read, when the view ends
+// inside the varint; never reads at or past data + size.
+inline bool readVarint(ByteStream& s, uint32_t* value) {
+    uint32_t result = 0;
+    for (int k = 0; k < 5; ++k) {
+        if (s.pos >= s.size) {
+            *value = result;
+            return false;
+        }
+        uint8_t b = s.data[s.pos++];
+        result |= static_cast<uint32_t>(b & 0x7F) << (7 * k);
+        if ((b & 0x80) == 0) break;
+    }
+    *value = result;
+    return true;
+}
+
+// Reads a 16-bit varint of at most 3 bytes; bounded as readVarint.
+inline bool readShortVarint(ByteStream& s, uint16_t* value) {
+    uint32_t result = 0;
+    for (int k = 0; k < 3; ++k) {
+        if (s.pos >= s.size) {
+            *value = static_cast<uint16_t>(result);
+            return false;
+        }
+        uint8_t b = s.data[s.pos++];
+        result |= static_cast<uint32_t>(b & 0x7F) << (7 * k);
+        if ((b & 0x80) == 0) break;
+    }
+    *value = static_cast<uint16_t>(result);
+    return true;
+}
+
+// Little-endian loads and stores of fixed-width values.
+inline uint16_t loadU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+inline uint32_t loadU32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+inline void storeU16(uint8_t* p, uint16_t v) {
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+}
+inline void storeU32(uint8_t* p, uint32_t v) {
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+    p[2] = static_cast<uint8_t>(v >> 16);
+    p[3] = static_cast<uint8_t>(v >> 24);
+}
+
+}  // namespace orvel
+
+#endif

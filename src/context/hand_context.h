@@ -1,0 +1,163 @@
+// The document context: tag dispatch, the node factory and the recycling of
+// created nodes, the global tables and counters, the document buffer, the
+// side pools and the pools that decoded strokes are handed out from.
+#ifndef ORVEL_CONTEXT_HAND_CONTEXT_H
+#define ORVEL_CONTEXT_HAND_CONTEXT_H
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "Orvel.h"
+#include "codec/byte_stream.h"
+#include "context/shared_buffer.h"
+#include "nodes/byte_run_nodes.h"
+#include "nodes/node.h"
+#include "nodes/rect_nodes.h"
+#include "nodes/value_nodes.h"
+#include "strokes/chained_pool.h"
+#include "strokes/stroke_nodes.h"
+#include "tables/count_nodes.h"
+#include "tables/draw_attrib.h"
+#include "tables/transform.h"
+
+namespace orvel {
+
+// Nesting deeper than any real document; bounds the open nodes one document
+// can tie up while it is read.
+constexpr uint32_t kMaxNesting = 100000;
+// Proxies inside records reached through proxies; a deeper chain is a loop
+// or an attack (recursion bounds of this order are common in binary formats).
+constexpr uint32_t kMaxProxyChain = 100;
+// Bytes read through proxies, as a multiple of the bytes given (document and
+// image pool), so that proxies that point at the same records again and
+// again cannot make a read take more than linear time.
+constexpr int64_t kProxyReadFactor = 8;
+
+class Context {
+public:
+    Context() = default;
+    virtual ~Context() = default;
+    Context(const Context&) = delete;
+    Context& operator=(const Context&) = delete;
+
+    virtual void reset() { document.setSize(0); }
+    virtual int tagValue(int v) = 0;
+    virtual int mapTag(int tag) = 0;
+    virtual Node* lookup(int tag, Node* parent) = 0;
+    virtual Node* fixedNode(int tag, Node* parent) {
+        (void)tag, (void)parent;
+        return nullptr;
+    }
+    // Hands a finished created node back for reuse; embedded nodes are ignored.
+    virtual void release(Node* node);
+    virtual Node* create(int tag, Node* parent) = 0;
+
+    // A created node of the tag from the embedded ones, the idle ones or the factory.
+    Node* obtain(int tag, Node* parent);
+
+    int32_t refCount = 1;
+    SharedBuffer<uint8_t> document;
+
+protected:
+    // Destroys every node the factory made, idle or still in use.
+    void destroyCreated() { created_.clear(); }
+    // Keeps a node the factory just made, so that it is freed with the context.
+    Node* adopt(Node* node);
+
+private:
+    static constexpr int kTagSlots = 256;
+    Node* idleHeads_[kTagSlots] = {};
+    std::vector<std::unique_ptr<Node>> created_;
+};
+
+class HandContext final : public Context {
+public:
+    HandContext();
+    ~HandContext() override;
+
+    void reset() override;
+    int tagValue(int v) override { return v; }
+    int mapTag(int tag) override { return tag; }
+    Node* lookup(int tag, Node* parent) override;
+    Node* fixedNode(int tag, Node* parent) override;
+    Node* create(int tag, Node* parent) override;
+
+    // Prepares the tables for a new document written through this context.
+    void prepareForWrite();
+
+    // The node whose turn comes after `node`: runs its pullNext and, when a
+    // finished node passes the turn to its parent, the parents' in a loop.
+    Node* pullFrom(Node* node);
+    // Passes the turn to `parent` (used by finished nodes; see pullFrom).
+    Node* passTurn(Node* parent);
+
+    // Hands back the created nodes of an abandoned walk, from `node` up to
+    // the top level.
+    void abandon(Node* node);
+
+    // Stroke pools, sized at their first use after a reset from the counters
+    // (bounded by what the bytes given can hold).
+    float* allocFloats(int32_t k);
+    uint8_t* allocVerbs(int32_t k);
+    ::PathData* allocPathData();
+
+    // Bytes the records of a read can come from: the document and the image pool.
+    int64_t readableBytes() const {
+        return static_cast<int64_t>(document.size()) + imagePool.size();
+    }
+    // Charges a proxy's hand-over of `length` bytes; false when the budget is spent.
+    bool chargeProxyRead(uint32_t length);
+
+    // Global tables and counters.
+    OffsetTable offsetTable{68, this};
+    DrawAttribTable drawAttribTable{3, this};
+    TransformTable transformTable{4, this};
+    PathDataCount pathDataCount{5, this};
+    PointCount pointCount{7, this};
+    PressureCount pressureCount{8, this};
+    VerbsCount verbsCount{6, this};
+    ByteArray imageStaging;
+    // Embedded nodes.
+    Points pointsNode{50, this};
+    Pressure pressureNode{51, this};
+    Verbs verbsNode{52, this};
+    Track trackNode{84, this};
+    Outline outlineNode{83, this};
+    TransformIndex transformIndex{49, this};
+    DrawAttribIndex drawAttribIndex{48, this};
+    LongNode longNode{0, this};
+    FloatNode floatNode{0, this};
+    LongNodeGlobal longNodeGlobal{0, this};
+    FloatNodeGlobal floatNodeGlobal{0, this};
+    ArrayNode arrayNode{0, this};
+    ByteArray textStaging;
+    int32_t lastGlobalSize = 0;
+    SVGRect rectNode{2, this};
+    // Side pools exchanged with the host.
+    SharedBuffer<uint8_t> imagePool;
+    SharedBuffer<uint16_t> textPool;
+
+private:
+    // What a finished node returns to say that its parent's turn comes next.
+    class TurnMarker final : public Node {
+    public:
+        using Node::Node;
+        int parse(ByteStream&) override { return 0; }
+    };
+
+    TurnMarker turnMarker_{0, this};
+    ChainedPool<::PathData> pathDataPool_;
+    ChainedPool<float> floatPool_;
+    ChainedPool<uint8_t> verbPool_;
+    Node* pendingTurn_ = nullptr;
+    int64_t proxyBytesRead_ = 0;
+};
+
+// The context a handle names, and the handle of a context.
+inline HandContext* contextFromHandle(long handle) { return reinterpret_cast<HandContext*>(handle); }
+inline long handleOf(HandContext* context) { return reinterpret_cast<long>(context); }
+
+}  // namespace orvel
+
+#endif

@@ -1,0 +1,65 @@
+// A buffer exchanged with the host: either storage the context owns, which
+// only grows, or memory the host lends, which the library never writes,
+// resizes or frees.
+#ifndef ORVEL_CONTEXT_SHARED_BUFFER_H
+#define ORVEL_CONTEXT_SHARED_BUFFER_H
+
+#include <cstdint>
+#include <cstring>
+
+namespace orvel {
+
+template <typename T>
+class SharedBuffer {
+public:
+    SharedBuffer() = default;
+    ~SharedBuffer() { delete[] own_; }
+    SharedBuffer(const SharedBuffer&) = delete;
+    SharedBuffer& operator=(const SharedBuffer&) = delete;
+
+    const T* data() const { return data_; }
+    int32_t size() const { return size_; }
+    int32_t capacity() const { return capacity_; }
+    bool borrowed() const { return borrowed_; }
+
+    // Designates the host's memory; nothing is copied.
+    void borrow(const T* p, int32_t n) {
+        data_ = p;
+        size_ = n;
+        borrowed_ = true;
+    }
+
+    // Copies n values into own storage (which may be where p points already).
+    void copyFrom(const T* p, int32_t n) {
+        T* dest = ownStorage(n);
+        if (n > 0 && dest != p) std::memmove(dest, p, static_cast<size_t>(n) * sizeof(T));
+    }
+
+    // Own storage of at least n values, designated with size n; earlier
+    // contents are kept only when the storage did not have to grow.
+    T* ownStorage(int32_t n) {
+        if (capacity_ < n) {
+            T* fresh = new T[static_cast<size_t>(n)];
+            delete[] own_;
+            own_ = fresh;
+            capacity_ = n;
+        }
+        data_ = own_;
+        size_ = n;
+        borrowed_ = false;
+        return own_;
+    }
+
+    void setSize(int32_t n) { size_ = n; }
+
+private:
+    const T* data_ = nullptr;
+    int32_t size_ = 0;
+    T* own_ = nullptr;
+    int32_t capacity_ = 0;
+    bool borrowed_ = false;
+};
+
+}  // namespace orvel
+
+#endif

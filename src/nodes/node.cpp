@@ -1,0 +1,112 @@
+#include "nodes/node.h"
+
+#include "boundary/output.h"
+#include "context/hand_context.h"
+
+namespace orvel {
+
+void Node::reset() {
+    payload.buffer.clear();
+    state = NONE;
+}
+
+Node* Node::open(int) {
+    state = WRITING;
+    return this;
+}
+
+Node* Node::close(int closingTag) {
+    if (context->mapTag(closingTag) != tag) return this;
+    Node* up = parent;
+    context->release(this);
+    return up;
+}
+
+void Node::writeBytes(int, const uint8_t*, int) {}
+void Node::writeDouble(int, double) {}
+void Node::writeFloat(int, float) {}
+void Node::writeLong(int, int64_t) {}
+void Node::writeInt(int, int32_t) {}
+
+Node* Node::leafStep() {
+    Node* up = parent;
+    context->release(this);
+    return context->passTurn(up);
+}
+
+void HandNode::reset() {
+    Node::reset();
+    tagLength = 1;
+}
+
+void HandNode::writeInt(int tagArg, int32_t v) {
+    m_pBuf->appendByte(static_cast<uint8_t>(tagArg));
+    writeVarint(*m_pBuf, static_cast<uint32_t>(v));
+}
+
+int HandVolatileNode::framedParse(ByteStream& in) {
+    viewRemainder(payload, in);
+    state = VALUE;
+    eventTag = tag;
+    uint32_t size = 0;
+    bool complete = readVarint(payload, &size);
+    uint32_t remaining = static_cast<uint32_t>(payload.remaining());
+    if (!complete || size > remaining) {
+        // A cut-off prefix is reported like a prefix larger than what remains.
+        printLine("TAG:0x%x, s_dwSize:0x%x, total:0x%x\n", static_cast<unsigned>(tag), size, remaining);
+        state = ERROR;
+        s_dwSize = 0;
+        payload.size = payload.pos;  // nothing to pull
+        return 0;
+    }
+    s_dwSize = size;
+    int prefix = payload.pos;
+    narrowView(payload, static_cast<int32_t>(size));
+    return prefix + static_cast<int32_t>(size);
+}
+
+Node* HandVolatileNode::childStep() {
+    if (static_cast<uint64_t>(tell(payload)) >= s_dwSize) return finish();
+    if (depth + 1 > kMaxNesting) {
+        printLine("TAG:0x%x, nesting too deep\n", static_cast<unsigned>(tag));
+        state = ERROR;
+        s_dwSize = static_cast<uint32_t>(payload.pos);
+        return this;
+    }
+    uint8_t t = payload.data[payload.pos++];
+    Node* child = context->lookup(context->mapTag(t), this);
+    if (child == nullptr) {
+        // A child tag without a node (or a stroke node met inside its own
+        // payload): the container cannot go on.
+        printLine("TAG:0x%x, child tag=%d without node\n", static_cast<unsigned>(tag), t);
+        state = ERROR;
+        s_dwSize = static_cast<uint32_t>(payload.pos);
+        return this;
+    }
+    child->depth = depth + 1;
+    child->proxyDepth = proxyDepth;
+    payload.pos += child->parse(payload);
+    return child;
+}
+
+Node* HandVolatileNode::finish() {
+    busy = false;
+    Node* up = parent;
+    context->release(this);
+    return context->passTurn(up);
+}
+
+void HandVolatileNode::flush() {
+    if (m_pBuf == nullptr) {
+        printLine("TAG:0x%x, m_pBuf=NULL\n", static_cast<unsigned>(tag));
+        state = ERROR;
+        return;
+    }
+    s_dwSize = static_cast<uint32_t>(payload.buffer.size());
+    if (s_dwSize == 0) return;
+    m_pBuf->appendByte(static_cast<uint8_t>(tag));
+    writeVarint(*m_pBuf, s_dwSize);
+    m_pBuf->appendRange(payload.buffer);
+}
+
+}  // namespace orvel

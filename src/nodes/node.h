@@ -1,0 +1,134 @@
+// The node interface that every record kind implements, and the two framework
+// bases: HandNode (records without a size prefix) and HandVolatileNode (the
+// size-prefixed framing: parse, child-by-child pull and flush).
+#ifndef ORVEL_NODES_NODE_H
+#define ORVEL_NODES_NODE_H
+
+#include <cstdint>
+
+#include "codec/byte_stream.h"
+
+namespace orvel {
+
+class HandContext;
+
+// Node states; the same numbers are the parser's events.
+constexpr int32_t NONE = 0;
+constexpr int32_t START_DOCUMENT = 1;
+constexpr int32_t END_DOCUMENT = 2;
+constexpr int32_t START_TAG = 3;
+constexpr int32_t END_TAG = 4;
+constexpr int32_t VALUE = 5;
+constexpr int32_t ERROR = 6;
+constexpr int32_t WRITING = 7;
+
+// Value types.
+constexpr int32_t VALUE_INT = 1;
+constexpr int32_t VALUE_FLOAT = 3;
+constexpr int32_t VALUE_BYTES = 5;
+constexpr int32_t VALUE_NONE = 6;
+
+constexpr int32_t ROOT_TAG = 85;
+
+// A node's value. The length of a byte run shares its place with the 32-bit
+// integer, so the integer read of a byte run is its length.
+union NodeValue {
+    int32_t i;
+    int64_t l;
+    float f;
+    struct {
+        int32_t length;
+        const uint8_t* data;
+    } bytes;
+};
+
+class Node {
+public:
+    Node(int32_t tag, HandContext* context) : tag(tag), context(context) {}
+    virtual ~Node() = default;
+    Node(const Node&) = delete;
+    Node& operator=(const Node&) = delete;
+
+    virtual void reset();
+    virtual bool isGlobal() const { return false; }
+    // Reads the node's record from `in` (positioned after the tag byte) and
+    // returns the bytes consumed; never moves in.pos.
+    virtual int parse(ByteStream& in) = 0;
+    // The node whose event comes next, or null at the top level.
+    virtual Node* pullNext() { return leafStep(); }
+    virtual Node* open(int tag);
+    virtual Node* close(int tag);
+    virtual void writeBytes(int tag, const uint8_t* data, int length);
+    virtual void writeDouble(int tag, double value);
+    virtual void writeFloat(int tag, float value);
+    virtual void writeLong(int tag, int64_t value);
+    virtual void writeInt(int tag, int32_t value);
+    virtual void flush() {}
+
+    int32_t tag;
+    Node* parent = nullptr;
+    HandContext* context;
+    bool dynamic = false;
+    ByteArray* m_pBuf = nullptr;
+    ByteStream payload;
+    int32_t state = NONE;
+    int32_t eventTag = 0;
+    int32_t valueType = 0;
+    NodeValue value{};
+    int32_t tagLength = 1;
+
+    // Reading bookkeeping: nesting depth below the top level and the number of
+    // proxy records among the ancestors (both bounded, see HandContext).
+    uint32_t depth = 0;
+    uint32_t proxyDepth = 0;
+    // True while an embedded stroke node is an open ancestor of the record
+    // being read, so that a record of its tag inside its own payload is refused.
+    bool busy = false;
+    // Idle bookkeeping of created nodes: whether the node is idle, and the
+    // next older idle node of the same tag.
+    bool idle = false;
+    Node* idleNext = nullptr;
+
+protected:
+    // Hands this node back to the context and passes the turn to the parent
+    // (null at the top level). The parent's pullNext runs after this call
+    // returns, in the caller's loop, so finished levels unwind without recursion.
+    Node* leafStep();
+    void setBytes(const uint8_t* data, int32_t length) {
+        valueType = VALUE_BYTES;
+        value.bytes.length = length;
+        value.bytes.data = data;
+    }
+};
+
+class HandNode : public Node {
+public:
+    using Node::Node;
+    void reset() override;
+    // Appends the low 8 bits of the tag argument and the varint of the value.
+    void writeInt(int tag, int32_t value) override;
+    virtual int reservedOp() { return -1; }
+};
+
+class HandVolatileNode : public HandNode {
+public:
+    using HandNode::HandNode;
+    int parse(ByteStream& in) override { return framedParse(in); }
+    Node* pullNext() override { return childStep(); }
+    void flush() override;
+
+    uint32_t s_dwSize = 0;
+
+protected:
+    // Reads the size prefix and narrows payload to exactly the payload; returns
+    // the prefix length plus the payload length, or 0 with ERROR.
+    int framedParse(ByteStream& in);
+    // The next child of the payload, or the parent's next node when it is used up.
+    Node* childStep();
+    // Hands the node back after its last event and returns the parent's next node.
+    Node* finish();
+};
+
+}  // namespace orvel
+
+#endif

@@ -1,0 +1,57 @@
+#include "nodes/trunk.h"
+
+#include "context/hand_context.h"
+
+namespace orvel {
+
+int Trunk::parse(ByteStream& in) {
+    int consumed = framedParse(in);
+    if (consumed != 0) state = START_TAG;
+    return consumed;
+}
+
+Node* Trunk::pullNext() {
+    if (state != END_TAG && static_cast<uint64_t>(tell(payload)) >= s_dwSize) {
+        state = END_TAG;
+        eventTag = tag;
+        return this;
+    }
+    return childStep();
+}
+
+void Trunk::flushPendingDrawAttrib() {
+    DrawAttribIndex& index = context->drawAttribIndex;
+    if (index.hasPending()) {
+        index.flush();
+        index.reset();
+    }
+}
+
+void Trunk::flush() {
+    flushPendingDrawAttrib();
+    HandVolatileNode::flush();
+}
+
+int TrunkShape::parse(ByteStream& in) {
+    int consumed = framedParse(in);
+    if (consumed != 0) state = NONE;
+    return consumed;
+}
+
+void TrunkCandidate::flush() {
+    // Draw attributes written inside the candidate belong in its own payload.
+    flushPendingDrawAttrib();
+    uint32_t size = static_cast<uint32_t>(payload.buffer.size());
+    if (size == 0) return;
+    ByteArray& staging = context->imageStaging;
+    uint32_t offset = static_cast<uint32_t>(staging.size());
+    staging.appendByte(static_cast<uint8_t>(kTag));
+    writeVarint(staging, size);
+    staging.appendRange(payload.buffer);
+    s_dwSize = static_cast<uint32_t>(tagLength) + size + static_cast<uint32_t>(varintLength(size));
+    m_pBuf->appendByte(127);
+    writeVarint(*m_pBuf, offset);
+    writeVarint(*m_pBuf, s_dwSize);
+}
+
+}  // namespace orvel

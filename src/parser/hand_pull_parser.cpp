@@ -1,0 +1,150 @@
+#include "parser/hand_pull_parser.h"
+
+#include <cstring>
+
+#include "boundary/output.h"
+
+namespace orvel {
+
+HandContext* acquireContext(long handle) {
+    if (handle == 0) return new HandContext();
+    HandContext* context = contextFromHandle(handle);
+    context->refCount += 1;
+    return context;
+}
+
+void releaseContext(HandContext* context) {
+    context->refCount -= 1;
+    if (context->refCount <= 0) delete context;
+}
+
+HandPullParser::HandPullParser(long handle) : context_(acquireContext(handle)) {
+    if (handle == 0) printLine("\n####$$$$ new HandPullParser\n\n");
+}
+
+HandPullParser::~HandPullParser() {
+    abandonWalk();
+    releaseContext(context_);
+}
+
+void HandPullParser::abandonWalk() {
+    if (current_ != nullptr) context_->abandon(current_);
+    current_ = nullptr;
+}
+
+void HandPullParser::passOver(Node* node) {
+    node->busy = false;
+    context_->release(node);
+}
+
+void HandPullParser::reset() {
+    abandonWalk();
+    event_ = ERROR;
+    stream_.data = nullptr;
+    stream_.size = 0;
+    stream_.pos = 0;
+    context_->reset();
+}
+
+void HandPullParser::setInput(const unsigned char* data, int length, bool copy) {
+    reset();
+    if (length < 0 || (data == nullptr && length != 0)) return;  // nothing is taken or read
+    event_ = START_DOCUMENT;
+    if (copy) {
+        context_->document.copyFrom(data, length);
+    } else {
+        context_->document.borrow(data, length);
+    }
+    stream_.data = context_->document.data();
+    stream_.size = length;
+    stream_.pos = 0;
+    printLine("start parse...\n");
+    if (stream_.atEnd() || stream_.data[stream_.pos++] != 0) {
+        printLine("version check error\n");
+        event_ = ERROR;
+        return;
+    }
+    uint32_t bodyLength = 0;
+    bool complete = readVarint(stream_, &bodyLength);
+    int32_t remain = stream_.remaining();
+    if (!complete || bodyLength != static_cast<uint32_t>(remain)) {
+        printLine("data size error,dataSize=%d, remain=%d\n", static_cast<int>(bodyLength), remain);
+        event_ = ERROR;
+    }
+}
+
+void HandPullParser::setImageData(const unsigned char* data, int length, bool copy) {
+    if (length < 0 || (data == nullptr && length != 0)) return;
+    if (copy) {
+        context_->imagePool.copyFrom(data, length);
+    } else {
+        context_->imagePool.borrow(data, length);
+    }
+}
+
+void HandPullParser::setReservedData(const void*, int, bool) {}
+
+void HandPullParser::setTextData(const unsigned short* data, int length, bool copy) {
+    if (length < 0 || (data == nullptr && length != 0)) return;
+    if (copy) {
+        context_->textPool.copyFrom(data, length);
+    } else {
+        context_->textPool.borrow(data, length);
+    }
+}
+
+long long HandPullParser::getLong() {
+    if (current_ == nullptr) return 0;
+    int64_t v;
+    std::memcpy(&v, &current_->value, sizeof v);
+    return v;
+}
+
+int HandPullParser::next() {
+    if (event_ == START_DOCUMENT) {
+        event_ = START_TAG;
+        return event_;
+    }
+    if (event_ == END_TAG && getTag() == ROOT_TAG) {
+        event_ = END_DOCUMENT;
+        return event_;
+    }
+    if (current_ != nullptr) {
+        current_ = context_->pullFrom(current_);
+        while (current_ != nullptr && current_->state == NONE) current_ = context_->pullFrom(current_);
+    }
+    for (;;) {
+        if (current_ != nullptr) {
+            if (current_->state != NONE) {
+                event_ = current_->state;
+                return event_;
+            }
+            passOver(current_);
+            current_ = nullptr;
+        }
+        int32_t r = stream_.remaining();
+        if (r == 0) {
+            printLine("parse data successful\n");
+            event_ = END_DOCUMENT;
+            return event_;
+        }
+        if (r < 0) {
+            event_ = ERROR;
+            printLine("end data error\n");
+            return event_;
+        }
+        uint8_t t = stream_.data[stream_.pos++];
+        current_ = context_->lookup(t, nullptr);
+        if (current_ == nullptr) {
+            event_ = ERROR;
+            printLine("tag=%d, position=%x\n", t, static_cast<unsigned>(tell(stream_)));
+            printLine("error when parse data\n");
+            return event_;
+        }
+        current_->depth = 0;
+        current_->proxyDepth = 0;
+        stream_.pos += current_->parse(stream_);
+    }
+}
+
+}  // namespace orvel

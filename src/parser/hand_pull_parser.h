@@ -1,0 +1,55 @@
+// The pull parser: checks a document's header and walks its body one event
+// per next().
+#ifndef ORVEL_PARSER_HAND_PULL_PARSER_H
+#define ORVEL_PARSER_HAND_PULL_PARSER_H
+
+#include "Orvel.h"
+#include "codec/byte_stream.h"
+#include "context/hand_context.h"
+
+namespace orvel {
+
+class HandPullParser final : public ::PullParser {
+public:
+    explicit HandPullParser(long handle);
+    ~HandPullParser() override;
+
+    void reset() override;
+    void setInput(const unsigned char* data, int length, bool copy) override;
+    void setImageData(const unsigned char* data, int length, bool copy) override;
+    void setReservedData(const void* data, int length, bool copy) override;
+    void setTextData(const unsigned short* data, int length, bool copy) override;
+    int getEventType() override { return event_; }
+    int next() override;
+    int getTag() override { return current_ != nullptr ? current_->eventTag : ROOT_TAG; }
+    int getValueType() override { return current_ != nullptr ? current_->valueType : VALUE_NONE; }
+    int getInt() override { return current_ != nullptr ? current_->value.i : 0; }
+    long long getLong() override;
+    float getFloat() override { return current_ != nullptr ? current_->value.f : 0.0f; }
+    double getDouble() override { return getFloat(); }
+    int getBytesLength() override { return current_ != nullptr ? current_->value.bytes.length : 0; }
+    const unsigned char* getBytes() override { return current_ != nullptr ? current_->value.bytes.data : nullptr; }
+    long getContext() override { return handleOf(context_); }
+
+    HandContext* context() const { return context_; }
+
+private:
+    // Hands back the nodes of a walk that stops before the end of its document.
+    void abandonWalk();
+    // A top-level node that reports nothing is finished once it is passed over.
+    void passOver(Node* node);
+
+    HandContext* context_;
+    Node* current_ = nullptr;
+    int32_t event_ = ERROR;
+    ByteStream stream_;
+};
+
+// Takes a reference on the context a handle names, or makes a new one for 0.
+HandContext* acquireContext(long handle);
+// Gives up a reference; the context is destroyed with its last holder.
+void releaseContext(HandContext* context);
+
+}  // namespace orvel
+
+#endif

@@ -1,0 +1,59 @@
+// The serializer: builds a document from the host's calls in a global and a
+// local section and assembles it into the context's document buffer.
+#ifndef ORVEL_SERIALIZER_HAND_SERIALIZER_H
+#define ORVEL_SERIALIZER_HAND_SERIALIZER_H
+
+#include "Orvel.h"
+#include "codec/byte_stream.h"
+#include "context/hand_context.h"
+
+namespace orvel {
+
+class HandSerializer final : public ::Serializer {
+public:
+    explicit HandSerializer(long handle);
+    ~HandSerializer() override;
+
+    void reset() override { context_->reset(); }
+    void startDocument() override;
+    void endDocument() override;
+    void startTag(int tag) override;
+    void endTag(int tag) override;
+    void writeBytes(int tag, const void* data, int length) override;
+    void writeDouble(int tag, double value) override;
+    void writeFloat(int tag, float value) override;
+    void writeLong(int tag, long long value) override;
+    void writeInt(int tag, int value) override;
+    const unsigned char* getData() override { return context_->document.data(); }
+    const unsigned char* getImageData() override { return context_->imagePool.data(); }
+    const void* getReservedData() override { return nullptr; }
+    const unsigned short* getTextData() override { return context_->textPool.data(); }
+    int getDataSize() override { return context_->document.size(); }
+    int getImageDataSize() override { return context_->imagePool.size(); }
+    int getReservedDataSize() override { return 0; }
+    int getTextDataSize() override { return context_->textPool.size(); }
+    long getContext() override { return handleOf(context_); }
+
+private:
+    // Opens the node of a tag and returns it; null when none was opened.
+    Node* openTag(int tag);
+    // The node a typed write goes to; null when the tag has no node.
+    Node* openForWrite(int tag);
+    // Closes what is still open and lets go of everything that points into
+    // this serializer's sections.
+    void abandonOpenTags();
+    bool pointsIntoSections(const ByteArray* buffer) const;
+
+    HandContext* context_;
+    ByteStream header_;
+    ByteStream global_;
+    ByteStream local_;
+    Node* current_ = nullptr;
+    // Set by endDocument, cleared by startDocument: a second endDocument keeps
+    // the document it assembled.
+    bool ended_ = false;
+};
+
+}  // namespace orvel
+
+#endif

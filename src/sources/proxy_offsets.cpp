@@ -1,0 +1,97 @@
+#include "boundary/output.h"
+#include "context/hand_context.h"
+#include "sources/source_nodes.h"
+
+namespace orvel {
+
+int ProxyLatency::parse(ByteStream& in) {
+    viewRemainder(payload, in);
+    eventTag = tag;
+    uint32_t length = 0;
+    if (!readVarint(payload, &offset) || !readVarint(payload, &length)) {
+        state = ERROR;
+        s_dwSize = 0;
+        return 0;
+    }
+    s_dwSize = length;
+    uint64_t end = static_cast<uint64_t>(offset) + length;
+    // A record of length 0 has no tag byte to read.
+    if (end > static_cast<uint64_t>(context->imagePool.size()) || length == 0) {
+        printLine("ProxyLatency size:%d, offset:0x%x\n", static_cast<int>(length), offset);
+        state = ERROR;
+        s_dwSize = 0;
+        return 0;
+    }
+    state = NONE;
+    return payload.pos;
+}
+
+Node* ProxyLatency::pullNext() {
+    if (state != NONE) return childStep();
+    uint32_t length = s_dwSize;
+    state = START_TAG;  // never reported: marks the record as handed over
+    s_dwSize = static_cast<uint32_t>(payload.pos);
+    if (proxyDepth + 1 > kMaxProxyChain || !context->chargeProxyRead(length)) {
+        // Proxies that lead back into each other, or that read the same
+        // records over and over.
+        printLine("ProxyLatency loop error\n");
+        state = ERROR;
+        return this;
+    }
+    referenced_.data = context->imagePool.data() + offset;
+    referenced_.size = static_cast<int32_t>(length);
+    referenced_.pos = 0;
+    uint8_t t = referenced_.data[referenced_.pos++];
+    Node* node = context->lookup(context->mapTag(t), this);
+    if (node == nullptr) {
+        printLine("ProxyLatency next error\n");
+        state = ERROR;
+        return this;
+    }
+    node->depth = depth + 1;
+    node->proxyDepth = proxyDepth + 1;
+    int r = node->parse(referenced_);
+    if (r == 0) {
+        state = ERROR;
+        printLine("ProxyLatency next error\n");
+    }
+    return node;
+}
+
+void Offsets::writeBytes(int, const uint8_t* data, int length) {
+    if (length <= 0) return;
+    uint32_t n = static_cast<uint32_t>(length) / 4;
+    s_dwSize = static_cast<uint32_t>(tagLength) + static_cast<uint32_t>(varintLength(n)) + static_cast<uint32_t>(length);
+    m_pBuf->appendByte(static_cast<uint8_t>(tag));
+    writeVarint(*m_pBuf, s_dwSize);
+    writeVarint(*m_pBuf, n);
+    m_pBuf->appendByte(0);
+    m_pBuf->appendBytes(data, static_cast<size_t>(length));
+}
+
+int Offsets::parse(ByteStream& in) {
+    int consumed = framedParse(in);
+    if (consumed == 0) {
+        printLine("offsets error\n");
+        state = ERROR;
+        return 0;
+    }
+    uint16_t n = 0;
+    bool complete = readShortVarint(payload, &n) && !payload.atEnd();
+    if (!complete || payload.data[payload.pos] != 0 ||
+        4u * n > static_cast<uint32_t>(payload.remaining() - 1)) {
+        // A wrong marker, or a count that promises more than the payload holds.
+        printLine("offsets check error\n");
+        state = ERROR;
+        payload.pos = static_cast<int32_t>(s_dwSize);
+        return 0;
+    }
+    ++payload.pos;
+    setBytes(payload.data + payload.pos, static_cast<int32_t>(4u * n));
+    // The whole payload is used, also a remainder of 1 to 3 bytes after the
+    // value that a length not a multiple of 4 leaves.
+    payload.pos = static_cast<int32_t>(s_dwSize);
+    return consumed;
+}
+
+}  // namespace orvel

@@ -1,0 +1,95 @@
+// Image and text sources: records that name bytes in the image pool or the
+// text pool through an entry of the offset table (or, in the older forms,
+// through the offset itself).
+#ifndef ORVEL_SOURCES_SOURCE_NODES_H
+#define ORVEL_SOURCES_SOURCE_NODES_H
+
+#include "nodes/node.h"
+
+namespace orvel {
+
+// What image and text sources share: the write into a staging buffer with a
+// fresh offset-table entry, the pass-through flush and the three-event walk.
+class SourceNode : public HandVolatileNode {
+public:
+    using HandVolatileNode::HandVolatileNode;
+    Node* pullNext() override;
+    void flush() override;
+
+protected:
+    // Appends data to staging, takes an offset entry for it and writes the
+    // record `recordTag, slot, length` to m_pBuf.
+    void writeSource(ByteArray& staging, uint8_t recordTag, const uint8_t* data, int length);
+    // Fails the parse: ERROR, payload used up.
+    int fail();
+
+    int32_t valueTag_ = 0;  // tag of the VALUE event
+    int32_t endTag_ = 0;    // tag of the END_TAG event
+};
+
+class ImageSource : public SourceNode {
+public:
+    ImageSource(int32_t tag, HandContext* context) : SourceNode(tag, context) {
+        valueTag_ = 77;
+        endTag_ = 69;
+    }
+    int parse(ByteStream& in) override;
+    void writeBytes(int tag, const uint8_t* data, int length) override;
+
+protected:
+    // Points the value at length bytes of the image pool at offset; false when
+    // they do not lie inside it.
+    bool pointIntoPool(uint32_t offset, uint32_t length);
+};
+
+class ImageSourceOld final : public ImageSource {
+public:
+    using ImageSource::ImageSource;
+    int parse(ByteStream& in) override;
+};
+
+class TextSource : public SourceNode {
+public:
+    TextSource(int32_t tag, HandContext* context) : SourceNode(tag, context) {
+        valueTag_ = 78;
+        endTag_ = 70;
+    }
+    int parse(ByteStream& in) override;
+    void writeBytes(int tag, const uint8_t* data, int length) override;
+
+protected:
+    // Whether length bytes at byte offset lie inside the text pool.
+    bool fitsPool(uint32_t offset, uint32_t length) const;
+    void pointIntoPool(uint32_t offset, uint32_t length);
+};
+
+class TextSourceOld final : public TextSource {
+public:
+    using TextSource::TextSource;
+    int parse(ByteStream& in) override;
+};
+
+// A proxy (tag 127): stands in the document for a record kept in the image pool.
+class ProxyLatency final : public HandVolatileNode {
+public:
+    using HandVolatileNode::HandVolatileNode;
+    int parse(ByteStream& in) override;
+    Node* pullNext() override;
+
+    uint32_t offset = 0;
+
+private:
+    ByteStream referenced_;  // read view of the referenced record
+};
+
+// A run of 32-bit offsets carried as a byte value (tag 66).
+class Offsets final : public HandVolatileNode {
+public:
+    using HandVolatileNode::HandVolatileNode;
+    int parse(ByteStream& in) override;
+    void writeBytes(int tag, const uint8_t* data, int length) override;
+};
+
+}  // namespace orvel
+
+#endif

@@ -1,0 +1,79 @@
+// A pool of values handed out to the host in document order. It grows in
+// chained blocks, so values already handed out never move, and it keeps its
+// blocks across documents, so a context that reads similar documents stops
+// allocating after the first.
+#ifndef ORVEL_STROKES_CHAINED_POOL_H
+#define ORVEL_STROKES_CHAINED_POOL_H
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+namespace orvel {
+
+template <typename T>
+class ChainedPool {
+public:
+    // Forgets what was handed out; the next take() sizes the pool afresh.
+    void rewind() { sized_ = false; }
+
+    // The next k values. On the first take after a rewind the pool makes room
+    // for `presize` values in one block (the caller bounds the figure).
+    T* take(size_t k, size_t presize) {
+        if (!sized_) start(presize);
+        if (blocks_.empty() || used_ + k > blocks_[current_].capacity) nextBlock(k);
+        T* out = blocks_[current_].data.get() + used_;
+        used_ += k;
+        return out;
+    }
+
+    size_t capacity() const {
+        size_t total = 0;
+        for (const Block& b : blocks_) total += b.capacity;
+        return total;
+    }
+
+private:
+    struct Block {
+        std::unique_ptr<T[]> data;
+        size_t capacity;
+    };
+    // Smallest block worth allocating when the pool must grow.
+    static constexpr size_t kMinBlock = 64;
+
+    void start(size_t presize) {
+        if (capacity() < presize) {
+            std::vector<Block> fresh;
+            fresh.push_back(Block{std::unique_ptr<T[]>(new T[presize]), presize});
+            blocks_.swap(fresh);
+        }
+        sized_ = true;
+        current_ = 0;
+        used_ = 0;
+    }
+
+    // Moves to the next block that holds k values, making one when none does.
+    void nextBlock(size_t k) {
+        size_t next = blocks_.empty() ? 0 : current_ + 1;
+        while (next < blocks_.size() && blocks_[next].capacity < k) ++next;
+        if (next >= blocks_.size()) {
+            size_t total = capacity();
+            size_t size = k > total / 2 ? k : total / 2;
+            if (size < kMinBlock) size = kMinBlock;
+            blocks_.reserve(blocks_.size() + 1);
+            blocks_.push_back(Block{std::unique_ptr<T[]>(new T[size]), size});
+            next = blocks_.size() - 1;
+        }
+        current_ = next;
+        used_ = 0;
+    }
+
+    std::vector<Block> blocks_;
+    size_t current_ = 0;
+    size_t used_ = 0;
+    bool sized_ = false;
+};
+
+}  // namespace orvel
+
+#endif

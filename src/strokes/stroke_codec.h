@@ -1,0 +1,24 @@
+// The inner loops of the stroke records: fixed-point coordinate and pressure
+// blocks to and from floats. Plain loops over contiguous arrays without
+// branches, so that the compiler vectorises them.
+#ifndef ORVEL_STROKES_STROKE_CODEC_H
+#define ORVEL_STROKES_STROKE_CODEC_H
+
+#include <cstddef>
+#include <cstdint>
+
+namespace orvel {
+
+// Writes the x codes of n interleaved points and then their y codes, each
+// 16 bits little-endian, to out (4n bytes).
+void encodePoints(const float* xy, size_t n, uint8_t* out);
+// Decodes the x block and the y block of n points (4n bytes at in) into
+// interleaved floats x0, y0, x1, y1, ...
+void decodePoints(const uint8_t* in, size_t n, float* xy);
+// One byte per pressure value in units of 1/256; 0.996 and above store 255.
+void encodePressure(const float* values, size_t n, uint8_t* out);
+void decodePressure(const uint8_t* in, size_t n, float* values);
+
+}  // namespace orvel
+
+#endif

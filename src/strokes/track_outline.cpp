@@ -1,0 +1,78 @@
+#include "boundary/output.h"
+#include "context/hand_context.h"
+#include "strokes/stroke_nodes.h"
+
+namespace orvel {
+
+namespace {
+
+// A record with no whole point, or with an empty second run, cannot be read back.
+bool hasWholePoints(const ::PathData& r) { return r.pPoints != nullptr && r.nPointValues >= 2; }
+
+// Byte count of n values of 4 bytes, as an int length (never overflowing).
+int byteLength(int n) { return n > 0x1FFFFFFF ? 0x7FFFFFFC : 4 * n; }
+
+}  // namespace
+
+int StrokeNode::parse(ByteStream& in) {
+    int consumed = framedParse(in);
+    if (consumed == 0) return 0;
+    // Read by its framing alone: an empty byte run, then the payload's records.
+    setBytes(payload.data, 0);
+    busy = true;
+    return consumed;
+}
+
+Node* StrokeNode::pullNext() { return childStep(); }
+
+void StrokeNode::writeInt(int, int32_t v) {
+    if (sizeof(void*) > sizeof(int32_t)) {
+        // A 32-bit value cannot name a record here; strokes come through writeLong.
+        state = ERROR;
+        printLine(tag == 84 ? "Track check error\n" : "Outline check error\n");
+        return;
+    }
+    writeStroke(*reinterpret_cast<const ::PathData*>(static_cast<uintptr_t>(static_cast<uint32_t>(v))));
+}
+
+void StrokeNode::writeLong(int, int64_t v) {
+    if (sizeof(void*) <= sizeof(int32_t)) return;  // 32-bit builds take the address as an int
+    writeStroke(*reinterpret_cast<const ::PathData*>(static_cast<uintptr_t>(v)));
+}
+
+void Track::writeStroke(const ::PathData& r) {
+    if (r.pPressure == nullptr || r.nPressure <= 0 || !hasWholePoints(r)) {
+        state = ERROR;
+        printLine("Track check error\n");
+        return;
+    }
+    Points& points = context->pointsNode;
+    points.m_pBuf = m_pBuf;
+    points.writeBytes(50, reinterpret_cast<const uint8_t*>(r.pPoints), byteLength(r.nPointValues));
+    Pressure& pressure = context->pressureNode;
+    pressure.m_pBuf = m_pBuf;
+    pressure.writeBytes(51, reinterpret_cast<const uint8_t*>(r.pPressure), byteLength(r.nPressure));
+    context->pathDataCount.count += 1;
+}
+
+void Outline::writeStroke(const ::PathData& r) {
+    if (r.pVerbs == nullptr || r.nVerbs <= 0 || !hasWholePoints(r)) {
+        state = ERROR;
+        printLine("Outline check error\n");
+        return;
+    }
+    payload.buffer.clear();
+    Points& points = context->pointsNode;
+    points.m_pBuf = &payload.buffer;
+    points.writeBytes(50, reinterpret_cast<const uint8_t*>(r.pPoints), byteLength(r.nPointValues));
+    Verbs& verbs = context->verbsNode;
+    verbs.m_pBuf = &payload.buffer;
+    verbs.writeBytes(52, r.pVerbs, r.nVerbs);
+    context->pathDataCount.count += 1;
+    m_pBuf->appendByte(56);
+    writeVarint(*m_pBuf, static_cast<uint32_t>(payload.buffer.size()));
+    m_pBuf->appendRange(payload.buffer);
+    payload.buffer.clear();
+}
+
+}  // namespace orvel

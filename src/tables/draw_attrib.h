@@ -1,0 +1,56 @@
+// The draw-attribute table (tag 3) and the index record (tag 48) that names
+// one of its entries from inside a shape's container.
+#ifndef ORVEL_TABLES_DRAW_ATTRIB_H
+#define ORVEL_TABLES_DRAW_ATTRIB_H
+
+#include <cstdint>
+
+#include "nodes/node.h"
+#include "tables/slot_table.h"
+
+namespace orvel {
+
+struct DrawAttribEntry {
+    int32_t intValue;     // attribute of tag 82
+    uint16_t fixedValue;  // attribute of tag 81, in units of 1/256
+    uint8_t spare;
+    uint8_t flags;  // bit 0: intValue present; bit 1: fixedValue present
+};
+static_assert(sizeof(DrawAttribEntry) == 8, "entries are stored as they lie in memory");
+
+constexpr uint8_t kDrawAttribInt = 1;
+constexpr uint8_t kDrawAttribFixed = 2;
+
+class DrawAttribTable final : public HandVolatileNode {
+public:
+    using HandVolatileNode::HandVolatileNode;
+    bool isGlobal() const override { return true; }
+    int parse(ByteStream& in) override;
+    void flush() override;
+
+    // Index of the first live entry equal to e in its flagged fields, or -1.
+    int32_t findDrawAttrib(const DrawAttribEntry& e) const;
+
+    SlotTable<DrawAttribEntry> table;
+};
+
+class DrawAttribIndex final : public HandNode {
+public:
+    DrawAttribIndex(int32_t tag, HandContext* context) : HandNode(tag, context) { own = DrawAttribEntry{0, 0, 0, 0}; }
+    void reset() override { own.flags = 0; }
+    int parse(ByteStream& in) override;
+    Node* pullNext() override;
+    Node* close(int tag) override { return (void)tag, parent; }
+    void writeInt(int tag, int32_t v) override;
+    void writeFloat(int tag, float v) override;
+    void flush() override;
+
+    bool hasPending() const { return (own.flags & (kDrawAttribInt | kDrawAttribFixed)) != 0; }
+
+    int32_t index = -1;
+    DrawAttribEntry own;
+};
+
+}  // namespace orvel
+
+#endif

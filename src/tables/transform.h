@@ -1,0 +1,40 @@
+// The transform table (tag 4) and the index record (tag 49).
+#ifndef ORVEL_TABLES_TRANSFORM_H
+#define ORVEL_TABLES_TRANSFORM_H
+
+#include "nodes/node.h"
+#include "tables/slot_table.h"
+
+namespace orvel {
+
+struct TransformEntry {
+    float m[6];
+};
+static_assert(sizeof(TransformEntry) == 24, "entries are stored as they lie in memory");
+
+class TransformTable final : public HandVolatileNode {
+public:
+    using HandVolatileNode::HandVolatileNode;
+    bool isGlobal() const override { return true; }
+    int parse(ByteStream& in) override;
+    void flush() override;
+
+    // Index of the first live entry whose components all match e, or -1.
+    int32_t findTransform(const TransformEntry& e) const;
+
+    SlotTable<TransformEntry> table;
+};
+
+class TransformIndex final : public HandNode {
+public:
+    TransformIndex(int32_t tag, HandContext* context) : HandNode(tag, context) {}
+    int parse(ByteStream& in) override;
+    void writeBytes(int tag, const uint8_t* data, int length) override;
+
+    int32_t index = -1;
+    float matrix[9] = {0, 0, 0, 0, 0, 0, 0.0f, 0.0f, 1.0f};
+};
+
+}  // namespace orvel
+
+#endif
