@@ -1,0 +1,68 @@
+// The "page of ink" workload: 10,000 tracks with pressure, grouped 20 to a
+// container that also carries draw attributes and a transform. Built once,
+// from fixed seeds, before anything is timed.
+#ifndef ORVEL_BENCH_INK_PAGE_H
+#define ORVEL_BENCH_INK_PAGE_H
+
+#include <Orvel.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace orvel_bench {
+
+constexpr int INK_CONTAINER_TAG = 57;
+constexpr int INK_ATTRIB_INT_TAG = 82;
+constexpr int INK_ATTRIB_FRACTION_TAG = 81;
+constexpr int INK_TRANSFORM_TAG = 49;
+constexpr int INK_TRANSFORM_FLOATS = 9;
+
+struct InkStroke {
+    std::vector<float> points;    // x0, y0, x1, y1, ...
+    std::vector<float> pressure;  // one per point
+};
+
+// One container: its draw attributes, its transform and a run of strokes.
+struct InkGroup {
+    int attribInt = 0;
+    float attribFraction = 0.0f;
+    std::array<float, INK_TRANSFORM_FLOATS> transform{};
+    std::size_t firstStroke = 0;
+    std::size_t strokeCount = 0;
+};
+
+// The same strokes in the format's fixed point, as a reader must decode them:
+// per stroke an x block, a y block and a pressure block.
+struct FixedStroke {
+    std::vector<std::uint16_t> x;
+    std::vector<std::uint16_t> y;
+    std::vector<std::uint8_t> pressure;
+};
+
+struct InkPage {
+    std::vector<InkStroke> strokes;
+    std::vector<InkGroup> groups;
+    std::vector<PathData> records;  // one per stroke, pointing into strokes
+    std::vector<FixedStroke> fixed;
+    std::size_t pointCount = 0;
+    std::size_t pressureCount = 0;
+};
+
+struct InkShape {
+    std::size_t strokeCount = 10000;
+    std::size_t strokesPerGroup = 20;
+    int minPoints = 16;
+    int maxPoints = 256;
+    double meanExtraPoints = 48.0;  // above minPoints, before the cap
+    int distinctAttributes = 12;
+    int distinctTransforms = 16;
+    std::uint32_t seed = 20240611;
+};
+
+InkPage makeInkPage(const InkShape& shape);
+
+}  // namespace orvel_bench
+
+#endif  // ORVEL_BENCH_INK_PAGE_H
