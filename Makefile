@@ -1,0 +1,122 @@
+# Orvel: build and test entry points. Each target installs what it needs
+# (scripts/install-deps, a quick no-op once everything is there), configures
+# its own build directory under build/, builds and runs the suite with ctest.
+#
+#   make test         native x86-64 build (g++), build/native
+#   make test-i386    32-bit x86 Linux build (-m32), build/i386
+#   make test-win32   32-bit Windows build (MinGW-w64, Orvel.dll) run under Wine, build/win32
+#   make test-asan    native build under AddressSanitizer + UBSan, build/asan
+#   make test-clang   native build with clang++, build/clang
+#   make test-all     all of the above
+#   make build        native build only
+#   make format       clang-format the sources and tests in place
+#   make format-check list the files that clang-format would change
+#   make bench        benchmarks (Release, -O2) against protobuf and memcpy, build/bench
+#   make clean        remove build/
+
+SHELL := /bin/bash
+MAKEFLAGS += --no-print-directory
+.SHELLFLAGS := -euo pipefail -c
+
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+CMAKE ?= cmake
+CTEST ?= ctest
+BUILD_TYPE ?= RelWithDebInfo
+# Extra arguments for every configure step, e.g. CMAKE_ARGS=-DORVEL_WERROR=OFF
+CMAKE_ARGS ?=
+# Extra arguments for ctest, e.g. CTEST_ARGS='-R Codec'
+CTEST_ARGS ?=
+
+INSTALL_DEPS := scripts/install-deps
+CTEST_RUN = $(CTEST) --test-dir $(1) --output-on-failure --no-tests=error -j$(JOBS) $(CTEST_ARGS)
+
+.PHONY: all build test test-i386 test-win32 test-asan test-clang test-all \
+        configure-native configure-i386 configure-win32 configure-asan configure-clang \
+        format format-check clean help
+
+all: build
+
+help:
+	@sed -n '1,/^$$/p' Makefile | sed 's/^# \{0,1\}//'
+
+# ---- native (the default test command) --------------------------------------
+configure-native:
+	$(INSTALL_DEPS) base
+	$(CMAKE) -S . -B build/native -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_ARGS)
+
+build: configure-native
+	$(CMAKE) --build build/native -j$(JOBS)
+
+test: build
+	$(call CTEST_RUN,build/native)
+
+# ---- Linux i386 (-m32) -------------------------------------------------------
+configure-i386:
+	$(INSTALL_DEPS) base i386
+	$(CMAKE) -S . -B build/i386 -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) \
+	    -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/linux-i386.cmake -DORVEL_GTEST_FROM_SOURCE=ON $(CMAKE_ARGS)
+
+test-i386: configure-i386
+	$(CMAKE) --build build/i386 -j$(JOBS)
+	$(call CTEST_RUN,build/i386)
+
+# ---- 32-bit Windows (MinGW-w64, run under Wine) -------------------------------
+configure-win32:
+	$(INSTALL_DEPS) base win32
+	$(CMAKE) -S . -B build/win32 -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) \
+	    -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-i686.cmake -DORVEL_GTEST_FROM_SOURCE=ON $(CMAKE_ARGS)
+
+test-win32: configure-win32
+	$(CMAKE) --build build/win32 -j$(JOBS)
+	scripts/wine-run.sh --prefix build/win32/wineprefix --init
+	$(call CTEST_RUN,build/win32)
+
+# ---- AddressSanitizer + UndefinedBehaviorSanitizer ---------------------------
+configure-asan:
+	$(INSTALL_DEPS) base asan
+	$(CMAKE) -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DORVEL_SANITIZE=ON $(CMAKE_ARGS)
+
+test-asan: configure-asan
+	$(CMAKE) --build build/asan -j$(JOBS)
+	$(call CTEST_RUN,build/asan)
+
+# ---- clang++ -----------------------------------------------------------------
+configure-clang:
+	$(INSTALL_DEPS) base clang
+	CC=clang CXX=clang++ $(CMAKE) -S . -B build/clang -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_ARGS)
+
+test-clang: configure-clang
+	$(CMAKE) --build build/clang -j$(JOBS)
+	$(call CTEST_RUN,build/clang)
+
+test-all: test test-i386 test-win32 test-asan test-clang
+
+# Later additions (fuzz smoke, valgrind, demo of the command-line tool) get
+# their targets here.
+
+# ---- benchmarks ----------------------------------------------------------------
+# BENCH_ARGS go to the benchmark binary, e.g. BENCH_ARGS=--benchmark_filter=Ink
+BENCH_ARGS ?=
+
+.PHONY: bench
+bench:
+	$(INSTALL_DEPS) base bench
+	$(CMAKE) -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -g -DNDEBUG" \
+	    -DORVEL_BUILD_BENCH=ON -DORVEL_BUILD_TESTS=OFF $(CMAKE_ARGS)
+	$(CMAKE) --build build/bench --target orvel_bench -j$(JOBS)
+	build/bench/bin/orvel_bench $(BENCH_ARGS)
+
+# ---- formatting --------------------------------------------------------------
+FORMAT_FILES = $(shell find include src tests tools examples bench fuzz \
+    \( -name '*.h' -o -name '*.hpp' -o -name '*.cpp' \) -type f 2>/dev/null)
+
+format:
+	clang-format -i $(FORMAT_FILES)
+
+format-check:
+	@status=0; for f in $(FORMAT_FILES); do \
+	    if ! clang-format --dry-run --Werror "$$f" >/dev/null 2>&1; then echo "needs formatting: $$f"; status=1; fi; \
+	done; exit $$status
+
+clean:
+	rm -rf build
