@@ -15,7 +15,8 @@ int LongNode::parse(ByteStream& in) {
         state = ERROR;
         return 0;
     }
-    value.i = static_cast<int32_t>(v);
+    // The whole 64-bit word holds the value, so getLong agrees with getInt.
+    value.l = static_cast<int32_t>(v);
     return payload.pos;
 }
 
