@@ -39,8 +39,9 @@ int Points::parse(ByteStream& in) {
         return 0;
     }
     ++payload.pos;
-    // The coordinates must lie inside the payload.
-    if (4ull * n > static_cast<uint64_t>(payload.remaining())) {
+    // The coordinates must lie inside the payload, and their floats must be
+    // countable in the value's 32-bit length.
+    if (4ull * n > static_cast<uint64_t>(payload.remaining()) || 8ull * n > 0x7FFFFFFFull) {
         state = ERROR;
         payload.pos = static_cast<int32_t>(s_dwSize);
         return 0;

@@ -57,6 +57,10 @@ int Pressure::parse(ByteStream& in) {
         if (wrongMarker) printLine("Pressure check fix error\n");
         return 0;
     }
+    if (4ull * n > 0x7FFFFFFFull) {  // the floats' byte length must fit the value's length
+        state = ERROR;
+        return 0;
+    }
     float* p = context->allocFloats(static_cast<int32_t>(n));
     decodePressure(payload.data + payload.pos, n, p);
     payload.pos = static_cast<int32_t>(s_dwSize);
