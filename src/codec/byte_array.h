@@ -36,7 +36,9 @@ public:
 
     // Appends count bytes left for the caller to fill and returns their address.
     uint8_t* extend(size_t count) {
-        uint64_t needed = static_cast<uint64_t>(size_) + count;
+        // A count that would pass the longest length (or wrap the sum) asks
+        // for one byte too many, which grow refuses.
+        uint64_t needed = count > kMaxLength - size_ ? kMaxLength + 1 : static_cast<uint64_t>(size_) + count;
         if (needed > capacity_) grow(needed);
         uint8_t* out = data_ + size_;
         size_ = static_cast<size_t>(needed);
