@@ -12,6 +12,7 @@
 #   make format       clang-format the sources and tests in place
 #   make format-check list the files that clang-format would change
 #   make bench        benchmarks (Release, -O2) against protobuf and memcpy, build/bench
+#   make package      Debian package of the native build, checked, build/native/packages
 #   make clean        remove build/
 
 SHELL := /bin/bash
@@ -93,6 +94,14 @@ test-all: test test-i386 test-win32 test-asan test-clang
 
 # Later additions (fuzz smoke, valgrind, demo of the command-line tool) get
 # their targets here.
+
+# ---- Debian package ----------------------------------------------------------
+# CPack's .deb of the native build (library, header, CMake and pkg-config
+# packages, the tool when built), then its fields and file list checked.
+.PHONY: package
+package: build
+	$(INSTALL_DEPS) package
+	$(CMAKE) --build build/native --target package_check
 
 # ---- benchmarks ----------------------------------------------------------------
 # BENCH_ARGS go to the benchmark binary, e.g. BENCH_ARGS=--benchmark_filter=Ink

@@ -21,10 +21,13 @@ install(TARGETS orvel EXPORT OrvelTargets
     INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/include/Orvel.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 
-# The command-line tool goes beside the library when it is part of the build.
+# The command-line tool goes beside the library when it is part of the build
+# (so this file is included after add_subdirectory(tools)).
+set(ORVEL_INSTALLED_TOOLS)
 foreach(tool IN ITEMS orvel_tool orvel-tool orvel_cli)
     if(TARGET ${tool})
         install(TARGETS ${tool} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+        list(APPEND ORVEL_INSTALLED_TOOLS ${tool})
     endif()
 endforeach()
 

@@ -1,7 +1,9 @@
 # The Debian package of the library (and of the command-line tool when it is
 # built), made by CPack from the install rules of OrvelInstall.cmake.
-#   cmake --build build --target package      -> build/packages/orvel_X.Y.Z_ARCH.deb
-# Included after OrvelInstall.cmake.
+#   cmake --build build --target package        -> build/packages/orvel_X.Y.Z_ARCH.deb
+#   cmake --build build --target package_check  the same, then its fields and
+#                                               file list checked (make package)
+# Both need the whole build done first. Included after OrvelInstall.cmake.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME orvel)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -27,3 +29,13 @@ set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
 
 include(CPack)
+
+if(NOT WIN32)
+    set(ORVEL_PACKAGE_CHECK
+        ${PROJECT_SOURCE_DIR}/tests/packaging/deb_test.sh
+        ${PROJECT_BINARY_DIR} ${PROJECT_VERSION} ${CMAKE_INSTALL_LIBDIR})
+    foreach(tool IN LISTS ORVEL_INSTALLED_TOOLS)
+        list(APPEND ORVEL_PACKAGE_CHECK $<TARGET_FILE_NAME:${tool}>)
+    endforeach()
+    add_custom_target(package_check COMMAND bash ${ORVEL_PACKAGE_CHECK} USES_TERMINAL VERBATIM)
+endif()
