@@ -16,7 +16,7 @@ set(CPACK_PACKAGE_DESCRIPTION
 or path verbs, draw attributes, transforms, rectangles and references to images \
 and texts kept in side pools. The package holds the shared library, its header, \
 its CMake package and its pkg-config file.")
-set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/packages)
+set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/packages)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -33,7 +33,7 @@ include(CPack)
 if(NOT WIN32)
     set(ORVEL_PACKAGE_CHECK
         ${PROJECT_SOURCE_DIR}/tests/packaging/deb_test.sh
-        ${PROJECT_BINARY_DIR} ${PROJECT_VERSION} ${CMAKE_INSTALL_LIBDIR})
+        ${CMAKE_BINARY_DIR} ${PROJECT_VERSION} ${CMAKE_INSTALL_LIBDIR})
     foreach(tool IN LISTS ORVEL_INSTALLED_TOOLS)
         list(APPEND ORVEL_PACKAGE_CHECK $<TARGET_FILE_NAME:${tool}>)
     endforeach()
