@@ -1,0 +1,513 @@
+#include "json_form.h"
+
+#include <cfloat>
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+#include "util.h"
+
+namespace ot {
+
+using nlohmann::json;
+
+// Writing ---------------------------------------------------------------------
+
+namespace {
+
+std::string floatJson(uint32_t bits) {
+    float f = bitsFloat(bits);
+    if (std::isinf(f)) return f > 0 ? "\"Infinity\"" : "\"-Infinity\"";
+    if (std::isnan(f)) return bits == 0x7fc00000u ? "\"NaN\"" : strprintf("\"0x%08x\"", bits);
+    return json(floatAsDouble(f)).dump();
+}
+
+std::string numJson(float f) { return json(floatAsDouble(f)).dump(); }
+
+struct Printer {
+    std::string o;
+
+    void pad(int n) { o.append(size_t(n), ' '); }
+
+    // Appends the elements, wrapping lines at about 120 columns.
+    void array(const std::vector<std::string>& el, int indent) {
+        o += '[';
+        size_t lineStart = o.rfind('\n');
+        size_t col = o.size() - (lineStart == std::string::npos ? 0 : lineStart + 1);
+        for (size_t i = 0; i < el.size(); ++i) {
+            if (i) {
+                o += ',';
+                ++col;
+                if (col + el[i].size() + 2 > 120) {
+                    o += '\n';
+                    pad(indent + 4);
+                    col = size_t(indent) + 4;
+                } else {
+                    o += ' ';
+                    ++col;
+                }
+            }
+            o += el[i];
+            col += el[i].size();
+        }
+        o += ']';
+    }
+
+    static std::vector<std::string> floats(const std::vector<float>& v) {
+        std::vector<std::string> s;
+        s.reserve(v.size());
+        for (float f : v) s.push_back(numJson(f));
+        return s;
+    }
+
+    void item(const Item& it, int indent) {
+        pad(indent);
+        o += strprintf("{\"tag\": %d", it.tag);
+        if (it.local) o += ", \"section\": \"local\"";
+        switch (it.kind) {
+            case IK::Container:
+                if (it.children.empty()) {
+                    o += ", \"children\": []}";
+                    return;
+                }
+                o += ", \"children\": [\n";
+                for (size_t i = 0; i < it.children.size(); ++i) {
+                    item(it.children[i], indent + 2);
+                    o += i + 1 < it.children.size() ? ",\n" : "\n";
+                }
+                pad(indent);
+                o += "]}";
+                return;
+            case IK::Int: o += strprintf(", \"int\": %d", it.i); break;
+            case IK::Float: o += ", \"float\": " + floatJson(it.fbits); break;
+            case IK::Bytes: {
+                bool image = it.tag == 69 || it.tag == 77 || it.tag == 55;
+                if (it.asText) {
+                    std::string s;
+                    utf16leToUtf8(it.bytes.data(), it.bytes.size(), s);
+                    o += ", \"text\": " + json(s).dump();
+                } else if (image) {
+                    o += ", \"base64\": \"" + toBase64(it.bytes.data(), it.bytes.size()) + "\"";
+                } else {
+                    o += ", \"hex\": \"" + toHex(it.bytes.data(), it.bytes.size()) + "\"";
+                }
+                if (it.pad) o += strprintf(", \"pad\": %zu", it.pad);
+                break;
+            }
+            case IK::Rect:
+                o += ", \"rect\": ";
+                array(floats(std::vector<float>(it.rect.begin(), it.rect.end())), indent);
+                break;
+            case IK::Transform: {
+                std::vector<std::string> el;
+                for (uint32_t b : it.xf) el.push_back(floatJson(b));
+                o += ", \"transform\": ";
+                array(el, indent);
+                break;
+            }
+            case IK::DrawAttr: {
+                if (it.orphan) o += ", \"orphan\": true";
+                o += ", \"attributes\": {";
+                bool any = false;
+                if (it.daFlags & 1) {
+                    o += strprintf("\"int\": %d", it.daInt);
+                    any = true;
+                }
+                if (it.daFlags & 2) {
+                    if (any) o += ", ";
+                    o += "\"fraction\": " + numJson(it.daFixed * 0.00390625f);
+                }
+                o += '}';
+                break;
+            }
+            case IK::Track:
+            case IK::Outline:
+            case IK::Points: {
+                o += ", \"points\": ";
+                array(floats(it.points), indent);
+                if (it.kind == IK::Track) {
+                    o += ", \"pressure\": ";
+                    array(floats(it.pressure), indent);
+                } else if (it.kind == IK::Outline) {
+                    std::vector<std::string> el;
+                    for (uint8_t v : it.verbs) el.push_back(std::to_string(v));
+                    o += ", \"verbs\": ";
+                    array(el, indent);
+                }
+                break;
+            }
+        }
+        o += '}';
+    }
+};
+
+}  // namespace
+
+std::string itemsToJson(const ItemDoc& doc) {
+    Printer p;
+    p.o = "{\n  \"format\": \"orvel-json\",\n  \"version\": 1,\n  \"body\": [";
+    if (doc.body.empty()) {
+        p.o += "]\n}\n";
+        return p.o;
+    }
+    p.o += '\n';
+    for (size_t i = 0; i < doc.body.size(); ++i) {
+        p.item(doc.body[i], 4);
+        p.o += i + 1 < doc.body.size() ? ",\n" : "\n";
+    }
+    p.o += "  ]\n}\n";
+    return p.o;
+}
+
+// Reading ---------------------------------------------------------------------
+
+namespace {
+
+bool inRange(int t, int a, int b) { return t >= a && t <= b; }
+bool isIntTag(int t) { return t == 9 || t == 63 || t == 75 || inRange(t, 96, 111); }
+bool isFloatTag(int t) { return t == 62 || t == 64 || t == 65 || t == 76 || inRange(t, 112, 126); }
+bool isImageTag(int t) { return t == 55 || t == 69 || t == 77; }
+bool isTextTag(int t) { return t == 53 || t == 70 || t == 78; }
+bool isBytesTag(int t) { return t == 66 || t == 73 || t == 74 || t >= 128 || isImageTag(t) || isTextTag(t); }
+bool isContainerTag(int t) {
+    return inRange(t, 10, 47) || t == 51 || t == 52 || inRange(t, 56, 61) || t == 71 || t == 72 || inRange(t, 86, 95);
+}
+bool globalClass(int t) { return t == 2 || t == 9 || t == 75 || inRange(t, 96, 126); }
+
+std::string takes(int t) {
+    if (isIntTag(t)) return "\"int\"";
+    if (isFloatTag(t)) return "\"float\"";
+    if (isTextTag(t)) return "\"text\", \"hex\" or \"base64\"";
+    if (isBytesTag(t)) return "\"hex\" or \"base64\"";
+    if (t == 2 || t == 54) return "\"rect\"";
+    if (t == 49) return "\"transform\"";
+    if (t == 48) return "\"attributes\"";
+    if (t == 84) return "\"points\" and \"pressure\"";
+    if (t == 83) return "\"points\" and \"verbs\"";
+    if (t == 50 || t == 67) return "\"points\"";
+    if (isContainerTag(t)) return "\"children\"";
+    return "";
+}
+
+struct Reader {
+    std::string err;
+
+    bool fail(const std::string& path, const std::string& msg) {
+        err = (path.empty() ? std::string("/") : path) + ": " + msg;
+        return false;
+    }
+
+    static std::string kindName(const json& j) {
+        switch (j.type()) {
+            case json::value_t::null: return "null";
+            case json::value_t::boolean: return "a boolean";
+            case json::value_t::string: return "a string";
+            case json::value_t::array: return "an array";
+            case json::value_t::object: return "an object";
+            case json::value_t::number_float: return "a fractional number";
+            default: return "an integer";
+        }
+    }
+
+    bool getInt(const json& j, const std::string& path, int64_t lo, int64_t hi, int64_t& v) {
+        if (j.is_number_unsigned()) {
+            uint64_t u = j.get<uint64_t>();
+            if (u > uint64_t(hi)) return fail(path, strprintf("%llu is outside %lld to %lld", (unsigned long long)u, (long long)lo, (long long)hi));
+            v = int64_t(u);
+            return true;
+        }
+        if (j.is_number_integer()) {
+            v = j.get<int64_t>();
+            if (v < lo || v > hi) return fail(path, strprintf("%lld is outside %lld to %lld", (long long)v, (long long)lo, (long long)hi));
+            return true;
+        }
+        if (j.is_number_float()) {
+            double d = j.get<double>();
+            if (std::floor(d) == d && d >= double(lo) && d <= double(hi)) {
+                v = int64_t(d);
+                return true;
+            }
+            return fail(path, "expected an integer, got " + j.dump());
+        }
+        return fail(path, "expected an integer, got " + kindName(j));
+    }
+
+    bool getNumber(const json& j, const std::string& path, double& v) {
+        if (!j.is_number()) return fail(path, "expected a number, got " + kindName(j));
+        v = j.get<double>();
+        return true;
+    }
+
+    // A float value: a number, or "NaN", "Infinity", "-Infinity", "0xXXXXXXXX" (bit pattern).
+    bool getFloatBits(const json& j, const std::string& path, uint32_t& bits) {
+        if (j.is_string()) {
+            std::string s = j.get<std::string>();
+            if (s == "NaN") {
+                bits = 0x7fc00000u;
+                return true;
+            }
+            if (s == "Infinity") {
+                bits = 0x7f800000u;
+                return true;
+            }
+            if (s == "-Infinity") {
+                bits = 0xff800000u;
+                return true;
+            }
+            if (s.size() == 10 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+                std::vector<uint8_t> b;
+                std::string why;
+                if (fromHex(s.substr(2), b, why) && b.size() == 4) {
+                    bits = (uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | b[3];
+                    return true;
+                }
+            }
+            return fail(path, "expected a number, \"NaN\", \"Infinity\", \"-Infinity\" or a bit pattern \"0xXXXXXXXX\", got " + j.dump());
+        }
+        double d = 0;
+        if (!getNumber(j, path, d)) return false;
+        if (std::fabs(d) > 3.4028235677973366e38) return fail(path, j.dump() + " is too large for a 32-bit float");
+        bits = floatBits(static_cast<float>(d));
+        return true;
+    }
+
+    bool getRanged(const json& j, const std::string& path, double lo, double hiExcl, const char* range, float& f, bool hiIncl = false) {
+        double d = 0;
+        if (!getNumber(j, path, d)) return false;
+        if (!(d >= lo && (hiIncl ? d <= hiExcl : d < hiExcl))) return fail(path, j.dump() + " is outside " + range);
+        f = static_cast<float>(d);
+        return true;
+    }
+
+    bool floatArray(const json& j, const std::string& path, double lo, double hi, const char* range, bool hiIncl, std::vector<float>& out) {
+        if (!j.is_array()) return fail(path, "expected an array, got " + kindName(j));
+        out.clear();
+        for (size_t i = 0; i < j.size(); ++i) {
+            float f;
+            if (!getRanged(j[i], path + "/" + std::to_string(i), lo, hi, range, f, hiIncl)) return false;
+            out.push_back(f);
+        }
+        return true;
+    }
+
+    bool bytesValue(const json& j, const std::string& path, const std::string& key, std::vector<uint8_t>& out) {
+        std::string p = path + "/" + key;
+        if (!j.is_string()) return fail(p, "expected a string, got " + kindName(j));
+        std::string why;
+        std::string s = j.get<std::string>();
+        if (key == "hex" ? !fromHex(s, out, why) : !fromBase64(s, out, why)) return fail(p, why);
+        return true;
+    }
+
+    bool item(const json& j, const std::string& path, bool top, Item& it, int depth = 0) {
+        if (!j.is_object()) return fail(path, "expected an object, got " + kindName(j));
+        if (depth > 1000) return fail(path, "containers nested deeper than 1000 levels");
+        static const char* known[] = {"tag", "children", "int", "float", "hex", "base64", "text", "rect", "transform",
+                                      "attributes", "points", "pressure", "verbs", "section", "orphan", "pad", "comment"};
+        for (auto& kv : j.items()) {
+            bool ok = false;
+            for (const char* k : known) ok = ok || kv.key() == k;
+            if (!ok) return fail(path, "unknown key \"" + kv.key() + "\"");
+        }
+        if (!j.contains("tag")) return fail(path, "missing \"tag\"");
+        int64_t tag;
+        if (!getInt(j["tag"], path + "/tag", 0, 255, tag)) return false;
+        it.tag = int(tag);
+        int t = it.tag;
+        if (j.contains("comment") && !j["comment"].is_string()) return fail(path + "/comment", "expected a string");
+        if (t < 2) return fail(path + "/tag", strprintf("tag %d has no node: the serializer writes nothing for it", t));
+        if (t == 85) return fail(path + "/tag", "tag 85 is the document root: the serializer ignores it");
+        if ((t >= 3 && t <= 8) || t == 68)
+            return fail(path + "/tag", strprintf("tag %d is a table that the serializer writes by itself at the end of the document", t));
+        if (t == 127) return fail(path + "/tag", "tag 127 (proxy) is written by the serializer for a candidate: use {\"tag\": 72, \"children\": [...]}");
+        if (t >= 79 && t <= 82) return fail(path + "/tag", strprintf("tag %d: draw attributes are written as {\"tag\": 48, \"attributes\": {...}}", t));
+
+        static const char* valueKeys[] = {"children", "int", "float", "hex", "base64", "text", "rect", "transform", "attributes", "points"};
+        std::string vk;
+        for (const char* k : valueKeys)
+            if (j.contains(k)) {
+                if (!vk.empty()) return fail(path, "both \"" + vk + "\" and \"" + k + "\": an item holds one value");
+                vk = k;
+            }
+        std::string want = takes(t);
+        if (vk.empty()) return fail(path, strprintf("tag %d needs %s", t, want.c_str()));
+
+        bool okKind = (vk == "children" && isContainerTag(t)) || (vk == "int" && isIntTag(t)) || (vk == "float" && isFloatTag(t)) ||
+                      ((vk == "hex" || vk == "base64") && isBytesTag(t)) || (vk == "text" && isTextTag(t)) ||
+                      (vk == "rect" && (t == 2 || t == 54)) || (vk == "transform" && t == 49) || (vk == "attributes" && t == 48) ||
+                      (vk == "points" && (t == 83 || t == 84 || t == 50 || t == 67));
+        if (!okKind) return fail(path, strprintf("tag %d takes %s, not \"%s\"", t, want.c_str(), vk.c_str()));
+
+        auto onlyWith = [&](const char* key, bool allowed, const char* what) {
+            if (j.contains(key) && !allowed) return fail(path + "/" + key, what);
+            return true;
+        };
+        if (!onlyWith("pressure", t == 84, "\"pressure\" belongs to a track (tag 84)")) return false;
+        if (!onlyWith("verbs", t == 83, "\"verbs\" belongs to an outline (tag 83)")) return false;
+        if (!onlyWith("orphan", t == 48, "\"orphan\" belongs to draw attributes (tag 48)")) return false;
+        if (!onlyWith("pad", isTextTag(t) && vk != "text", "\"pad\" belongs to a text given as \"hex\" or \"base64\"")) return false;
+
+        if (j.contains("section")) {
+            const json& s = j["section"];
+            std::string sp = path + "/section";
+            if (!s.is_string() || (s.get<std::string>() != "local" && s.get<std::string>() != "global"))
+                return fail(sp, "expected \"local\" or \"global\"");
+            if (!top) return fail(sp, "only top-level items choose a section");
+            if (!globalClass(t))
+                return fail(sp, strprintf("tag %d always goes to the local section; only tags 2, 9, 75 and 96 to 126 choose", t));
+            it.local = s.get<std::string>() == "local";
+        }
+
+        if (vk == "children") {
+            it.kind = IK::Container;
+            const json& c = j["children"];
+            if (!c.is_array()) return fail(path + "/children", "expected an array, got " + kindName(c));
+            it.children.resize(c.size());
+            for (size_t i = 0; i < c.size(); ++i)
+                if (!item(c[i], path + "/children/" + std::to_string(i), false, it.children[i], depth + 1)) return false;
+        } else if (vk == "int") {
+            int64_t v;
+            if (!getInt(j["int"], path + "/int", INT32_MIN, UINT32_MAX, v)) return false;
+            it.kind = IK::Int;
+            it.i = int32_t(uint32_t(uint64_t(v)));
+        } else if (vk == "float") {
+            it.kind = IK::Float;
+            if (!getFloatBits(j["float"], path + "/float", it.fbits)) return false;
+        } else if (vk == "hex" || vk == "base64") {
+            it.kind = IK::Bytes;
+            if (!bytesValue(j[vk], path, vk, it.bytes)) return false;
+            if (j.contains("pad")) {
+                int64_t v;
+                if (!getInt(j["pad"], path + "/pad", 0, 1, v)) return false;
+                it.pad = size_t(v);
+            }
+            if ((isImageTag(t) || isTextTag(t)) && it.bytes.size() + it.pad == 0)
+                return fail(path + "/" + vk, "an empty image or text: the serializer writes nothing for it");
+            if (t == 66 && it.bytes.empty()) return fail(path + "/hex", "empty offsets: the serializer writes nothing for them");
+            if (it.bytes.size() > 0x7fffffffu) return fail(path + "/" + vk, "too many bytes");
+        } else if (vk == "text") {
+            it.kind = IK::Bytes;
+            const json& s = j["text"];
+            if (!s.is_string()) return fail(path + "/text", "expected a string, got " + kindName(s));
+            utf8ToUtf16le(s.get<std::string>(), it.bytes);
+            it.asText = true;
+            if (it.bytes.empty()) return fail(path + "/text", "an empty text: the serializer writes nothing for it");
+        } else if (vk == "rect") {
+            it.kind = IK::Rect;
+            std::vector<float> v;
+            if (!floatArray(j["rect"], path + "/rect", 0.0, 4096.0, "0 to 4095.9375", false, v)) return false;
+            if (v.size() != 4) return fail(path + "/rect", strprintf("expected 4 numbers (x0, y0, x1, y1), got %zu", v.size()));
+            for (int k = 0; k < 4; ++k) it.rect[k] = v[k];
+        } else if (vk == "transform") {
+            it.kind = IK::Transform;
+            const json& a = j["transform"];
+            if (!a.is_array()) return fail(path + "/transform", "expected an array, got " + kindName(a));
+            if (a.size() != 6 && a.size() != 9)
+                return fail(path + "/transform", strprintf("expected 6 numbers (a b c d e f) or 9, got %zu", a.size()));
+            for (size_t k = 0; k < a.size(); ++k) {
+                uint32_t b;
+                if (!getFloatBits(a[k], path + "/transform/" + std::to_string(k), b)) return false;
+                if (k < 6) it.xf[k] = b;
+            }
+        } else if (vk == "attributes") {
+            it.kind = IK::DrawAttr;
+            const json& a = j["attributes"];
+            std::string ap = path + "/attributes";
+            if (!a.is_object()) return fail(ap, "expected an object, got " + kindName(a));
+            for (auto& kv : a.items())
+                if (kv.key() != "int" && kv.key() != "fraction") return fail(ap, "unknown key \"" + kv.key() + "\" (expected \"int\", \"fraction\")");
+            if (a.contains("int")) {
+                int64_t v;
+                if (!getInt(a["int"], ap + "/int", INT32_MIN, INT32_MAX, v)) return false;
+                it.daFlags |= 1;
+                it.daInt = int32_t(v);
+            }
+            if (a.contains("fraction")) {
+                float f;
+                if (!getRanged(a["fraction"], ap + "/fraction", 0.0, 256.0, "0 to 255.99609375", f)) return false;
+                it.daFlags |= 2;
+                it.daFixed = uint16_t(int32_t(double(f) * 256.0) & 0xFFFF);
+            }
+            if (j.contains("orphan")) {
+                if (!j["orphan"].is_boolean()) return fail(path + "/orphan", "expected true or false, got " + kindName(j["orphan"]));
+                it.orphan = j["orphan"].get<bool>();
+            }
+        } else {  // points
+            it.kind = t == 84 ? IK::Track : t == 83 ? IK::Outline : IK::Points;
+            if (!floatArray(j["points"], path + "/points", 0.0, 4096.0, "0 to 4095.9375", false, it.points)) return false;
+            if (it.points.size() < 2) return fail(path + "/points", "expected at least one point (x, y)");
+            if (it.points.size() % 2) return fail(path + "/points", strprintf("expected x, y pairs, got %zu numbers", it.points.size()));
+            if (it.points.size() > 0x1fffffff) return fail(path + "/points", "too many points");
+            if (t == 84) {
+                if (!j.contains("pressure")) return fail(path, "a track (tag 84) needs \"pressure\"");
+                if (!floatArray(j["pressure"], path + "/pressure", 0.0, 1.0, "0 to 1", true, it.pressure)) return false;
+                if (it.pressure.empty()) return fail(path + "/pressure", "expected at least one pressure value");
+            }
+            if (t == 83) {
+                if (!j.contains("verbs")) return fail(path, "an outline (tag 83) needs \"verbs\"");
+                const json& v = j["verbs"];
+                std::string vp = path + "/verbs";
+                if (!v.is_array()) return fail(vp, "expected an array, got " + kindName(v));
+                if (v.empty()) return fail(vp, "expected at least one verb");
+                for (size_t i = 0; i < v.size(); ++i) {
+                    int64_t b;
+                    if (!getInt(v[i], vp + "/" + std::to_string(i), 0, 255, b)) return false;
+                    it.verbs.push_back(uint8_t(b));
+                }
+            }
+        }
+        return true;
+    }
+};
+
+}  // namespace
+
+bool jsonToItems(const std::string& text, ItemDoc& doc, std::string& err) {
+    doc.body.clear();
+    json j;
+    try {
+        j = json::parse(text);
+    } catch (const json::parse_error& e) {
+        std::string w = e.what();
+        size_t k = w.find("] ");
+        err = "JSON syntax error: " + (k == std::string::npos ? w : w.substr(k + 2));
+        return false;
+    }
+    Reader r;
+    if (!j.is_object()) {
+        r.fail("", "expected an object with \"body\", got " + Reader::kindName(j));
+        err = r.err;
+        return false;
+    }
+    for (auto& kv : j.items())
+        if (kv.key() != "format" && kv.key() != "version" && kv.key() != "body" && kv.key() != "comment") {
+            err = "/: unknown key \"" + kv.key() + "\"";
+            return false;
+        }
+    if (j.contains("format") && (!j["format"].is_string() || j["format"].get<std::string>() != "orvel-json")) {
+        err = "/format: expected \"orvel-json\"";
+        return false;
+    }
+    if (j.contains("version") && (!j["version"].is_number_integer() || j["version"].get<int64_t>() != 1)) {
+        err = "/version: only version 1 is known";
+        return false;
+    }
+    if (!j.contains("body")) {
+        err = "/: missing \"body\"";
+        return false;
+    }
+    const json& b = j["body"];
+    if (!b.is_array()) {
+        err = "/body: expected an array, got " + Reader::kindName(b);
+        return false;
+    }
+    doc.body.resize(b.size());
+    for (size_t i = 0; i < b.size(); ++i)
+        if (!r.item(b[i], "/body/" + std::to_string(i), true, doc.body[i])) {
+            err = r.err;
+            doc.body.clear();
+            return false;
+        }
+    return true;
+}
+
+}  // namespace ot

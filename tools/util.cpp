@@ -1,0 +1,332 @@
+#include "util.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <sys/stat.h>
+
+#include "tool_io.h"
+
+namespace ot {
+
+std::string strprintf(const char* fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    char buf[512];
+    int n = vsnprintf(buf, sizeof buf, fmt, ap);
+    va_end(ap);
+    if (n < 0) return std::string();
+    if (static_cast<size_t>(n) < sizeof buf) return std::string(buf, static_cast<size_t>(n));
+    std::string s(static_cast<size_t>(n) + 1, '\0');
+    va_start(ap, fmt);
+    vsnprintf(&s[0], s.size(), fmt, ap);
+    va_end(ap);
+    s.resize(static_cast<size_t>(n));
+    return s;
+}
+
+bool readFile(const std::string& path, std::vector<uint8_t>& out, std::string& err) {
+    out.clear();
+    FILE* f = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
+    if (!f) {
+        err = path + ": " + std::strerror(errno);
+        return false;
+    }
+    uint8_t buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.insert(out.end(), buf, buf + n);
+    bool bad = std::ferror(f) != 0;
+    int e = errno;
+    if (f != stdin) std::fclose(f);
+    if (bad) {
+        err = path + ": " + std::strerror(e);
+        return false;
+    }
+    return true;
+}
+
+bool writeFile(const std::string& path, const void* data, size_t size, std::string& err) {
+    FILE* f = path == "-" ? toolOut() : std::fopen(path.c_str(), "wb");
+    if (!f) {
+        err = path + ": " + std::strerror(errno);
+        return false;
+    }
+    bool ok = size == 0 || std::fwrite(data, 1, size, f) == size;
+    if (f == toolOut()) {
+        ok = std::fflush(f) == 0 && ok;
+    } else {
+        ok = std::fclose(f) == 0 && ok;
+    }
+    if (!ok) {
+        err = path + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+bool fileExists(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string toHex(const uint8_t* p, size_t n, const char* sep) {
+    static const char* d = "0123456789abcdef";
+    std::string s;
+    s.reserve(n * (2 + std::strlen(sep)));
+    for (size_t i = 0; i < n; ++i) {
+        if (i && *sep) s += sep;
+        s += d[p[i] >> 4];
+        s += d[p[i] & 15];
+    }
+    return s;
+}
+
+static int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+bool fromHex(const std::string& s, std::vector<uint8_t>& out, std::string& why) {
+    out.clear();
+    int hi = -1;
+    for (size_t i = 0; i < s.size(); ++i) {
+        char c = s[i];
+        if (c == ' ' || c == '\n' || c == '\t') continue;
+        int v = hexDigit(c);
+        if (v < 0) {
+            why = strprintf("'%c' at character %zu is not a hex digit", c, i);
+            return false;
+        }
+        if (hi < 0) {
+            hi = v;
+        } else {
+            out.push_back(static_cast<uint8_t>(hi * 16 + v));
+            hi = -1;
+        }
+    }
+    if (hi >= 0) {
+        why = "odd number of hex digits";
+        return false;
+    }
+    return true;
+}
+
+static const char* kB64 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+std::string toBase64(const uint8_t* p, size_t n) {
+    std::string s;
+    s.reserve((n + 2) / 3 * 4);
+    size_t i = 0;
+    for (; i + 3 <= n; i += 3) {
+        uint32_t v = (uint32_t(p[i]) << 16) | (uint32_t(p[i + 1]) << 8) | p[i + 2];
+        s += kB64[v >> 18];
+        s += kB64[(v >> 12) & 63];
+        s += kB64[(v >> 6) & 63];
+        s += kB64[v & 63];
+    }
+    if (n - i == 1) {
+        uint32_t v = uint32_t(p[i]) << 16;
+        s += kB64[v >> 18];
+        s += kB64[(v >> 12) & 63];
+        s += "==";
+    } else if (n - i == 2) {
+        uint32_t v = (uint32_t(p[i]) << 16) | (uint32_t(p[i + 1]) << 8);
+        s += kB64[v >> 18];
+        s += kB64[(v >> 12) & 63];
+        s += kB64[(v >> 6) & 63];
+        s += '=';
+    }
+    return s;
+}
+
+bool fromBase64(const std::string& s, std::vector<uint8_t>& out, std::string& why) {
+    out.clear();
+    uint32_t acc = 0;
+    int bits = 0;
+    size_t pad = 0;
+    for (size_t i = 0; i < s.size(); ++i) {
+        char c = s[i];
+        if (c == ' ' || c == '\n' || c == '\t' || c == '\r') continue;
+        if (c == '=') {
+            ++pad;
+            continue;
+        }
+        const char* q = c ? std::strchr(kB64, c) : nullptr;
+        if (!q || pad) {
+            why = strprintf("'%c' at character %zu is not valid base64", c, i);
+            return false;
+        }
+        acc = (acc << 6) | uint32_t(q - kB64);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            out.push_back(static_cast<uint8_t>((acc >> bits) & 0xFF));
+        }
+    }
+    if (bits >= 6 || pad > 2) {
+        why = "truncated base64";
+        return false;
+    }
+    return true;
+}
+
+bool utf16leToUtf8(const uint8_t* p, size_t n, std::string& out) {
+    out.clear();
+    if (n % 2) return false;
+    for (size_t i = 0; i < n; i += 2) {
+        uint32_t u = p[i] | (uint32_t(p[i + 1]) << 8);
+        if (u == 0) return false;
+        if (u >= 0xDC00 && u <= 0xDFFF) return false;
+        if (u >= 0xD800 && u <= 0xDBFF) {
+            if (i + 4 > n) return false;
+            uint32_t l = p[i + 2] | (uint32_t(p[i + 3]) << 8);
+            if (l < 0xDC00 || l > 0xDFFF) return false;
+            u = 0x10000 + ((u - 0xD800) << 10) + (l - 0xDC00);
+            i += 2;
+        }
+        if (u < 0x80) {
+            out += char(u);
+        } else if (u < 0x800) {
+            out += char(0xC0 | (u >> 6));
+            out += char(0x80 | (u & 63));
+        } else if (u < 0x10000) {
+            out += char(0xE0 | (u >> 12));
+            out += char(0x80 | ((u >> 6) & 63));
+            out += char(0x80 | (u & 63));
+        } else {
+            out += char(0xF0 | (u >> 18));
+            out += char(0x80 | ((u >> 12) & 63));
+            out += char(0x80 | ((u >> 6) & 63));
+            out += char(0x80 | (u & 63));
+        }
+    }
+    return true;
+}
+
+bool utf8ToUtf16le(const std::string& s, std::vector<uint8_t>& out) {
+    out.clear();
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(s.data());
+    size_t n = s.size();
+    for (size_t i = 0; i < n;) {
+        uint32_t c = p[i];
+        size_t len;
+        uint32_t minv;
+        if (c < 0x80) {
+            len = 1;
+            minv = 0;
+        } else if ((c & 0xE0) == 0xC0) {
+            len = 2;
+            c &= 0x1F;
+            minv = 0x80;
+        } else if ((c & 0xF0) == 0xE0) {
+            len = 3;
+            c &= 0x0F;
+            minv = 0x800;
+        } else if ((c & 0xF8) == 0xF0) {
+            len = 4;
+            c &= 0x07;
+            minv = 0x10000;
+        } else {
+            return false;
+        }
+        if (i + len > n) return false;
+        for (size_t k = 1; k < len; ++k) {
+            if ((p[i + k] & 0xC0) != 0x80) return false;
+            c = (c << 6) | (p[i + k] & 0x3F);
+        }
+        if (c < minv || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
+        i += len;
+        if (c < 0x10000) {
+            out.push_back(uint8_t(c & 0xFF));
+            out.push_back(uint8_t(c >> 8));
+        } else {
+            uint32_t v = c - 0x10000;
+            uint32_t h = 0xD800 + (v >> 10), l = 0xDC00 + (v & 0x3FF);
+            out.push_back(uint8_t(h & 0xFF));
+            out.push_back(uint8_t(h >> 8));
+            out.push_back(uint8_t(l & 0xFF));
+            out.push_back(uint8_t(l >> 8));
+        }
+    }
+    return true;
+}
+
+std::string floatText(float f) {
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf, f);
+    return std::string(buf, r.ptr);
+}
+
+double floatAsDouble(float f) {
+    std::string s = floatText(f);
+    return std::strtod(s.c_str(), nullptr);
+}
+
+const char* className(int tag, bool atTop) {
+    switch (tag) {
+        case 2: return "SVGRect";
+        case 3: return "DrawAttribTable";
+        case 4: return "TransformTable";
+        case 5: return "PathDataCount";
+        case 6: return "VerbsCount";
+        case 7: return "PointCount";
+        case 8: return "PressureCount";
+        case 9: return "LongNodeGlobal";
+        case 48: return "DrawAttribIndex";
+        case 49: return "TransformIndex";
+        case 50: return "Points";
+        case 53: return "TextSourceOld";
+        case 54: return "Rect124";
+        case 55: return "ImageSourceOld";
+        case 56: return "TrunkShape";
+        case 62:
+        case 64:
+        case 65:
+        case 76: return "FloatNode";
+        case 63: return "LongNode";
+        case 66: return "Offsets";
+        case 67: return "Points";
+        case 68: return "OffsetTable";
+        case 69:
+        case 77: return "ImageSource";
+        case 70:
+        case 78: return "TextSource";
+        case 72: return "TrunkCandidate";
+        case 73:
+        case 74: return "VoidNode";
+        case 75: return "LongNodeGlobal";
+        case 79:
+        case 80:
+        case 81:
+        case 82: return "DrawAttribIndex";
+        case 83: return "Outline";
+        case 84: return "Track";
+        case 127: return "ProxyLatency";
+        default: break;
+    }
+    if (tag < 2) return "none";
+    if (tag >= 96 && tag <= 111) return atTop ? "LongNodeGlobal" : "LongNode";
+    if (tag >= 112 && tag <= 126) return atTop ? "FloatNodeGlobal" : "FloatNode";
+    if (tag >= 128) return "ArrayNode";
+    return "Trunk";
+}
+
+const char* eventClassName(int tag, bool atTop) {
+    if (tag == 85) return "Root";
+    return className(tag, atTop);
+}
+
+const char* imageKind(const uint8_t* p, size_t n) {
+    if (n >= 8 && std::memcmp(p, "\x89PNG\r\n\x1a\n", 8) == 0) return "PNG";
+    if (n >= 3 && p[0] == 0xFF && p[1] == 0xD8 && p[2] == 0xFF) return "JPEG";
+    if (n >= 6 && (std::memcmp(p, "GIF87a", 6) == 0 || std::memcmp(p, "GIF89a", 6) == 0)) return "GIF";
+    if (n >= 2 && p[0] == 'B' && p[1] == 'M') return "BMP";
+    if (n >= 12 && std::memcmp(p, "RIFF", 4) == 0 && std::memcmp(p + 8, "WEBP", 4) == 0) return "WebP";
+    return "unknown";
+}
+
+}  // namespace ot
