@@ -31,15 +31,15 @@ struct GrowthCase {
 
 TEST(ByteArrayGrowth, GrowsByHalfOrToWhatIsNeeded) {
     const GrowthCase cases[] = {
-        {0, 0, 1, 1},     // empty: exactly what is needed
-        {1, 1, 1, 2},     // 1 + 0 is less than needed
-        {2, 2, 1, 3},
-        {10, 10, 1, 15},
-        {10, 9, 1, 10},   // fits: no growth
-        {10, 10, 3, 15},
-        {10, 10, 6, 16},  // more than half: what is needed
-        {10, 4, 20, 24},
-        {100, 100, 1, 150},
+        {0, 0, 1, 1},        // empty: exactly what is needed
+        {1, 1, 1, 2},        // 1 + 0 is less than needed
+        {2, 2, 1, 3},        // 2 + 1
+        {10, 10, 1, 15},     // 10 + 5
+        {10, 9, 1, 10},      // fits: no growth
+        {10, 10, 3, 15},     // within the half
+        {10, 10, 6, 16},     // more than half: what is needed
+        {10, 4, 20, 24},     // more than half: what is needed
+        {100, 100, 1, 150},  // 100 + 50
         {101, 101, 1, 151},  // half rounded down
     };
     for (const GrowthCase& c : cases) {
@@ -139,11 +139,11 @@ TEST(ByteArrayLimit, AnAppendPastTheLongestLengthFailsAndKeepsTheContents) {
     // that merely exceed the limit.
     const size_t kMax = static_cast<size_t>(ByteArray::kMaxLength);
     const TooLongCase cases[] = {
-        {1, SIZE_MAX},
-        {2, SIZE_MAX - 1},
-        {3, SIZE_MAX - 2},
-        {1, kMax},
-        {5, kMax - 3},
+        {1, SIZE_MAX},      // the sum wraps to 0
+        {2, SIZE_MAX - 1},  // the sum wraps to 0
+        {3, SIZE_MAX - 2},  // the sum wraps to 0
+        {1, kMax},          // one past the limit
+        {5, kMax - 3},      // two past the limit
     };
     for (const TooLongCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.length << " + " << c.appended);

@@ -21,7 +21,8 @@ using orvel_test::toHex;
 // A heap copy of exactly the given bytes, so that a read one past the end is
 // an out-of-bounds read that AddressSanitizer reports.
 struct ExactBuffer {
-    explicit ExactBuffer(const Bytes& b) : bytes(new uint8_t[b.size()]), size(static_cast<int32_t>(b.size())) {
+    explicit ExactBuffer(const Bytes& b)
+        : bytes(new uint8_t[b.size()]), size(static_cast<int32_t>(b.size())) {
         if (!b.empty()) std::memcpy(bytes.get(), b.data(), b.size());
     }
     // Points s at the bytes, from the start.
