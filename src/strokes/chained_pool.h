@@ -42,7 +42,9 @@ private:
     static constexpr size_t kMinBlock = 64;
 
     void start(size_t presize) {
-        if (capacity() < presize) {
+        // A pre-sized document's values lie back to back, so its first block
+        // must hold them all; blocks chained by an earlier document may not.
+        if (presize > 0 && (blocks_.empty() || blocks_[0].capacity < presize)) {
             std::vector<Block> fresh;
             fresh.push_back(Block{std::unique_ptr<T[]>(new T[presize]), presize});
             blocks_.swap(fresh);
