@@ -101,6 +101,10 @@ public:
     float* allocFloats(int32_t k);
     uint8_t* allocVerbs(int32_t k);
     ::PathData* allocPathData();
+    // Room the stroke pools hold, in values.
+    size_t floatPoolCapacity() const { return floatPool_.capacity(); }
+    size_t verbPoolCapacity() const { return verbPool_.capacity(); }
+    size_t pathDataPoolCapacity() const { return pathDataPool_.capacity(); }
 
     // Bytes the records of a read can come from: the document and the image pool.
     int64_t readableBytes() const {
