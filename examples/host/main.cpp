@@ -50,20 +50,28 @@ Document writeDocument() {
 
     Document document;
     document.data.assign(serializer->getData(), serializer->getData() + serializer->getDataSize());
-    document.text.assign(serializer->getTextData(), serializer->getTextData() + serializer->getTextDataSize());
+    document.text.assign(serializer->getTextData(),
+                         serializer->getTextData() + serializer->getTextDataSize());
     Orvel::Factory::delSerializer(serializer);
     return document;
 }
 
 const char* eventName(int event) {
     switch (event) {
-    case Orvel::START_DOCUMENT: return "START_DOCUMENT";
-    case Orvel::END_DOCUMENT: return "END_DOCUMENT";
-    case Orvel::START_TAG: return "START_TAG";
-    case Orvel::END_TAG: return "END_TAG";
-    case Orvel::VALUE: return "VALUE";
-    case Orvel::ERROR: return "ERROR";
-    default: return "UNKNOWN";
+        case Orvel::START_DOCUMENT:
+            return "START_DOCUMENT";
+        case Orvel::END_DOCUMENT:
+            return "END_DOCUMENT";
+        case Orvel::START_TAG:
+            return "START_TAG";
+        case Orvel::END_TAG:
+            return "END_TAG";
+        case Orvel::VALUE:
+            return "VALUE";
+        case Orvel::ERROR:
+            return "ERROR";
+        default:
+            return "UNKNOWN";
     }
 }
 
@@ -136,7 +144,8 @@ bool printEvent(PullParser* parser, int event) {
 bool readDocument(const Document& document) {
     PullParser* parser = Orvel::Factory::newPullParser(0);
     parser->setInput(&document.data[0], static_cast<int>(document.data.size()), true);
-    parser->setTextData(document.text.empty() ? 0 : &document.text[0], static_cast<int>(document.text.size()), true);
+    parser->setTextData(document.text.empty() ? 0 : &document.text[0], static_cast<int>(document.text.size()),
+                        true);
 
     bool good = true;
     int event = parser->getEventType();

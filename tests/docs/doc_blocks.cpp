@@ -20,9 +20,7 @@ std::string trimmed(const std::string& s) {
     return s.substr(first, s.find_last_not_of(space) - first + 1);
 }
 
-bool isFence(const std::string& line) {
-    return trimmed(line).rfind(FENCE, 0) == 0;
-}
+bool isFence(const std::string& line) { return trimmed(line).rfind(FENCE, 0) == 0; }
 
 }  // namespace
 

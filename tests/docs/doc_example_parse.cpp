@@ -21,9 +21,12 @@ const std::map<std::string, CallKind> CALL_WORDS = {
 };
 
 const std::map<std::string, int> EVENT_WORDS = {
-    {"START_DOCUMENT", Orvel::START_DOCUMENT}, {"END_DOCUMENT", Orvel::END_DOCUMENT},
-    {"START_TAG", Orvel::START_TAG},           {"END_TAG", Orvel::END_TAG},
-    {"VALUE", Orvel::VALUE},                   {"ERROR", Orvel::ERROR},
+    {"START_DOCUMENT", Orvel::START_DOCUMENT},
+    {"END_DOCUMENT", Orvel::END_DOCUMENT},
+    {"START_TAG", Orvel::START_TAG},
+    {"END_TAG", Orvel::END_TAG},
+    {"VALUE", Orvel::VALUE},
+    {"ERROR", Orvel::ERROR},
 };
 
 const std::map<std::string, ValueKind> VALUE_WORDS = {
@@ -61,14 +64,25 @@ Call readCall(CallKind kind, Tokens& t) {
     }
     call.tag = t.tag();
     switch (kind) {
-    case CallKind::WriteInt:
-    case CallKind::WriteLong: call.integer = t.integer(); break;
-    case CallKind::WriteFloat:
-    case CallKind::WriteDouble: call.real = t.real(); break;
-    case CallKind::WriteBytes: call.bytes = t.hexBytes(); break;
-    case CallKind::WriteFloats: call.floats = t.reals(); break;
-    case CallKind::WritePathData: call.stroke = readStroke(t); break;
-    default: break;
+        case CallKind::WriteInt:
+        case CallKind::WriteLong:
+            call.integer = t.integer();
+            break;
+        case CallKind::WriteFloat:
+        case CallKind::WriteDouble:
+            call.real = t.real();
+            break;
+        case CallKind::WriteBytes:
+            call.bytes = t.hexBytes();
+            break;
+        case CallKind::WriteFloats:
+            call.floats = t.reals();
+            break;
+        case CallKind::WritePathData:
+            call.stroke = readStroke(t);
+            break;
+        default:
+            break;
     }
     return call;
 }
@@ -78,12 +92,23 @@ void readValue(Event& event, Tokens& t) {
     require(kind != VALUE_WORDS.end(), "a value is int, float, bytes, floats or path");
     event.kind = kind->second;
     switch (event.kind) {
-    case ValueKind::Int: event.integer = t.integer(); break;
-    case ValueKind::Float: event.real = t.real(); break;
-    case ValueKind::Bytes: event.bytes = t.hexBytes(); break;
-    case ValueKind::Floats: event.floats = t.reals(); break;
-    case ValueKind::Path: event.stroke = readStroke(t); break;
-    default: break;
+        case ValueKind::Int:
+            event.integer = t.integer();
+            break;
+        case ValueKind::Float:
+            event.real = t.real();
+            break;
+        case ValueKind::Bytes:
+            event.bytes = t.hexBytes();
+            break;
+        case ValueKind::Floats:
+            event.floats = t.reals();
+            break;
+        case ValueKind::Path:
+            event.stroke = readStroke(t);
+            break;
+        default:
+            break;
     }
 }
 
@@ -148,7 +173,8 @@ void checkComplete(const Example& example) {
     require(example.text.size() % 2 == 0, "the text pool has an odd number of bytes");
     if (!example.events.empty()) {
         int last = example.events.back().code;
-        require(last == Orvel::END_DOCUMENT || last == Orvel::ERROR, "the events end with END_DOCUMENT or ERROR");
+        require(last == Orvel::END_DOCUMENT || last == Orvel::ERROR,
+                "the events end with END_DOCUMENT or ERROR");
     }
 }
 
@@ -161,8 +187,8 @@ Example parseExample(const Block& block) {
         try {
             readStatement(example, block.lines[i]);
         } catch (const std::invalid_argument& e) {
-            throw std::invalid_argument("line " + std::to_string(block.line + 1 + static_cast<int>(i)) + ": " +
-                                        e.what());
+            throw std::invalid_argument("line " + std::to_string(block.line + 1 + static_cast<int>(i)) +
+                                        ": " + e.what());
         }
     }
     try {

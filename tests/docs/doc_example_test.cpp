@@ -13,9 +13,7 @@
 
 namespace {
 
-doc::Block blockOf(const std::vector<std::string>& lines) {
-    return doc::Block{10, lines};
-}
+doc::Block blockOf(const std::vector<std::string>& lines) { return doc::Block{10, lines}; }
 
 struct ExtractCase {
     const char* markdown;
@@ -68,22 +66,24 @@ TEST_P(ReadStatements, ReadsTheExample) {
 INSTANTIATE_TEST_SUITE_P(
     Notation, ReadStatements,
     ::testing::Values(
-        StatementCase{{"example: x", "startDocument", "writeInt 100 300", "endDocument", "document: 00 03 64 AC 02"},
-                      3,
-                      {}},
+        StatementCase{
+            {"example: x", "startDocument", "writeInt 100 300", "endDocument", "document: 00 03 64 AC 02"},
+            3,
+            {}},
         StatementCase{{"example: x", "document: 00 00", "", "# a comment", "START_DOCUMENT", "START_TAG 85",
                        "END_DOCUMENT"},
                       0,
                       {"START_DOCUMENT", "START_TAG 85", "END_DOCUMENT"}},
         StatementCase{{"example: x", "document: 01 00", "ERROR"}, 0, {"ERROR"}},
         StatementCase{{"example: x", "document: 01 00", "ERROR 57"}, 0, {"ERROR 57"}},
-        StatementCase{{"example: x", "document: 00", "VALUE 112 float 1.50", "VALUE 96 int -1", "END_DOCUMENT"},
-                      0,
-                      {"VALUE 112 float 1.5", "VALUE 96 int -1", "END_DOCUMENT"}},
-        StatementCase{{"example: x", "document: 00", "VALUE 200 bytes 0a ff", "VALUE 49 floats 1 0.25",
-                       "END_DOCUMENT"},
-                      0,
-                      {"VALUE 200 bytes 0A FF", "VALUE 49 floats 1 0.25", "END_DOCUMENT"}},
+        StatementCase{
+            {"example: x", "document: 00", "VALUE 112 float 1.50", "VALUE 96 int -1", "END_DOCUMENT"},
+            0,
+            {"VALUE 112 float 1.5", "VALUE 96 int -1", "END_DOCUMENT"}},
+        StatementCase{
+            {"example: x", "document: 00", "VALUE 200 bytes 0a ff", "VALUE 49 floats 1 0.25", "END_DOCUMENT"},
+            0,
+            {"VALUE 200 bytes 0A FF", "VALUE 49 floats 1 0.25", "END_DOCUMENT"}},
         StatementCase{{"example: x", "document: 00", "VALUE 84 path points 1 2 pressure 0.5",
                        "VALUE 83 path points 3 4 verbs 01 02", "END_DOCUMENT"},
                       0,
@@ -96,17 +96,18 @@ INSTANTIATE_TEST_SUITE_P(
                       {}}));
 
 TEST(ReadStatements, JoinsDocumentAndPoolLines) {
-    doc::Example e = doc::parseExample(
-        blockOf({"example: x", "document: 00 02", "document: 60 01", "image: 01", "image: 02 03", "text: 41 00",
-                 "START_DOCUMENT", "END_DOCUMENT"}));
+    doc::Example e =
+        doc::parseExample(blockOf({"example: x", "document: 00 02", "document: 60 01", "image: 01",
+                                   "image: 02 03", "text: 41 00", "START_DOCUMENT", "END_DOCUMENT"}));
     EXPECT_EQ(doc::hex(e.document), "00 02 60 01");
     EXPECT_EQ(doc::hex(e.image), "01 02 03");
     EXPECT_EQ(doc::hex(e.text), "41 00");
 }
 
 TEST(ReadStatements, ReadsTheCallsInOrder) {
-    doc::Example e = doc::parseExample(blockOf(
-        {"example: x", "startTag 57", "writePathData 84 points 1 2 3 4 pressure 0.5 1", "endTag 57", "document: 00"}));
+    doc::Example e = doc::parseExample(
+        blockOf({"example: x", "startTag 57", "writePathData 84 points 1 2 3 4 pressure 0.5 1", "endTag 57",
+                 "document: 00"}));
     ASSERT_EQ(e.calls.size(), 3u);
     EXPECT_EQ(e.calls[0].kind, doc::CallKind::StartTag);
     EXPECT_EQ(e.calls[1].kind, doc::CallKind::WritePathData);
@@ -136,45 +137,44 @@ TEST_P(RejectStatements, NamesTheProblem) {
 
 INSTANTIATE_TEST_SUITE_P(
     Notation, RejectStatements,
-    ::testing::Values(RejectCase{{"example: x", "document: 00", "writeInteger 96 1"}, "line 13: unknown statement"},
-                      RejectCase{{"example: x", "document: 0 0", "END_DOCUMENT"}, "line 12: not a hex byte: 0"},
-                      RejectCase{{"example: x", "document: 00", "writeInt 300 1"}, "tag out of 0..255"},
-                      RejectCase{{"example: x", "document: 00", "writeInt 96"}, "missing word"},
-                      RejectCase{{"example: x", "document: 00", "writeInt 96 1 2"}, "unexpected word: 2"},
-                      RejectCase{{"example: x", "document: 00", "writeInt 96 one"}, "not an integer: one"},
-                      RejectCase{{"example: x", "document: 00", "writeFloat 112 1.5x"}, "not a number: 1.5x"},
-                      RejectCase{{"example: x", "document: 00", "VALUE 96 long 1", "END_DOCUMENT"}, "a value is"},
-                      RejectCase{{"example: x", "document: 00", "VALUE 84 path pressure 1", "END_DOCUMENT"},
-                                 "a stroke starts with `points`"},
-                      RejectCase{{"example: x", "document: 00", "writePathData 84 points 1 2 width 3"},
-                                 "followed by `pressure` or `verbs`"},
-                      RejectCase{{"example: x y", "document: 00", "END_DOCUMENT"}, "unexpected word: y"},
-                      RejectCase{{"example: x-y", "document: 00", "END_DOCUMENT"}, "only letters"},
-                      RejectCase{{"example: x", "example: y", "document: 00", "END_DOCUMENT"}, "second `example:`"},
-                      RejectCase{{"document: 00", "END_DOCUMENT"}, "no `example:` line"},
-                      RejectCase{{"example: x", "END_DOCUMENT"}, "no `document:` line"},
-                      RejectCase{{"example: x", "document: 00"}, "neither calls nor events"},
-                      RejectCase{{"example: x", "document: 00", "text: 41", "END_DOCUMENT"}, "odd number"},
-                      RejectCase{{"example: x", "document: 00", "START_TAG 85"}, "end with END_DOCUMENT or ERROR"}));
+    ::testing::Values(
+        RejectCase{{"example: x", "document: 00", "writeInteger 96 1"}, "line 13: unknown statement"},
+        RejectCase{{"example: x", "document: 0 0", "END_DOCUMENT"}, "line 12: not a hex byte: 0"},
+        RejectCase{{"example: x", "document: 00", "writeInt 300 1"}, "tag out of 0..255"},
+        RejectCase{{"example: x", "document: 00", "writeInt 96"}, "missing word"},
+        RejectCase{{"example: x", "document: 00", "writeInt 96 1 2"}, "unexpected word: 2"},
+        RejectCase{{"example: x", "document: 00", "writeInt 96 one"}, "not an integer: one"},
+        RejectCase{{"example: x", "document: 00", "writeFloat 112 1.5x"}, "not a number: 1.5x"},
+        RejectCase{{"example: x", "document: 00", "VALUE 96 long 1", "END_DOCUMENT"}, "a value is"},
+        RejectCase{{"example: x", "document: 00", "VALUE 84 path pressure 1", "END_DOCUMENT"},
+                   "a stroke starts with `points`"},
+        RejectCase{{"example: x", "document: 00", "writePathData 84 points 1 2 width 3"},
+                   "followed by `pressure` or `verbs`"},
+        RejectCase{{"example: x y", "document: 00", "END_DOCUMENT"}, "unexpected word: y"},
+        RejectCase{{"example: x-y", "document: 00", "END_DOCUMENT"}, "only letters"},
+        RejectCase{{"example: x", "example: y", "document: 00", "END_DOCUMENT"}, "second `example:`"},
+        RejectCase{{"document: 00", "END_DOCUMENT"}, "no `example:` line"},
+        RejectCase{{"example: x", "END_DOCUMENT"}, "no `document:` line"},
+        RejectCase{{"example: x", "document: 00"}, "neither calls nor events"},
+        RejectCase{{"example: x", "document: 00", "text: 41", "END_DOCUMENT"}, "odd number"},
+        RejectCase{{"example: x", "document: 00", "START_TAG 85"}, "end with END_DOCUMENT or ERROR"}));
 
 // The checks compare real output: a single wrong byte in an example shows.
 TEST(CheckExamples, AWrongByteDoesNotPass) {
-    doc::Example e = doc::parseExample(
-        blockOf({"example: x", "startDocument", "writeInt 100 300", "endDocument", "document: 00 03 64 AC 03"}));
+    doc::Example e = doc::parseExample(blockOf(
+        {"example: x", "startDocument", "writeInt 100 300", "endDocument", "document: 00 03 64 AC 03"}));
     EXPECT_NE(doc::hex(doc::write(e.calls).document), doc::hex(e.document));
 }
 
 TEST(CheckExamples, AWrongEventDoesNotPass) {
-    doc::Example e = doc::parseExample(
-        blockOf({"example: x", "document: 00 03 64 AC 02", "START_DOCUMENT", "START_TAG 85", "VALUE 100 int 301",
-                 "END_DOCUMENT"}));
+    doc::Example e = doc::parseExample(blockOf({"example: x", "document: 00 03 64 AC 02", "START_DOCUMENT",
+                                                "START_TAG 85", "VALUE 100 int 301", "END_DOCUMENT"}));
     EXPECT_NE(doc::read(e), doc::expectedEvents(e));
 }
 
 TEST(CheckExamples, AWrongValueTypeShowsAsSuch) {
-    doc::Example e = doc::parseExample(blockOf(
-        {"example: x", "document: 00 03 64 AC 02", "START_DOCUMENT", "START_TAG 85", "VALUE 100 float 0",
-         "END_DOCUMENT"}));
+    doc::Example e = doc::parseExample(blockOf({"example: x", "document: 00 03 64 AC 02", "START_DOCUMENT",
+                                                "START_TAG 85", "VALUE 100 float 0", "END_DOCUMENT"}));
     std::vector<std::string> events = doc::read(e);
     ASSERT_GE(events.size(), 3u);
     EXPECT_EQ(events[2], "VALUE 100 of value type 1");

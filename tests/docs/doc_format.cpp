@@ -12,9 +12,12 @@ namespace doc {
 namespace {
 
 const std::map<int, std::string> EVENT_NAMES = {
-    {Orvel::START_DOCUMENT, "START_DOCUMENT"}, {Orvel::END_DOCUMENT, "END_DOCUMENT"},
-    {Orvel::START_TAG, "START_TAG"},           {Orvel::END_TAG, "END_TAG"},
-    {Orvel::VALUE, "VALUE"},                   {Orvel::ERROR, "ERROR"},
+    {Orvel::START_DOCUMENT, "START_DOCUMENT"},
+    {Orvel::END_DOCUMENT, "END_DOCUMENT"},
+    {Orvel::START_TAG, "START_TAG"},
+    {Orvel::END_TAG, "END_TAG"},
+    {Orvel::VALUE, "VALUE"},
+    {Orvel::ERROR, "ERROR"},
 };
 
 std::string real(float value) {
@@ -41,13 +44,20 @@ std::string stroke(const Stroke& s) {
 
 std::string value(const Event& e) {
     switch (e.kind) {
-    case ValueKind::Int: return " int " + std::to_string(e.integer);
-    case ValueKind::Float: return " float " + real(e.real);
-    case ValueKind::Bytes: return " bytes " + hex(e.bytes);
-    case ValueKind::Floats: return " floats" + reals(e.floats);
-    case ValueKind::Path: return " path" + stroke(e.stroke);
-    case ValueKind::Unexpected: return " of value type " + std::to_string(e.integer);
-    default: return "";
+        case ValueKind::Int:
+            return " int " + std::to_string(e.integer);
+        case ValueKind::Float:
+            return " float " + real(e.real);
+        case ValueKind::Bytes:
+            return " bytes " + hex(e.bytes);
+        case ValueKind::Floats:
+            return " floats" + reals(e.floats);
+        case ValueKind::Path:
+            return " path" + stroke(e.stroke);
+        case ValueKind::Unexpected:
+            return " of value type " + std::to_string(e.integer);
+        default:
+            return "";
     }
 }
 

@@ -43,19 +43,26 @@ Stroke strokeOf(const PathData& pd) {
 
 int valueTypeOf(ValueKind kind) {
     switch (kind) {
-    case ValueKind::Int:
-    case ValueKind::Path: return Orvel::VALUE_INT;
-    case ValueKind::Float: return Orvel::VALUE_FLOAT;
-    default: return Orvel::VALUE_BYTES;
+        case ValueKind::Int:
+        case ValueKind::Path:
+            return Orvel::VALUE_INT;
+        case ValueKind::Float:
+            return Orvel::VALUE_FLOAT;
+        default:
+            return Orvel::VALUE_BYTES;
     }
 }
 
 ValueKind defaultKind(int valueType) {
     switch (valueType) {
-    case Orvel::VALUE_INT: return ValueKind::Int;
-    case Orvel::VALUE_FLOAT: return ValueKind::Float;
-    case Orvel::VALUE_BYTES: return ValueKind::Bytes;
-    default: return ValueKind::Unexpected;
+        case Orvel::VALUE_INT:
+            return ValueKind::Int;
+        case Orvel::VALUE_FLOAT:
+            return ValueKind::Float;
+        case Orvel::VALUE_BYTES:
+            return ValueKind::Bytes;
+        default:
+            return ValueKind::Unexpected;
     }
 }
 
@@ -68,21 +75,30 @@ void readValue(PullParser* p, Event& e, ValueKind kind) {
         return;
     }
     switch (e.kind) {
-    case ValueKind::Int: e.integer = p->getInt(); break;
-    case ValueKind::Float: e.real = p->getFloat(); break;
-    case ValueKind::Bytes: e.bytes = bytesAt(p->getBytes(), p->getBytesLength()); break;
-    case ValueKind::Floats: e.floats = floatsAt(p->getBytes(), p->getBytesLength()); break;
-    case ValueKind::Path: {
-        const PathData* pd = Orvel::readPathData(p);
-        if (pd == nullptr) {
-            e.kind = ValueKind::Unexpected;
-            e.integer = valueType;
-        } else {
-            e.stroke = strokeOf(*pd);
+        case ValueKind::Int:
+            e.integer = p->getInt();
+            break;
+        case ValueKind::Float:
+            e.real = p->getFloat();
+            break;
+        case ValueKind::Bytes:
+            e.bytes = bytesAt(p->getBytes(), p->getBytesLength());
+            break;
+        case ValueKind::Floats:
+            e.floats = floatsAt(p->getBytes(), p->getBytesLength());
+            break;
+        case ValueKind::Path: {
+            const PathData* pd = Orvel::readPathData(p);
+            if (pd == nullptr) {
+                e.kind = ValueKind::Unexpected;
+                e.integer = valueType;
+            } else {
+                e.stroke = strokeOf(*pd);
+            }
+            break;
         }
-        break;
-    }
-    default: break;
+        default:
+            break;
     }
 }
 
@@ -126,7 +142,8 @@ std::vector<std::string> read(const Example& example) {
     std::vector<std::string> shown;
     int code = p->getEventType();
     for (;;) {
-        const Event* expected = shown.size() < example.events.size() ? &example.events[shown.size()] : nullptr;
+        const Event* expected =
+            shown.size() < example.events.size() ? &example.events[shown.size()] : nullptr;
         shown.push_back(formatEvent(currentEvent(p.get(), code, expected)));
         if (code == Orvel::END_DOCUMENT || code == Orvel::ERROR || shown.size() >= MAX_EVENTS) {
             return shown;

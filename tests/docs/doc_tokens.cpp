@@ -13,9 +13,7 @@ namespace {
 
 const std::string END_OF_LINE = "end of line";
 
-bool isHexDigit(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
-}
+bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
 
 }  // namespace
 
@@ -27,9 +25,7 @@ Tokens::Tokens(const std::string& line) {
     }
 }
 
-const std::string& Tokens::peek() const {
-    return done() ? END_OF_LINE : words_[next_];
-}
+const std::string& Tokens::peek() const { return done() ? END_OF_LINE : words_[next_]; }
 
 std::string Tokens::word() {
     if (done()) {

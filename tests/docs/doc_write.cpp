@@ -27,19 +27,39 @@ void writeStroke(Serializer* s, int tag, const Stroke& stroke) {
 
 void make(Serializer* s, const Call& c) {
     switch (c.kind) {
-    case CallKind::StartDocument: s->startDocument(); break;
-    case CallKind::EndDocument: s->endDocument(); break;
-    case CallKind::StartTag: s->startTag(c.tag); break;
-    case CallKind::EndTag: s->endTag(c.tag); break;
-    case CallKind::WriteInt: s->writeInt(c.tag, static_cast<int>(c.integer)); break;
-    case CallKind::WriteLong: s->writeLong(c.tag, c.integer); break;
-    case CallKind::WriteFloat: s->writeFloat(c.tag, static_cast<float>(c.real)); break;
-    case CallKind::WriteDouble: s->writeDouble(c.tag, c.real); break;
-    case CallKind::WriteBytes: s->writeBytes(c.tag, c.bytes.data(), static_cast<int>(c.bytes.size())); break;
-    case CallKind::WriteFloats:
-        s->writeBytes(c.tag, c.floats.data(), static_cast<int>(c.floats.size() * sizeof(float)));
-        break;
-    case CallKind::WritePathData: writeStroke(s, c.tag, c.stroke); break;
+        case CallKind::StartDocument:
+            s->startDocument();
+            break;
+        case CallKind::EndDocument:
+            s->endDocument();
+            break;
+        case CallKind::StartTag:
+            s->startTag(c.tag);
+            break;
+        case CallKind::EndTag:
+            s->endTag(c.tag);
+            break;
+        case CallKind::WriteInt:
+            s->writeInt(c.tag, static_cast<int>(c.integer));
+            break;
+        case CallKind::WriteLong:
+            s->writeLong(c.tag, c.integer);
+            break;
+        case CallKind::WriteFloat:
+            s->writeFloat(c.tag, static_cast<float>(c.real));
+            break;
+        case CallKind::WriteDouble:
+            s->writeDouble(c.tag, c.real);
+            break;
+        case CallKind::WriteBytes:
+            s->writeBytes(c.tag, c.bytes.data(), static_cast<int>(c.bytes.size()));
+            break;
+        case CallKind::WriteFloats:
+            s->writeBytes(c.tag, c.floats.data(), static_cast<int>(c.floats.size() * sizeof(float)));
+            break;
+        case CallKind::WritePathData:
+            writeStroke(s, c.tag, c.stroke);
+            break;
     }
 }
 

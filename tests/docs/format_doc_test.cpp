@@ -51,9 +51,7 @@ std::vector<DocExample> loadExamples() {
 }
 
 // GoogleTest shows a parameter by this (instead of its bytes).
-void PrintTo(const DocExample& d, std::ostream* os) {
-    *os << d.name;
-}
+void PrintTo(const DocExample& d, std::ostream* os) { *os << d.name; }
 
 const std::vector<DocExample>& examples() {
     static const std::vector<DocExample> all = loadExamples();
