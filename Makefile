@@ -1,6 +1,8 @@
 # Orvel: build and test entry points. Each target installs what it needs
-# (scripts/install-deps, a quick no-op once everything is there), configures
-# its own build directory under build/, builds and runs the suite with ctest.
+# (scripts/install-deps, a quick no-op once everything is there; the native
+# builds also build and test the command-line tool, hence the tool group),
+# configures its own build directory under build/, builds and runs the suite
+# with ctest.
 #
 #   make test         native x86-64 build (g++), build/native
 #   make test-i386    32-bit x86 Linux build (-m32), build/i386
@@ -42,7 +44,7 @@ help:
 
 # ---- native (the default test command) --------------------------------------
 configure-native:
-	$(INSTALL_DEPS) base
+	$(INSTALL_DEPS) base tool
 	$(CMAKE) -S . -B build/native -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_ARGS)
 
 build: configure-native
@@ -74,7 +76,7 @@ test-win32: configure-win32
 
 # ---- AddressSanitizer + UndefinedBehaviorSanitizer ---------------------------
 configure-asan:
-	$(INSTALL_DEPS) base asan
+	$(INSTALL_DEPS) base asan tool
 	$(CMAKE) -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DORVEL_SANITIZE=ON $(CMAKE_ARGS)
 
 test-asan: configure-asan
@@ -83,7 +85,7 @@ test-asan: configure-asan
 
 # ---- clang++ -----------------------------------------------------------------
 configure-clang:
-	$(INSTALL_DEPS) base clang
+	$(INSTALL_DEPS) base clang tool
 	CC=clang CXX=clang++ $(CMAKE) -S . -B build/clang -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_ARGS)
 
 test-clang: configure-clang
