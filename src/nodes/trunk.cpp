@@ -4,6 +4,23 @@
 
 namespace orvel {
 
+namespace {
+
+// Once a container's record has been copied into its destination, its
+// payload storage is kept for the next container of its tag only while it is
+// small, or small beside what the destination holds. Otherwise every level
+// of a deep nesting would stay idle with its own copy of everything inside
+// it, and memory would grow with the square of the depth.
+constexpr size_t kKeptPayloadCapacity = 4096;
+
+void dropCopiedPayload(ByteArray& payload, const ByteArray& destination) {
+    size_t capacity = payload.capacity();
+    if (capacity <= kKeptPayloadCapacity || capacity <= destination.size() / 2) return;
+    payload.release();
+}
+
+}  // namespace
+
 int Trunk::parse(ByteStream& in) {
     int consumed = framedParse(in);
     if (consumed != 0) state = START_TAG;
@@ -30,6 +47,7 @@ void Trunk::flushPendingDrawAttrib() {
 void Trunk::flush() {
     flushPendingDrawAttrib();
     HandVolatileNode::flush();
+    if (m_pBuf != nullptr) dropCopiedPayload(payload.buffer, *m_pBuf);
 }
 
 int TrunkShape::parse(ByteStream& in) {
@@ -52,6 +70,7 @@ void TrunkCandidate::flush() {
     m_pBuf->appendByte(127);
     writeVarint(*m_pBuf, offset);
     writeVarint(*m_pBuf, s_dwSize);
+    dropCopiedPayload(payload.buffer, staging);
 }
 
 }  // namespace orvel

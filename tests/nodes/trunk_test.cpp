@@ -223,6 +223,31 @@ TEST(Containers, WritesSizePrefixOfTwoBytes) {
     EXPECT_EQ(toHex(bodyOf(w.document)), toHex(concat({hex("39 80 01 C8 7E 00"), data})));
 }
 
+TEST(Containers, FinishedLargeContainerDoesNotKeepItsCopy) {
+    // Its record has been copied into its parent: an idle copy per nesting
+    // level would make memory grow with the square of the depth.
+    const Bytes big(20000, 0x5A);
+    Serializer* s = nullptr;
+    captureOutput([&] { s = Orvel::Factory::newSerializer(0); });
+    writeDocumentOn(s, [&](Serializer* ser) {
+        ser->startTag(57);
+        ser->startTag(58);
+        ser->writeBytes(200, big.data(), static_cast<int>(big.size()));
+        ser->endTag(58);
+        ser->startTag(59);
+        ser->writeInt(96, 1);
+        ser->endTag(59);
+        ser->endTag(57);
+    });
+    orvel::HandContext* c = contextOf(s);
+    // The idle nodes of the finished containers, handed out again.
+    EXPECT_LT(c->lookup(58, nullptr)->payload.buffer.capacity(), big.size());
+    EXPECT_LT(c->lookup(57, nullptr)->payload.buffer.capacity(), big.size());
+    // A small one keeps its storage for the next container of its tag.
+    EXPECT_GT(c->lookup(59, nullptr)->payload.buffer.capacity(), 0u);
+    Orvel::Factory::delSerializer(s);
+}
+
 // Framing and stepping of single nodes.
 class FramingTest : public NodeTest {};
 
