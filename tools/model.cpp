@@ -38,11 +38,64 @@ struct Converter {
         return it;
     }
 
-    // Draw-attribute entries that the walk so far has not met are allocated
-    // here by orphan items, so that the replay numbers the entries as the table does.
+    // The draw-attribute index node's own values during the replay: a table entry
+    // is a copy of them, so the fields that its flags leave out (the values of
+    // earlier writes) must stand as the entry holds them when it is made.
+    int32_t ownInt = 0;
+    uint16_t ownFixed = 0;
+
+    void applyAttrs(const Item& it) {
+        if (it.daFlags & 1) ownInt = it.daInt;
+        if (it.daFlags & 2) ownFixed = it.daFixed;
+    }
+
+    // Before entry k is made: orphan items that repeat existing entries (so they
+    // make none) bring the left-out fields to the entry's values.
+    void prepareEntry(size_t k, std::vector<Item>& out) {
+        const DrawEntry& e = d.draw[k];
+        auto fits = [&](int32_t i, uint16_t f) { return ((e.flags & 1) || i == e.intValue) && ((e.flags & 2) || f == e.fixed); };
+        if (fits(ownInt, ownFixed)) return;
+        auto after = [&](size_t j, int32_t& i, uint16_t& f) {
+            const DrawEntry& x = d.draw[j];
+            if (x.flags & 1) i = x.intValue;
+            if (x.flags & 2) f = x.fixed;
+        };
+        for (size_t j = 0; j < nextAlloc; ++j) {
+            if (!(d.draw[j].flags & 3)) continue;
+            int32_t i = ownInt;
+            uint16_t f = ownFixed;
+            after(j, i, f);
+            if (fits(i, f)) {
+                out.push_back(drawItem(j, true));
+                applyAttrs(out.back());
+                return;
+            }
+        }
+        for (size_t j1 = 0; j1 < nextAlloc; ++j1)
+            for (size_t j2 = 0; j2 < nextAlloc; ++j2) {
+                if (!(d.draw[j1].flags & 3) || !(d.draw[j2].flags & 3)) continue;
+                int32_t i = ownInt;
+                uint16_t f = ownFixed;
+                after(j1, i, f);
+                after(j2, i, f);
+                if (fits(i, f)) {
+                    out.push_back(drawItem(j1, true));
+                    applyAttrs(out.back());
+                    out.push_back(drawItem(j2, true));
+                    applyAttrs(out.back());
+                    return;
+                }
+            }
+        // Not reachable with the entries at hand: the self-check of to-json reports it.
+    }
+
+    // Draw-attribute entries that the walk so far has not met are made here by
+    // orphan items, so that the replay numbers the entries as the table does.
     void orphansUpTo(size_t index, std::vector<Item>& out) {
         while (nextAlloc < index && nextAlloc < d.draw.size()) {
+            prepareEntry(nextAlloc, out);
             out.push_back(drawItem(nextAlloc, true));
+            applyAttrs(out.back());
             ++nextAlloc;
         }
     }
@@ -129,8 +182,12 @@ struct Converter {
             case RK::DrawIndex: {
                 if (r.tag != 48) warn(r, strprintf("a draw-attribute index record of tag %d: the serializer writes tag 48", r.tag));
                 orphansUpTo(r.u, out);
-                if (r.u == nextAlloc) ++nextAlloc;
+                if (r.u == nextAlloc) {
+                    prepareEntry(r.u, out);
+                    ++nextAlloc;
+                }
                 it = drawItem(r.u, false);
+                applyAttrs(it);
                 break;
             }
             case RK::TransformIndex:
@@ -232,11 +289,13 @@ void writeBody(Serializer* s, const Item& it) {
         case IK::DrawAttr:
             if (it.orphan) {
                 if (!(it.daFlags & 3)) break;  // cannot be reproduced (documented)
-                // The values go to a candidate that stays empty, so the index record
-                // lands in a buffer that is never written out; only the entry remains.
-                s->startTag(72);
+                // The values are given inside an image-source container, which neither
+                // flushes them nor frames its (empty) payload; the next flush puts the
+                // index record into that closed container's buffer, which is never
+                // written out. Only the table entry remains.
+                s->startTag(69);
                 writeAttrs(s, it);
-                s->endTag(72);
+                s->endTag(69);
                 flushIndex(s);
             } else if (!(it.daFlags & 3)) {
                 s->startTag(48);
