@@ -48,7 +48,12 @@ void HandPullParser::reset() {
 
 void HandPullParser::setInput(const unsigned char* data, int length, bool copy) {
     reset();
-    if (length < 0 || (data == nullptr && length != 0)) return;  // nothing is taken or read
+    if (length < 0 || (data == nullptr && length != 0)) {
+        // Nothing is taken or read: reported like an input without a version byte.
+        printLine("start parse...\n");
+        printLine("version check error\n");
+        return;
+    }
     event_ = START_DOCUMENT;
     if (copy) {
         context_->document.copyFrom(data, length);
