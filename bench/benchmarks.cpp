@@ -5,6 +5,7 @@
 #include "orvel_handles.h"
 #include "orvel_ink.h"
 #include "protobuf_ink.h"
+#include "summary.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,6 +19,7 @@ using benchmark::Counter;
 
 void setInkCounters(benchmark::State& state, const Workloads& w, std::size_t documentBytes, double allocs) {
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(documentBytes));
+    state.counters["doc_bytes"] = Counter(static_cast<double>(documentBytes));
     state.counters["points/s"] =
         Counter(static_cast<double>(w.page.pointCount), Counter::kIsIterationInvariantRate);
     state.counters["allocs_per_doc"] = Counter(allocs);
@@ -115,6 +117,7 @@ void runDecodeFloor(benchmark::State& state, const Workloads& w) {
 void setScalarCounters(benchmark::State& state, std::size_t documentBytes, double units, const char* rate,
                        const char* perUnit, double allocs) {
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(documentBytes));
+    state.counters["doc_bytes"] = Counter(static_cast<double>(documentBytes));
     state.counters[rate] = Counter(units, Counter::kIsIterationInvariantRate);
     state.counters[perUnit] = Counter(units, Counter::kIsIterationInvariantRate | Counter::kInvert);
     state.counters["allocs_per_doc"] = Counter(allocs);
@@ -157,7 +160,8 @@ using Runner = void (*)(benchmark::State&, const Workloads&);
 void add(const char* name, Runner run, const Workloads& w) {
     benchmark::RegisterBenchmark(name, [run, &w](benchmark::State& state) { run(state, w); })
         ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
+        ->UseRealTime()
+        ->ComputeStatistics(FASTEST, fastest);
 }
 
 }  // namespace

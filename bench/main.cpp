@@ -4,6 +4,10 @@
 // /dev/null for the whole run and every result goes to a duplicate of the
 // original standard output. Google Benchmark's flags work as usual
 // (--benchmark_filter, --benchmark_repetitions, --benchmark_out=FILE, ...).
+// By default every benchmark runs five times, the repetitions of different
+// benchmarks interleaved in random order so that a change in the machine's
+// load spreads over all of them, and the summary uses the medians; flags
+// given on the command line override these defaults.
 #include "benchmarks.h"
 #include "quiet_stdout.h"
 #include "summary.h"
@@ -12,10 +16,37 @@
 #include <benchmark/benchmark.h>
 
 #include <iostream>
+#include <vector>
+
+namespace {
+
+const char* const DEFAULT_FLAGS[] = {
+    "--benchmark_repetitions=5",
+    "--benchmark_enable_random_interleaving=true",
+    "--benchmark_display_aggregates_only=true",
+};
+
+// The program name, the defaults, then the caller's flags (later ones win).
+std::vector<char*> withDefaults(int argc, char** argv) {
+    std::vector<char*> args;
+    args.push_back(argv[0]);
+    for (const char* flag : DEFAULT_FLAGS) {
+        args.push_back(const_cast<char*>(flag));
+    }
+    for (int i = 1; i < argc; ++i) {
+        args.push_back(argv[i]);
+    }
+    args.push_back(nullptr);
+    return args;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+    std::vector<char*> args = withDefaults(argc, argv);
+    int count = static_cast<int>(args.size()) - 1;
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data())) {
         return 1;
     }
     orvel_bench::QuietStdout quiet;

@@ -1,8 +1,15 @@
 #include "summary.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace orvel_bench {
+
+const char* const FASTEST = "min";
+
+double fastest(const std::vector<double>& values) {
+    return values.empty() ? 0.0 : *std::min_element(values.begin(), values.end());
+}
 
 namespace {
 
@@ -63,26 +70,28 @@ void printRatio(std::ostream& out, const Ratio& ratio) {
 
 CollectingReporter::CollectingReporter() : benchmark::ConsoleReporter(OO_Tabular) {}
 
-// Plain runs are kept unless a median of repetitions arrives, which wins.
+// With repetitions the summary takes the fastest repetition for the times
+// (the least disturbed by whatever else the machine runs) and the mean for the
+// allocations (so that one allocating repetition shows); a single run is
+// taken as it is.
 void CollectingReporter::ReportRuns(const std::vector<Run>& reports) {
     benchmark::ConsoleReporter::ReportRuns(reports);
     for (const Run& run : reports) {
         if (run.error_occurred || run.iterations <= 0) {
             continue;
         }
-        bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-        if (run.run_type == Run::RT_Aggregate && !median) {
-            continue;
-        }
         Result& result = results_[run.run_name.function_name];
-        if (result.fromMedian && !median) {
-            continue;
+        bool aggregate = run.run_type == Run::RT_Aggregate;
+        bool takeTime = aggregate ? run.aggregate_name == FASTEST : !result.fromAggregate;
+        bool takeAllocs = aggregate ? run.aggregate_name == "mean" : !result.fromAggregate;
+        if (takeTime) {
+            result.secondsPerDocument = run.real_accumulated_time / static_cast<double>(run.iterations);
+            result.documentBytes = counterValue(run, "doc_bytes");
         }
-        result.secondsPerDocument = run.real_accumulated_time / static_cast<double>(run.iterations);
-        result.allocsPerDocument = counterValue(run, "allocs_per_doc");
-        double bytesPerSecond = counterValue(run, "bytes_per_second");
-        result.documentBytes = bytesPerSecond * result.secondsPerDocument;
-        result.fromMedian = median;
+        if (takeAllocs) {
+            result.allocsPerDocument = counterValue(run, "allocs_per_doc");
+        }
+        result.fromAggregate = result.fromAggregate || aggregate;
     }
 }
 
@@ -96,9 +105,11 @@ void printSummary(std::ostream& out, const std::map<std::string, Result>& result
         << w.protobufDocument.size() << " bytes.\n"
         << "Scalars: " << w.scalars.records.size() << " values, " << w.scalarEvents
         << " parse events; document " << w.scalarDocument.size() << " bytes.\n\n";
-    out << "| benchmark            | ms/doc    | doc bytes | MB/s    | rate                | ns/unit | allocs "
+    out << "| benchmark            | ms/doc    | doc bytes | MB/s    | rate                | ns/unit | "
+           "allocs "
            "|\n"
-        << "|----------------------|-----------|-----------|---------|---------------------|---------|--------|"
+        << "|----------------------|-----------|-----------|---------|---------------------|---------|-------"
+           "-|"
            "\n";
     const char* inkRows[] = {"BM_ParseInk",         "BM_WriteInk",  "BM_ProtobufParseInk",
                              "BM_ProtobufWriteInk", "BM_MemcpyInk", "BM_DecodeFloor"};

@@ -18,8 +18,13 @@ struct Result {
     double secondsPerDocument = 0.0;
     double allocsPerDocument = 0.0;
     double documentBytes = 0.0;
-    bool fromMedian = false;
+    bool fromAggregate = false;
 };
+
+// The name of the statistic that every benchmark adds to its repetitions:
+// the fastest one (the run of least interference on a busy machine).
+extern const char* const FASTEST;
+double fastest(const std::vector<double>& values);
 
 class CollectingReporter : public benchmark::ConsoleReporter {
 public:
