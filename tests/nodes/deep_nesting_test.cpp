@@ -11,6 +11,20 @@ namespace {
 
 using testing::HasSubstr;
 
+void appendVarint(Bytes& out, uint32_t v) {
+    while (v >= 0x80) {
+        out.push_back(static_cast<uint8_t>(v | 0x80));
+        v >>= 7;
+    }
+    out.push_back(static_cast<uint8_t>(v));
+}
+
+uint32_t varintLength(uint32_t v) {
+    uint32_t n = 1;
+    for (; v >= 0x80; v >>= 7) ++n;
+    return n;
+}
+
 // `levels` containers of tag `tag`, each the only child of the one around
 // it, the innermost holding `leaf`.
 Bytes nested(int tag, int levels, const Bytes& leaf) {
@@ -18,14 +32,13 @@ Bytes nested(int tag, int levels, const Bytes& leaf) {
     uint32_t inner = static_cast<uint32_t>(leaf.size());
     for (int i = levels - 1; i >= 0; --i) {
         payload[static_cast<size_t>(i)] = inner;
-        inner = 1 + static_cast<uint32_t>(varint(inner).size()) + inner;
+        inner = 1 + varintLength(inner) + inner;
     }
     Bytes out;
     out.reserve(inner);
     for (int i = 0; i < levels; ++i) {
         out.push_back(static_cast<uint8_t>(tag));
-        Bytes size = varint(payload[static_cast<size_t>(i)]);
-        out.insert(out.end(), size.begin(), size.end());
+        appendVarint(out, payload[static_cast<size_t>(i)]);
     }
     out.insert(out.end(), leaf.begin(), leaf.end());
     return out;
@@ -43,20 +56,22 @@ Walk walkRuns(const Bytes& document, int maxEvents = 5000000) {
     w.output = captureOutput([&] {
         PullParser* p = Orvel::Factory::newPullParser(0);
         p->setInput(doc.data(), doc.size(), false);
-        std::string last;
+        int lastEvent = -1;
+        int lastTag = -1;
         long run = 0;
         auto emit = [&] {
             if (run == 0) return;
             if (!w.runs.empty()) w.runs += ' ';
-            w.runs += last;
+            w.runs += std::to_string(lastEvent) + ":" + std::to_string(lastTag);
             if (run > 1) w.runs += "x" + std::to_string(run);
         };
         for (int i = 0; i < maxEvents; ++i) {
             int e = p->next();
-            std::string key = std::to_string(e) + ":" + std::to_string(p->getTag());
-            if (key != last) {
+            int tag = p->getTag();
+            if (e != lastEvent || tag != lastTag) {
                 emit();
-                last = key;
+                lastEvent = e;
+                lastTag = tag;
                 run = 0;
             }
             ++run;
