@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
 # Instruction profile of one benchmark with callgrind (counts instructions,
 # so it is repeatable on a busy machine). Only the function that handles one
-# whole document is collected, and the counts are zeroed when the timed loop
-# starts, so the warm-up document (which sizes the buffers) is left out and
-# the totals divide by the documents of the timed loop.
+# whole document is collected. Two runs: one whose counts are zeroed when the
+# timed loop starts gives the instructions per document in steady state (the
+# warm-up document, which sizes the buffers, left out); one without zeroing
+# gives the functions by self cost, over the warm-up and the timed documents
+# (callgrind's per-function figures do not survive the zeroing).
 #
 #   bench/profile.sh NAME [BINARY]
 #   NAME: ParseInk WriteInk ProtobufParseInk ProtobufWriteInk DecodeFloor
 #         ParseScalars WriteScalars
 #
-# Writes build/bench/callgrind.NAME.out, prints the instructions per document
-# and the functions by self cost. Build first with `make bench` (the Release
-# build carries -g).
+# Writes build/bench/callgrind.NAME.out (and .steady.out). Build first with
+# `make bench` (the Release build carries -g).
 set -euo pipefail
 
 name=${1:?usage: bench/profile.sh NAME [BINARY]}
@@ -32,24 +33,36 @@ case "$name" in
         ;;
 esac
 
-valgrind --tool=callgrind --callgrind-out-file="$out" --toggle-collect="orvel_bench::${fn}(*" \
-    --zero-before="benchmark::State::StartKeepRunning()" \
-    "$binary" --benchmark_filter="^BM_${name}/" --benchmark_repetitions=1 --benchmark_min_time=0.000001 \
-    >/dev/null 2>"$out.log"
+profile() {
+    valgrind --tool=callgrind --callgrind-out-file="$1" --toggle-collect="orvel_bench::${fn}(*" "${@:2}" \
+        "$binary" --benchmark_filter="^BM_${name}/" --benchmark_repetitions=1 --benchmark_min_time=0.000001 \
+        >/dev/null 2>"$1.log"
+}
 
 # Calls of the per-document function: the calls= lines that follow a cfn= of
 # it (names are given once, on the first fn= or cfn= of an id).
-documents=$(awk -v fn="orvel_bench::${fn}(" '
-    /^c?fn=/ {
-        called = ($0 ~ /^cfn=/)
-        id = $0; sub(/^c?fn=/, "", id); sub(/ .*/, "", id)
-        rest = $0; sub(/^c?fn=\([0-9]+\) ?/, "", rest)
-        if (rest != "") names[id] = rest
-        current = (called && (id in names)) ? names[id] : ""
-        next
-    }
-    /^calls=/ && index(current, fn) == 1 { split($0, a, /[= ]/); n += a[2] }
-    END { print n + 0 }' "$out")
-total=$(awk '/^summary:/ { print $2 }' "$out")
-echo "$name: $total instructions for $documents documents, $((total / (documents > 0 ? documents : 1))) per document"
+documents() {
+    awk -v fn="orvel_bench::${fn}(" '
+        /^c?fn=/ {
+            called = ($0 ~ /^cfn=/)
+            id = $0; sub(/^c?fn=/, "", id); sub(/ .*/, "", id)
+            rest = $0; sub(/^c?fn=\([0-9]+\) ?/, "", rest)
+            if (rest != "") names[id] = rest
+            current = (called && (id in names)) ? names[id] : ""
+            next
+        }
+        /^calls=/ && index(current, fn) == 1 { split($0, a, /[= ]/); n += a[2] }
+        END { print n + 0 }' "$1"
+}
+
+total() {
+    awk '/^summary:/ { print $2 }' "$1"
+}
+
+steady=${out%.out}.steady.out
+profile "$steady" --zero-before="benchmark::State::StartKeepRunning()"
+profile "$out"
+n=$(documents "$steady")
+echo "$name: $(($(total "$steady") / (n > 0 ? n : 1))) instructions per document in steady state ($n timed)"
+echo "Functions by self cost over $(documents "$out") documents (warm-up included):"
 callgrind_annotate --inclusive=no "$out" | sed -n '/^Ir /,$p' | sed -n '1,40p'
