@@ -142,21 +142,27 @@ TEST(StrokeRoundTrip, RandomStrokesInContainersComeBackByTheFixedPointRules) {
         SCOPED_TRACE(d);
         std::vector<Stroke> strokes;
         for (int i = 0; i < kStrokesPerDocument; ++i) strokes.push_back(maker.stroke(maker.pick(3) == 0));
-        // Containers of random depth (1 to 3) around runs of strokes.
+        // Containers of random depth (1 to 3) around runs of strokes; some are
+        // candidates, whose strokes travel in the image pool (never at the
+        // top level, where their proxy would be passed over).
+        const int kContainers[] = {57, 58, 59, 72};
         stroke_test::Written w = stroke_test::writeDocument([&](Serializer* s) {
             size_t i = 0;
             while (i < strokes.size()) {
+                std::vector<int> open;
                 int depth = 1 + static_cast<int>(maker.pick(3));
-                for (int k = 0; k < depth; ++k) s->startTag(57 + k);
+                for (int k = 0; k < depth; ++k) open.push_back(kContainers[maker.pick(k == 0 ? 3 : 4)]);
+                for (int tag : open) s->startTag(tag);
                 size_t run = 1 + maker.pick(20);
                 for (size_t j = 0; j < run && i < strokes.size(); ++j, ++i) {
                     PathData r = strokes[i].record();
                     Orvel::writePathData(s, strokes[i].verbs.empty() ? 84 : 83, &r);
                 }
-                for (int k = depth - 1; k >= 0; --k) s->endTag(57 + k);
+                for (size_t k = open.size(); k > 0; --k) s->endTag(open[k - 1]);
             }
         });
-        stroke_test::Read read = stroke_test::readDocument(w.doc);
+        ASSERT_FALSE(w.image.empty());
+        stroke_test::Read read = stroke_test::readDocument(w.doc, w.image);
         ASSERT_EQ(read.events.back().event, Orvel::END_DOCUMENT);
         std::vector<ReadEvent> back = stroke_test::strokesOf(read.events);
         ASSERT_EQ(back.size(), strokes.size());
