@@ -47,7 +47,10 @@ void Trunk::flushPendingDrawAttrib() {
 void Trunk::flush() {
     flushPendingDrawAttrib();
     HandVolatileNode::flush();
-    if (m_pBuf != nullptr) dropCopiedPayload(payload.buffer, *m_pBuf);
+    // A top-level container is one reused node per tag, so its storage is
+    // bounded by the largest container and kept: a stream of similar
+    // documents then writes without allocating.
+    if (m_pBuf != nullptr && parent != nullptr) dropCopiedPayload(payload.buffer, *m_pBuf);
 }
 
 int TrunkShape::parse(ByteStream& in) {
