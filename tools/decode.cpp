@@ -491,6 +491,10 @@ struct Expecter {
 
 std::string offText(size_t off, bool inPool) { return strprintf(inPool ? "img:0x%04zx" : "0x%04zx", off); }
 
+std::string posText(size_t off, bool inPool) {
+    return strprintf("%sbyte %zu (%s)", inPool ? "image-pool " : "", off, offText(off, inPool).c_str());
+}
+
 static bool globalClassAtTop(const Rec& r) {
     int t = r.tag;
     return t == 2 || t == 9 || t == 75 || (t >= 96 && t <= 126);

@@ -115,6 +115,8 @@ bool decodeDocument(Doc& d);
 
 // "0x001c" or "img:0x001c".
 std::string offText(size_t off, bool inPool);
+// "byte 28 (0x001c)" or "image-pool byte 28 (img:0x001c)".
+std::string posText(size_t off, bool inPool);
 
 }  // namespace ot
 

@@ -308,16 +308,14 @@ int cmdDump(const Args& a) {
             std::string lib = diagnosticLines(lines);
             std::string where;
             if (ex && !ex->note.empty()) {
-                where = strprintf("at byte %zu (%s): %s", ex->off, offText(ex->off, ex->inPool).c_str(), ex->note.c_str());
+                where = strprintf("error at %s: %s", posText(ex->off, ex->inPool).c_str(), ex->note.c_str());
             } else if (!d.ok) {
-                where = strprintf("the tool reads an error at byte %zu (%s): %s", d.errOff, offText(d.errOff, d.errInPool).c_str(),
-                                  d.error.c_str());
+                where = strprintf("error (the tool reads one at %s: %s)", posText(d.errOff, d.errInPool).c_str(), d.error.c_str());
             } else {
-                where = "the tool's reading of the bytes finds no error here (position unknown)";
+                where = "error (the tool's reading of the bytes finds none here; position unknown)";
             }
-            std::fprintf(stderr, "orvel: %s: error: %s%s%s\n", a.pos[0].c_str(), lib.empty() ? "" : "library: ", lib.c_str(),
-                         lib.empty() ? "" : "; ");
             std::fprintf(stderr, "orvel: %s: %s\n", a.pos[0].c_str(), where.c_str());
+            if (!lib.empty()) std::fprintf(stderr, "orvel: %s: library: %s\n", a.pos[0].c_str(), lib.c_str());
             status = 1;
             break;
         }
@@ -335,8 +333,8 @@ int cmdDump(const Args& a) {
     std::fflush(out);
     if (!desync.empty()) std::fprintf(stderr, "orvel: %s: warning: %s\n", a.pos[0].c_str(), desync.c_str());
     if (status == 0 && !d.ok && d.expect.back().event == Orvel::ERROR)
-        std::fprintf(stderr, "orvel: %s: warning: the tool reads an error that the library did not report: %s at %s\n", a.pos[0].c_str(),
-                     d.error.c_str(), offText(d.errOff, d.errInPool).c_str());
+        std::fprintf(stderr, "orvel: %s: warning: the tool reads an error that the library did not report: at %s: %s\n",
+                     a.pos[0].c_str(), posText(d.errOff, d.errInPool).c_str(), d.error.c_str());
     Orvel::Factory::delPullParser(p);
     dropLibraryLines();
     (void)strokeUnchecked;
@@ -439,8 +437,7 @@ int cmdSvg(const Args& a) {
     std::string err;
     if (!loadDoc(a, d, err)) return fileError(err);
     if (!decodeDocument(d))
-        return fileError(strprintf("%s: error at byte %zu (%s): %s", a.pos[0].c_str(), d.errOff, offText(d.errOff, d.errInPool).c_str(),
-                                   d.error.c_str()));
+        return fileError(strprintf("%s: error at %s: %s", a.pos[0].c_str(), posText(d.errOff, d.errInPool).c_str(), d.error.c_str()));
     std::string svg = renderSvg(d);
     if (!writeFile(a.out.empty() ? "-" : a.out, svg.data(), svg.size(), err)) return fileError(err);
     return 0;
@@ -455,8 +452,7 @@ int cmdStat(const Args& a) {
     std::fputs(r.c_str(), toolOut());
     std::fflush(toolOut());
     if (!ok)
-        return fileError(strprintf("%s: error at byte %zu (%s): %s", a.pos[0].c_str(), d.errOff, offText(d.errOff, d.errInPool).c_str(),
-                                   d.error.c_str()));
+        return fileError(strprintf("%s: error at %s: %s", a.pos[0].c_str(), posText(d.errOff, d.errInPool).c_str(), d.error.c_str()));
     return 0;
 }
 

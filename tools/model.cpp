@@ -19,11 +19,11 @@ struct Converter {
     Converter(const Doc& doc, std::string& e, std::vector<std::string>& w) : d(doc), err(e), warnings(w) {}
 
     bool fail(const Rec& r, const std::string& msg) {
-        err = strprintf("%s: %s", offText(r.off, r.inPool).c_str(), msg.c_str());
+        err = strprintf("at %s: %s", posText(r.off, r.inPool).c_str(), msg.c_str());
         return false;
     }
     void warn(const Rec& r, const std::string& msg) {
-        warnings.push_back(strprintf("%s: %s", offText(r.off, r.inPool).c_str(), msg.c_str()));
+        warnings.push_back(strprintf("at %s: %s", posText(r.off, r.inPool).c_str(), msg.c_str()));
     }
 
     Item drawItem(size_t index, bool orphan) {
@@ -339,7 +339,7 @@ void writeItem(Serializer* s, const Item& it) {
 bool toItems(const Doc& d, ItemDoc& out, std::string& err, std::vector<std::string>& warnings) {
     out.body.clear();
     if (!d.ok) {
-        err = strprintf("%s: %s", offText(d.errOff, d.errInPool).c_str(), d.error.c_str());
+        err = strprintf("error at %s: %s", posText(d.errOff, d.errInPool).c_str(), d.error.c_str());
         return false;
     }
     if (!d.softErrors.empty()) {

@@ -211,24 +211,28 @@ std::string renderSvg(const Doc& d) {
 namespace {
 
 struct Stats {
-    std::map<int, size_t> docRecs, poolRecs;
+    // Records by (tag, class): the class as read at that place.
+    std::map<std::pair<int, std::string>, std::pair<size_t, size_t>> recs;
     size_t tracks = 0, outlines = 0, points = 0, pressure = 0, verbs = 0, images = 0, imageBytes = 0, texts = 0, textBytes = 0,
            candidates = 0;
 
-    void count(int tag, bool pool) { (pool ? poolRecs : docRecs)[tag]++; }
+    void count(int tag, const char* cls, bool pool) {
+        auto& c = recs[{tag, cls}];
+        (pool ? c.second : c.first)++;
+    }
 
-    void walk(const std::vector<Rec>& rs, bool inShape) {
+    void walk(const std::vector<Rec>& rs, bool inShape, bool top) {
         for (const Rec& r : rs) {
-            count(r.tag, r.inPool);
+            count(r.tag, className(r.tag, top), r.inPool);
             switch (r.kind) {
                 case RK::Track:
-                    count(51, r.inPool);
+                    count(51, "Pressure", r.inPool);
                     tracks++;
                     points += r.px.size();
                     pressure += r.pressure.size();
                     break;
                 case RK::PointsVerbs:
-                    count(52, r.inPool);
+                    count(52, "Verbs", r.inPool);
                     if (inShape) outlines++;
                     points += r.px.size();
                     verbs += r.data.size();
@@ -245,7 +249,7 @@ struct Stats {
                 case RK::Candidate: candidates++; break;
                 default: break;
             }
-            walk(r.kids, r.kind == RK::Shape);
+            walk(r.kids, r.kind == RK::Shape, false);
         }
     }
 };
@@ -254,7 +258,7 @@ struct Stats {
 
 std::string statReport(const Doc& d, const std::string& name) {
     Stats s;
-    s.walk(d.top, false);
+    s.walk(d.top, false, true);
     std::string o;
     size_t total = d.bytes.size();
     size_t global = d.localStart >= d.headerLen ? d.localStart - d.headerLen : 0;
@@ -264,17 +268,10 @@ std::string statReport(const Doc& d, const std::string& name) {
     o += strprintf("  local section   %8zu bytes\n", total - d.headerLen - global);
     o += strprintf("image pool        %8zu bytes\n", d.images.size());
     o += strprintf("text pool         %8zu units (%zu bytes)\n", d.texts.size(), d.texts.size() * 2);
-    o += "records by tag    document  image pool\n";
-    std::map<int, bool> tags;
-    for (auto& kv : s.docRecs) tags[kv.first] = true;
-    for (auto& kv : s.poolRecs) tags[kv.first] = true;
-    for (auto& kv : tags) {
-        int t = kv.first;
-        bool top = t >= 96 && t <= 126 && s.docRecs.count(t);
-        std::string label = strprintf("%3d %s", t, className(t, false));
-        if (top) label = strprintf("%3d %s", t, t <= 111 ? "LongNode" : "FloatNode");
-        size_t a = s.docRecs.count(t) ? s.docRecs[t] : 0, b = s.poolRecs.count(t) ? s.poolRecs[t] : 0;
-        o += strprintf("  %-20s %6zu  %10zu\n", label.c_str(), a, b);
+    o += "records by tag             document  image pool\n";
+    for (auto& kv : s.recs) {
+        std::string label = strprintf("%3d %s", kv.first.first, kv.first.second.c_str());
+        o += strprintf("  %-24s %8zu  %10zu\n", label.c_str(), kv.second.first, kv.second.second);
     }
     o += strprintf("strokes           %8zu (tracks %zu, outlines %zu)\n", s.tracks + s.outlines, s.tracks, s.outlines);
     o += strprintf("points            %8zu\n", s.points);

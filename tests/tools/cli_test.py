@@ -1,3 +1,511 @@
 #!/usr/bin/env python3
+"""Tests of the orvel command-line tool, run by ctest one group at a time:
+
+    cli_test.py GROUP --tool build/native/bin/orvel --source . --work DIR [--update]
+
+GROUP is one of the functions named test_* below (without the prefix), or
+"all". --update rewrites the golden files of tests/tools/golden/ from the
+tool's current output (review the diff before committing).
+
+Exit status 0 when the group passes, 1 when it fails, 77 when it is skipped
+(render_sample without rsvg-convert).
+"""
+import argparse
+import math
+import os
+import re
+import struct
+import subprocess
 import sys
-sys.exit(0)
+import zlib
+
+ARGS = None
+FAILURES = []
+
+
+def fail(msg):
+    FAILURES.append(msg)
+    print("FAIL: " + msg)
+
+
+def check(cond, msg):
+    if not cond:
+        fail(msg)
+    return cond
+
+
+def run(args, stdin=None, expect=None):
+    p = subprocess.run([ARGS.tool] + args, input=stdin, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    if p.returncode < 0:
+        fail("%s: killed by signal %d" % (" ".join(args), -p.returncode))
+    if expect is not None and p.returncode != expect:
+        fail("%s: exit status %d, expected %d\nstderr: %s" % (" ".join(args), p.returncode, expect,
+                                                                 p.stderr.decode(errors="replace")))
+    return p
+
+
+def work(name):
+    return os.path.join(ARGS.work, name)
+
+
+def src(*parts):
+    return os.path.join(ARGS.source, *parts)
+
+
+def write(path, data):
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def golden(name, actual):
+    """Compares text with tests/tools/golden/NAME (or rewrites it with --update)."""
+    path = src("tests", "tools", "golden", name)
+    if ARGS.update:
+        write(path, actual.encode())
+        print("updated " + path)
+        return
+    if not os.path.exists(path):
+        fail("golden file %s is missing (run with --update)" % path)
+        return
+    want = read(path).decode()
+    if want != actual:
+        import difflib
+        diff = "".join(difflib.unified_diff(want.splitlines(True), actual.splitlines(True), "golden/" + name, "actual"))
+        fail("output differs from golden/%s:\n%s" % (name, diff[:6000]))
+
+
+def from_hex(s):
+    return bytes.fromhex(s.replace(" ", ""))
+
+
+def make_fixtures():
+    """The fixture documents: the spec's integer example and two from JSON."""
+    os.makedirs(ARGS.work, exist_ok=True)
+    write(work("spec300.orvel"), from_hex("00 03 64 ac 02"))
+    run(["from-json", src("tests", "tools", "fixtures", "small.json"), "-o", work("small.orvel")], expect=0)
+    run(["from-json", src("examples", "sample.json"), "-o", work("sample.orvel")], expect=0)
+
+
+DUMP_LINE = re.compile(r"^(0x[0-9a-f]{4,}|img:0x[0-9a-f]{4,}|) +(START_DOCUMENT|END_DOCUMENT|START_TAG|END_TAG|VALUE|ERROR)( |$)")
+
+
+def check_dump_lines(text, what):
+    for line in text.splitlines():
+        if not DUMP_LINE.match(line):
+            fail("%s: stdout line is not an event line: %r" % (what, line))
+            return
+
+
+# ---------------------------------------------------------------------------
+
+
+def test_golden_dump():
+    make_fixtures()
+    for name in ["spec300", "small", "sample"]:
+        p = run(["dump", work(name + ".orvel")], expect=0)
+        out = p.stdout.decode()
+        check_dump_lines(out, "dump " + name)
+        golden("dump_%s.txt" % name, out)
+        check(p.stderr == b"", "dump %s printed on stderr: %r" % (name, p.stderr[:300]))
+    # With --verbose the library's own lines go to standard error, never to stdout.
+    p = run(["dump", "--verbose", work("small.orvel")], expect=0)
+    check(b"handContext reset" in p.stderr, "dump --verbose: the library's lines are not on stderr")
+    check_dump_lines(p.stdout.decode(), "dump --verbose")
+
+
+def test_golden_to_json():
+    make_fixtures()
+    for name in ["spec300", "small"]:
+        p = run(["to-json", "--strict", work(name + ".orvel")], expect=0)
+        golden("to_json_%s.json" % name, p.stdout.decode())
+        check(p.stderr == b"", "to-json %s printed on stderr: %r" % (name, p.stderr[:300]))
+    # -o writes the same text to a file.
+    run(["to-json", work("small.orvel"), "-o", work("small.out.json")], expect=0)
+    check(read(work("small.out.json")) == run(["to-json", work("small.orvel")]).stdout, "to-json -o differs from stdout")
+
+
+def test_golden_from_json():
+    make_fixtures()
+    doc = read(work("small.orvel"))
+    images = read(work("small.orvel.images"))
+    texts = read(work("small.orvel.texts"))
+    text = "document %s\nimages %s\ntexts %s\n" % (doc.hex(" "), images.hex(" "), texts.hex(" "))
+    golden("from_json_small.hex", text)
+    # Standard output, with the pools named explicitly.
+    p = run(["from-json", src("tests", "tools", "fixtures", "small.json"), "--images-out", work("x.images"),
+             "--texts-out", work("x.texts")], expect=0)
+    check(p.stdout == doc, "from-json to stdout differs from -o")
+    check(read(work("x.images")) == images and read(work("x.texts")) == texts, "from-json --images-out/--texts-out differ")
+    # Standard input.
+    p = run(["from-json", "-", "-o", work("stdin.orvel")], stdin=read(src("tests", "tools", "fixtures", "small.json")), expect=0)
+    check(read(work("stdin.orvel")) == doc, "from-json - (stdin) differs")
+    # A document with pools cannot go to stdout without --images-out.
+    p = run(["from-json", src("tests", "tools", "fixtures", "small.json")], expect=1)
+    check(b"--images-out" in p.stderr, "from-json without a place for the image pool: %r" % p.stderr)
+    # The spec's example: writeInt(100, 300) on a fresh context.
+    write(work("int.json"), b'{"body": [{"tag": 100, "int": 300}]}')
+    p = run(["from-json", work("int.json")], expect=0)
+    check(p.stdout == from_hex("00 03 64 ac 02"), "from-json of the integer example: %s" % p.stdout.hex(" "))
+
+
+def test_golden_svg():
+    make_fixtures()
+    p = run(["svg", work("small.orvel")], expect=0)
+    golden("svg_small.svg", p.stdout.decode())
+    run(["svg", work("small.orvel"), "-o", work("small.svg")], expect=0)
+    check(read(work("small.svg")) == p.stdout, "svg -o differs from stdout")
+
+
+def test_golden_stat():
+    make_fixtures()
+    for name in ["small", "sample"]:
+        p = run(["stat", work(name + ".orvel")], expect=0)
+        golden("stat_%s.txt" % name, p.stdout.decode().replace(ARGS.work + "/", ""))
+
+
+def project_version():
+    text = read(src("CMakeLists.txt")).decode()
+    m = re.search(r"project\(Orvel VERSION ([0-9.]+)", text)
+    return m.group(1) if m else "?"
+
+
+def test_help_version():
+    p = run(["--help"], expect=0)
+    out = p.stdout.decode()
+    check(out.startswith("usage: orvel"), "--help: %r" % out[:100])
+    for cmd in ["dump", "to-json", "from-json", "svg", "stat"]:
+        check(cmd in out, "--help does not name %s" % cmd)
+        p = run([cmd, "--help"], expect=0)
+        check(p.stdout.decode().startswith("usage: orvel " + cmd), "%s --help: %r" % (cmd, p.stdout[:100]))
+    p = run(["--version"], expect=0)
+    check(p.stdout.decode() == "orvel %s\n" % project_version(), "--version: %r" % p.stdout)
+
+
+def test_usage_errors():
+    make_fixtures()
+    cases = [
+        [],
+        ["frobnicate"],
+        ["dump"],
+        ["dump", work("small.orvel"), work("small.orvel")],
+        ["dump", "--bogus", work("small.orvel")],
+        ["to-json", work("small.orvel"), "-o"],
+        ["dump", work("small.orvel"), "--images"],
+        ["from-json", "x.json", "--images", "a"],
+        ["dump", work("small.orvel"), "--images-out", "a"],
+        ["svg", work("small.orvel"), "--strict"],
+        ["stat", work("small.orvel"), "-o", "x"],
+    ]
+    for args in cases:
+        p = run(args, expect=2)
+        err = p.stderr.decode()
+        check(err.count("\n") == 1 and "try 'orvel --help'" in err, "%s: usage message %r" % (args, err))
+        check(p.stdout == b"", "%s: printed on stdout" % args)
+
+
+def body(hexbody):
+    """A document: version 0, the varint body length, the body."""
+    b = from_hex(hexbody)
+    n, v = len(b), b""
+    while True:
+        c = n & 0x7F
+        n >>= 7
+        v += bytes([c | (0x80 if n else 0)])
+        if not n:
+            break
+    return b"\x00" + v + b
+
+
+def test_damaged_documents():
+    os.makedirs(ARGS.work, exist_ok=True)
+    # (name, bytes, substrings of stderr that dump must print)
+    cases = [
+        ("version", from_hex("01 00"), ["version check error", "byte 0"]),
+        ("size", from_hex("00 05 64 ac 02"), ["data size error", "byte 1"]),
+        ("tag0", from_hex("00 01 00"), ["tag=0", "byte 2"]),
+        ("points-marker", body("39 08 32 06 01 00 10 00 20 00"), ["Points check fix error", "byte 4", "START_TAG 57"]),
+        ("container-size", body("39 05 60 01"), ["s_dwSize", "byte 2"]),
+        ("image-no-pool", body("44 04 00 00 00 00 45 00 05"), ["ImageSource index:0", "give --images"]),
+        ("draw-index", body("39 02 30 00"), ["DrawAttribIndex index:0, total:0", "byte 4"]),
+        ("truncated-int", body("39 02 60 80"), ["byte 4"]),
+        ("array-marker", body("c8 02 05 61"), ["check!=0", "byte 2"]),
+        ("empty", b"", ["byte 0"]),
+    ]
+    for name, data, needles in cases:
+        path = work("damaged-%s.orvel" % name)
+        write(path, data)
+        p = run(["dump", path], expect=1)
+        out, err = p.stdout.decode(), p.stderr.decode()
+        check_dump_lines(out, "dump " + name)
+        check(out.rstrip("\n").splitlines()[-1].strip().startswith("ERROR"), "dump %s: the last event is not ERROR: %r" % (name, out))
+        for n in needles:
+            check(n in err or n in out, "dump %s: %r is missing from the output\nstdout: %s\nstderr: %s" % (name, n, out, err))
+        check("handContext" not in out and "start parse" not in out, "dump %s: library lines on stdout" % name)
+        for cmd in (["to-json"], ["svg"], ["stat"]):
+            p = run(cmd + [path], expect=1)
+            check(b"byte" in p.stderr or b"0x" in p.stderr, "%s %s: no position in %r" % (cmd[0], name, p.stderr))
+    # A missing file.
+    p = run(["dump", work("no-such-file.orvel")], expect=1)
+    check(b"No such file" in p.stderr, "missing file: %r" % p.stderr)
+    # The pool given explicitly makes the image readable.
+    write(work("pool.bin"), b"12345")
+    run(["dump", work("damaged-image-no-pool.orvel"), "--images", work("pool.bin")], expect=0)
+
+
+def test_bad_json():
+    os.makedirs(ARGS.work, exist_ok=True)
+    deep = '{"body": [' + '{"tag": 57, "children": [' * 3000 + ']}' * 3000 + ']}'
+    cases = [
+        ("{", "JSON syntax error"),
+        ('{"body": [}', "line 1"),
+        ("[]", "expected an object"),
+        ('{"body": 5}', "/body: expected an array"),
+        ('{"bodie": []}', 'unknown key "bodie"'),
+        ('{"format": "xml", "body": []}', "/format"),
+        ('{"body": [5]}', "/body/0: expected an object"),
+        ('{"body": [{"int": 5}]}', '/body/0: missing "tag"'),
+        ('{"body": [{"tag": 300, "int": 5}]}', "/body/0/tag: 300 is outside 0 to 255"),
+        ('{"body": [{"tag": 5, "int": 5}]}', "/body/0/tag: tag 5 is a table"),
+        ('{"body": [{"tag": 57, "int": 5}]}', '/body/0: tag 57 takes "children", not "int"'),
+        ('{"body": [{"tag": 96}]}', '/body/0: tag 96 needs "int"'),
+        ('{"body": [{"tag": 96, "int": 1, "float": 2}]}', "an item holds one value"),
+        ('{"body": [{"tag": 96, "int": 1.5}]}', "/body/0/int: expected an integer"),
+        ('{"body": [{"tag": 96, "int": 99999999999}]}', "/body/0/int: 99999999999 is outside"),
+        ('{"body": [{"tag": 112, "float": 1e300}]}', "too large for a 32-bit float"),
+        ('{"body": [{"tag": 112, "float": "lots"}]}', "/body/0/float: expected a number"),
+        ('{"body": [{"tag": 57, "children": [{"tag": 84, "points": [1, "x"], "pressure": [0.5]}]}]}',
+         "/body/0/children/0/points/1: expected a number, got a string"),
+        ('{"body": [{"tag": 84, "points": [1, 2, 3], "pressure": [0.5]}]}', "/body/0/points: expected x, y pairs"),
+        ('{"body": [{"tag": 84, "points": [1, 2]}]}', 'needs "pressure"'),
+        ('{"body": [{"tag": 84, "points": [1, 2], "pressure": [1.5]}]}', "/body/0/pressure/0: 1.5 is outside 0 to 1"),
+        ('{"body": [{"tag": 84, "points": [5000, 2], "pressure": [0.5]}]}', "/body/0/points/0: 5000 is outside 0 to 4095.9375"),
+        ('{"body": [{"tag": 83, "points": [1, 2], "verbs": [256]}]}', "/body/0/verbs/0: 256 is outside 0 to 255"),
+        ('{"body": [{"tag": 83, "points": [1, 2], "verbs": []}]}', "/body/0/verbs: expected at least one verb"),
+        ('{"body": [{"tag": 200, "hex": "abc"}]}', "/body/0/hex: odd number of hex digits"),
+        ('{"body": [{"tag": 200, "hex": "zz"}]}', "/body/0/hex: 'z'"),
+        ('{"body": [{"tag": 69, "base64": "@@@@"}]}', "/body/0/base64"),
+        ('{"body": [{"tag": 69, "base64": ""}]}', "an empty image"),
+        ('{"body": [{"tag": 54, "rect": [1, 2, 3]}]}', "/body/0/rect: expected 4 numbers"),
+        ('{"body": [{"tag": 49, "transform": [1, 2]}]}', "/body/0/transform: expected 6 numbers"),
+        ('{"body": [{"tag": 48, "attributes": {"colour": 1}}]}', 'unknown key "colour"'),
+        ('{"body": [{"tag": 48, "attributes": {"fraction": 300}}]}', "/body/0/attributes/fraction: 300 is outside"),
+        ('{"body": [{"tag": 57, "section": "local", "children": []}]}', "/body/0/section: tag 57 always goes to the local section"),
+        ('{"body": [{"tag": 57, "children": [{"tag": 96, "int": 1, "section": "local"}]}]}', "only top-level items"),
+        ('{"body": [{"tag": 127, "int": 1}]}', "candidate"),
+        ('{"body": [{"tag": 82, "int": 1}]}', "attributes"),
+        ('{"body": [{"tag": 85, "children": []}]}', "document root"),
+        ('{"body": [{"tag": 0, "int": 1}]}', "no node"),
+        ('{"body": [{"tag": 70, "text": 5}]}', "/body/0/text: expected a string"),
+        ('{"body": [{"tag": 96, "int": 1, "colour": 2}]}', 'unknown key "colour"'),
+        (b'{"body": [{"tag": 70, "text": "\xff"}]}', "JSON syntax error"),
+        (deep, "deeper than 1000"),
+    ]
+    for i, (text, needle) in enumerate(cases):
+        data = text if isinstance(text, bytes) else text.encode()
+        path = work("bad-%d.json" % i)
+        write(path, data)
+        out = work("bad-%d.orvel" % i)
+        if os.path.exists(out):
+            os.remove(out)
+        p = run(["from-json", path, "-o", out], expect=1)
+        err = p.stderr.decode(errors="replace")
+        check(needle in err, "case %d %r: %r is missing from %r" % (i, data[:80], needle, err))
+        check(err.count("\n") == 1, "case %d: the message is not one line: %r" % (i, err[:300]))
+        check(not os.path.exists(out), "case %d: a document was written despite the error" % i)
+
+
+def roundtrip(json_path, name):
+    d1 = work(name + ".1.orvel")
+    for ext in ("", ".images", ".texts"):
+        for n in (1, 2):
+            f = work("%s.%d.orvel%s" % (name, n, ext))
+            if os.path.exists(f):
+                os.remove(f)
+    run(["from-json", json_path, "-o", d1], expect=0)
+    p = run(["to-json", "--strict", d1, "-o", work(name + ".json")], expect=0)
+    check(p.stderr == b"", "to-json %s: %r" % (name, p.stderr))
+    d2 = work(name + ".2.orvel")
+    run(["from-json", work(name + ".json"), "-o", d2], expect=0)
+    for ext in ("", ".images", ".texts"):
+        a, b = d1 + ext, d2 + ext
+        check(os.path.exists(a) == os.path.exists(b), "%s%s: written in one pass only" % (name, ext))
+        if os.path.exists(a) and os.path.exists(b):
+            check(read(a) == read(b), "%s%s: from-json(to-json(d)) differs from d" % (name, ext))
+    # The second to-json gives the same JSON text as the first.
+    p2 = run(["to-json", d2], expect=0)
+    check(p2.stdout == read(work(name + ".json")), "%s: to-json is not stable" % name)
+
+
+def test_roundtrip_examples():
+    os.makedirs(ARGS.work, exist_ok=True)
+    files = [src("examples", f) for f in sorted(os.listdir(src("examples"))) if f.endswith(".json")]
+    files += [src("tests", "tools", "fixtures", f) for f in sorted(os.listdir(src("tests", "tools", "fixtures"))) if f.endswith(".json")]
+    check(len(files) >= 2, "no examples found")
+    for f in files:
+        roundtrip(f, "rt-" + os.path.basename(f)[:-5])
+
+
+# ---- rendering ---------------------------------------------------------------
+
+
+def decode_png(data):
+    """Width, height and rows of RGBA tuples of an 8-bit RGB or RGBA PNG."""
+    assert data[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG"
+    pos, idat, w = 8, b"", None
+    while pos < len(data):
+        n, t = struct.unpack(">I4s", data[pos:pos + 8])
+        chunk = data[pos + 8:pos + 8 + n]
+        pos += 12 + n
+        if t == b"IHDR":
+            w, h, depth, ctype, _, _, interlace = struct.unpack(">IIBBBBB", chunk)
+            assert depth == 8 and ctype in (2, 6) and interlace == 0, "unsupported PNG"
+        elif t == b"IDAT":
+            idat += chunk
+    bpp = 4 if ctype == 6 else 3
+    raw = zlib.decompress(idat)
+    stride = w * bpp
+    rows, prev, i = [], bytearray(stride), 0
+    for _ in range(h):
+        f, line = raw[i], bytearray(raw[i + 1:i + 1 + stride])
+        i += 1 + stride
+        for x in range(stride):
+            a = line[x - bpp] if x >= bpp else 0
+            b = prev[x]
+            c = prev[x - bpp] if x >= bpp else 0
+            if f == 1:
+                line[x] = (line[x] + a) & 255
+            elif f == 2:
+                line[x] = (line[x] + b) & 255
+            elif f == 3:
+                line[x] = (line[x] + (a + b) // 2) & 255
+            elif f == 4:
+                pa, pb, pc = abs(b - c), abs(a - c), abs(a + b - 2 * c)
+                pr = a if pa <= pb and pa <= pc else (b if pb <= pc else c)
+                line[x] = (line[x] + pr) & 255
+        rows.append(bytes(line))
+        prev = line
+    def px(x, y):
+        o = x * bpp
+        r = rows[y]
+        return (r[o], r[o + 1], r[o + 2], r[o + 3] if bpp == 4 else 255)
+    return w, h, px
+
+
+def ink_marks(doc_json):
+    """Where ink must be: (x, y) in document coordinates, with the transforms applied."""
+    marks = []
+
+    def apply(m, x, y):
+        return (m[0] * x + m[1] * y + m[2], m[3] * x + m[4] * y + m[5])
+
+    def compose(o, t):
+        return [o[0] * t[0] + o[1] * t[3], o[0] * t[1] + o[1] * t[4], o[0] * t[2] + o[1] * t[5] + o[2],
+                o[3] * t[0] + o[4] * t[3], o[3] * t[1] + o[4] * t[4], o[3] * t[2] + o[4] * t[5] + o[5]]
+
+    def walk(items, m):
+        for it in items:
+            if "transform" in it:
+                m = compose(m, it["transform"])
+                break
+        for it in items:
+            if it["tag"] in (84, 83) and "points" in it:
+                p = it["points"]
+                marks.extend(apply(m, p[i], p[i + 1]) for i in range(0, len(p), 2))
+            elif it["tag"] == 54 and "rect" in it:
+                x0, y0, x1, y1 = it["rect"]
+                marks.extend(apply(m, x, y) for x, y in ((x0, y0), (x1, y0), (x1, y1), (x0, y1)))
+            elif "children" in it:
+                walk(it["children"], m)
+
+    walk(doc_json["body"], [1, 0, 0, 0, 1, 0])
+    return marks
+
+
+def check_render(svg_path, json_path):
+    """Renders the SVG with rsvg-convert and checks ink where the strokes are and paper elsewhere."""
+    import json
+    png = svg_path[:-4] + ".png"
+    p = subprocess.run(["rsvg-convert", svg_path, "-o", png], stderr=subprocess.PIPE)
+    if not check(p.returncode == 0, "rsvg-convert failed: %r" % p.stderr):
+        return
+    w, h, px = decode_png(read(png))
+    svg = read(svg_path).decode()
+    vb = [float(v) for v in re.search(r'viewBox="([^"]+)"', svg).group(1).split()]
+    sx, sy = w / vb[2], h / vb[3]
+    to_px = lambda x, y: (int((x - vb[0]) * sx), int((y - vb[1]) * sy))
+
+    def inked(x, y, r=2):
+        for dy in range(-r, r + 1):
+            for dx in range(-r, r + 1):
+                X, Y = x + dx, y + dy
+                if 0 <= X < w and 0 <= Y < h:
+                    c = px(X, Y)
+                    if c[3] > 128 and min(c[:3]) < 200:
+                        return True
+        return False
+
+    marks = ink_marks(json.loads(read(json_path)))
+    check(len(marks) > 20, "too few strokes in %s" % json_path)
+    missing = [m for m in marks if not inked(*to_px(*m))]
+    check(not missing, "%d of %d stroke points have no ink, e.g. %s" % (len(missing), len(marks), missing[:5]))
+    # Paper: grid points far from every stroke point stay white.
+    blank, checked = 0, 0
+    pts = [to_px(*m) for m in marks]
+    for gy in range(5, h, max(1, h // 12)):
+        for gx in range(5, w, max(1, w // 16)):
+            if min(math.hypot(gx - x, gy - y) for x, y in pts) < 0.12 * max(w, h):
+                continue
+            checked += 1
+            if inked(gx, gy, 0):
+                blank += 1
+    check(checked > 5, "no blank area to check")
+    check(blank == 0, "%d of %d points far from the strokes are inked" % (blank, checked))
+    print("render: %dx%d, %d stroke points inked, %d blank points white" % (w, h, len(marks), checked))
+
+
+def test_render_sample():
+    import shutil
+    if not shutil.which("rsvg-convert"):
+        print("SKIP: rsvg-convert is not installed (scripts/install-deps tool)")
+        sys.exit(77)
+    make_fixtures()
+    svg = ARGS.svg or work("sample.svg")
+    if not ARGS.svg:
+        run(["svg", work("sample.orvel"), "-o", svg], expect=0)
+    check_render(svg, src("examples", "sample.json"))
+
+
+def main():
+    global ARGS
+    ap = argparse.ArgumentParser()
+    ap.add_argument("group")
+    ap.add_argument("--tool", required=True)
+    ap.add_argument("--source", required=True)
+    ap.add_argument("--work", required=True)
+    ap.add_argument("--svg", help="render_sample: check this SVG instead of rendering the sample")
+    ap.add_argument("--update", action="store_true")
+    ARGS = ap.parse_args()
+    ARGS.tool = os.path.abspath(ARGS.tool)
+    ARGS.source = os.path.abspath(ARGS.source)
+    ARGS.work = os.path.abspath(os.path.join(ARGS.work, ARGS.group))
+    groups = [g[5:] for g in sorted(globals()) if g.startswith("test_")]
+    todo = groups if ARGS.group == "all" else [ARGS.group]
+    for g in todo:
+        if g not in groups:
+            print("unknown group %s (known: %s)" % (g, " ".join(groups)))
+            return 2
+        globals()["test_" + g]()
+    if FAILURES:
+        print("%d failed" % len(FAILURES))
+        return 1
+    print("ok: %s" % " ".join(todo))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
