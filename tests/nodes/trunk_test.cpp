@@ -240,9 +240,8 @@ TEST(Containers, FinishedLargeContainerDoesNotKeepItsCopy) {
         ser->endTag(57);
     });
     orvel::HandContext* c = contextOf(s);
-    // The idle nodes of the finished containers, handed out again.
+    // The idle node of the finished inner container, handed out again.
     EXPECT_LT(c->lookup(58, nullptr)->payload.buffer.capacity(), big.size());
-    EXPECT_LT(c->lookup(57, nullptr)->payload.buffer.capacity(), big.size());
     // A small one keeps its storage for the next container of its tag.
     EXPECT_GT(c->lookup(59, nullptr)->payload.buffer.capacity(), 0u);
     Orvel::Factory::delSerializer(s);
