@@ -89,7 +89,8 @@ TEST(SourceOffsets, TheValuePointsAtTheFirstOffsetInTheDocument) {
     auto context = quietContext();
     orvel::Node* node = context->lookup(66, nullptr);
     std::unique_ptr<ExactBytes> keep;
-    stroke_test::NodeParse r = stroke_test::parseNode(*node, hex("0A 02 00 01 00 00 00 02 00 00 00 60 01"), keep);
+    stroke_test::NodeParse r =
+        stroke_test::parseNode(*node, hex("0A 02 00 01 00 00 00 02 00 00 00 60 01"), keep);
     EXPECT_EQ(r.consumed, 11);
     EXPECT_EQ(node->state, orvel::VALUE);
     EXPECT_EQ(node->eventTag, 66);

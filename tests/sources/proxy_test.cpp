@@ -29,7 +29,9 @@ Bytes varint(uint32_t v) {
     return Bytes(out.data(), out.data() + out.size());
 }
 
-Bytes proxy(uint32_t offset, uint32_t length) { return concat(concat(hex("7F"), varint(offset)), varint(length)); }
+Bytes proxy(uint32_t offset, uint32_t length) {
+    return concat(concat(hex("7F"), varint(offset)), varint(length));
+}
 
 // A framed record: tag, varint size, payload.
 Bytes framed(uint8_t tag, const Bytes& payload) {
@@ -82,8 +84,8 @@ TEST(SourceProxy, ReferencedRecordsOutsideThePoolAreErrors) {
          "TAG:0x48, s_dwSize:0x2, total:0x1\nProxyLatency next error\n"},
         {"referenced size prefix too large", poolWith(4, 0, hex("48 05 60 01")), hex("39 03 7F 00 04"),
          "3:85 3:57 6:72", "TAG:0x48, s_dwSize:0x5, total:0x2\nProxyLatency next error\n"},
-        {"referenced tag without node", poolWith(4, 0, hex("00 02 60 01")), hex("39 03 7F 00 04"), "3:85 3:57 6:127",
-         "ProxyLatency next error\n"},
+        {"referenced tag without node", poolWith(4, 0, hex("00 02 60 01")), hex("39 03 7F 00 04"),
+         "3:85 3:57 6:127", "ProxyLatency next error\n"},
         {"length cut off", poolWith(14, 10, candidate), hex("39 02 7F 0A"), "3:85 3:57 6:127", ""},
     };
     for (const Case& c : cases) {

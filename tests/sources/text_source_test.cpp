@@ -23,8 +23,9 @@ const std::vector<uint16_t> kThreeUnits = {0x1234, 0x5678, 0x9ABC};
 
 std::string longLine(unsigned length, unsigned offset, const uint16_t* pool, unsigned units, unsigned first) {
     char line[200];
-    std::snprintf(line, sizeof line, "TextSource size:%d, offset:0x%x, total:0x%x:0x%" PRIxPTR ":0x%x data:0x%x\n",
-                  static_cast<int>(length), offset, 2 * units, reinterpret_cast<uintptr_t>(pool), units, first);
+    std::snprintf(
+        line, sizeof line, "TextSource size:%d, offset:0x%x, total:0x%x:0x%" PRIxPTR ":0x%x data:0x%x\n",
+        static_cast<int>(length), offset, 2 * units, reinterpret_cast<uintptr_t>(pool), units, first);
     return line;
 }
 
@@ -96,8 +97,10 @@ TEST(SourceText, ReadsGiveTheirEvents) {
         {"odd offset", concat(offsetTable({1}), hex("46 00 03")), "3:85 3:70 5:78=b3 4:70 2:85", 1},
         {"older record, odd offset", hex("35 03 03"), "3:85 5:78=b3 4:70 2:85", 3},
         {"whole pool", concat(table, hex("46 00 06")), "3:85 3:70 5:78=b6 4:70 2:85", 0},
-        {"empty text at the pool's end", concat(offsetTable({6}), hex("46 00 00")), "3:85 3:70 5:78=b0 4:70 2:85", 6},
-        {"inside a container", concat(table, hex("39 03 46 01 02")), "3:85 3:57 3:70 5:78=b2 4:70 4:57 2:85", 4},
+        {"empty text at the pool's end", concat(offsetTable({6}), hex("46 00 00")),
+         "3:85 3:70 5:78=b0 4:70 2:85", 6},
+        {"inside a container", concat(table, hex("39 03 46 01 02")), "3:85 3:57 3:70 5:78=b2 4:70 4:57 2:85",
+         4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -126,7 +129,8 @@ TEST(SourceText, ATextPastThePoolIsSkippedWithTheLongLine) {
     // The next record is read as usual.
     OpenRead read(document(concat(offsetTable({0, 4}), hex("46 01 04 60 05"))), {}, kThreeUnits);
     EXPECT_EQ(read.trace(), "3:85 5:96=5 2:85");
-    EXPECT_NE(read.output().find(longLine(4, 4, read.textUnits(), 3, 0x1234)), std::string::npos) << read.output();
+    EXPECT_NE(read.output().find(longLine(4, 4, read.textUnits(), 3, 0x1234)), std::string::npos)
+        << read.output();
 
     // Inside a container, the same: no event for it, the container goes on.
     OpenRead inside(document(concat(offsetTable({0, 4}), hex("39 05 4E 01 04 60 05"))), {}, kThreeUnits);
@@ -142,10 +146,12 @@ TEST(SourceText, FailuresOfTheOtherForms) {
         const char* line;
     };
     const Case cases[] = {
-        {"index past the table", concat(offsetTable({0}), hex("46 01 02")), "3:85 6:70", "TextSource index:1\n"},
+        {"index past the table", concat(offsetTable({0}), hex("46 01 02")), "3:85 6:70",
+         "TextSource index:1\n"},
         {"no offset table", hex("46 00 02"), "3:85 6:70", "TextSource index:0\n"},
         {"older record past the pool", hex("35 02 05"), "3:85 6:53", "TextSourceOld size:5, offset:0x2\n"},
-        {"older record, offset past the pool", hex("35 07 00"), "3:85 6:53", "TextSourceOld size:0, offset:0x7\n"},
+        {"older record, offset past the pool", hex("35 07 00"), "3:85 6:53",
+         "TextSourceOld size:0, offset:0x7\n"},
         {"index cut off", hex("46 80"), "3:85 6:70", ""},
     };
     for (const Case& c : cases) {
@@ -165,7 +171,8 @@ TEST(SourceText, AnOddLastByteIsDroppedAndItsTextSkippedOnReading) {
     EXPECT_EQ(w.text, std::vector<uint16_t>{0x41});
     OpenRead read(w.doc, w.image, w.text);
     EXPECT_EQ(read.trace(), "3:85 5:96=1 2:85");
-    EXPECT_NE(read.output().find(longLine(3, 0, read.textUnits(), 1, 0x41)), std::string::npos) << read.output();
+    EXPECT_NE(read.output().find(longLine(3, 0, read.textUnits(), 1, 0x41)), std::string::npos)
+        << read.output();
 }
 
 TEST(SourceText, TheLongLineOfAnEmptyPoolReadsNoUnit) {

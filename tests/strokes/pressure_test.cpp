@@ -105,7 +105,8 @@ TEST(StrokePressure, ParseYieldsExactlyTheDeclaredValues) {
         SCOPED_TRACE(follower);
         auto context = quietContext();
         std::unique_ptr<ExactBytes> keep;
-        stroke_test::NodeParse r = parseNode(context->pressureNode, hex(std::string("05 03 40 40 80 C0") + follower), keep);
+        stroke_test::NodeParse r =
+            parseNode(context->pressureNode, hex(std::string("05 03 40 40 80 C0") + follower), keep);
         EXPECT_EQ(r.consumed, 6);
         EXPECT_EQ(context->pressureNode.state, orvel::VALUE);
         EXPECT_EQ(context->pressureNode.valueType, orvel::VALUE_BYTES);
@@ -143,7 +144,8 @@ TEST(StrokePressure, MalformedPayloadsAreRefusedWithinTheirBytes) {
 TEST(StrokePressure, ARecordOnItsOwnIsAGenericContainer) {
     // Tag 51 met on its own is not the pressure node: its payload is read as
     // children (here an integer record).
-    EXPECT_EQ(orvel_test::traceOf(stroke_test::document(hex("39 04 33 02 60 07"))), "3:85 3:57 3:51 5:96=7 4:51 4:57 2:85");
+    EXPECT_EQ(orvel_test::traceOf(stroke_test::document(hex("39 04 33 02 60 07"))),
+              "3:85 3:57 3:51 5:96=7 4:51 4:57 2:85");
 }
 
 }  // namespace

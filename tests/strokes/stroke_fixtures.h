@@ -149,7 +149,8 @@ inline std::vector<ReadEvent> readEvents(PullParser* p, int maxEvents = 1000000)
         }
         if (e.record != nullptr) {
             e.fields = *e.record;
-            if (e.fields.nPointValues > 0) e.points.assign(e.fields.pPoints, e.fields.pPoints + e.fields.nPointValues);
+            if (e.fields.nPointValues > 0)
+                e.points.assign(e.fields.pPoints, e.fields.pPoints + e.fields.nPointValues);
             if (e.fields.nPressure > 0) {
                 e.pressure.assign(e.fields.pPressure, e.fields.pPressure + e.fields.nPressure);
             }

@@ -186,10 +186,10 @@ TEST(StrokePools, GrowingNeverMovesWhatWasHandedOut) {
 TEST(StrokePools, HugeCountersAllocateOnlyWhatTheBytesCanHold) {
     // Every counter claims 2^32 - 1 values; the document holds one track and
     // one outline.
-    Bytes body = hex(
-        "05 FF FF FF FF 0F 06 FF FF FF FF 0F 07 FF FF FF FF 0F 08 FF FF FF FF 0F"
-        "32 06 01 40 10 00 20 00 33 03 01 40 80"
-        "39 0F 38 0D 32 06 01 40 10 00 20 00 34 03 01 00 07");
+    Bytes body =
+        hex("05 FF FF FF FF 0F 06 FF FF FF FF 0F 07 FF FF FF FF 0F 08 FF FF FF FF 0F"
+            "32 06 01 40 10 00 20 00 33 03 01 40 80"
+            "39 0F 38 0D 32 06 01 40 10 00 20 00 34 03 01 00 07");
     OpenParser parser(stroke_test::document(body));
     std::vector<ReadEvent> events = parser.read();
     std::vector<ReadEvent> s = stroke_test::strokesOf(events);

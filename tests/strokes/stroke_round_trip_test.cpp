@@ -43,12 +43,18 @@ public:
 
     float coordinate() {
         switch (pick(12)) {
-            case 0: return specials_[pick(sizeof specials_ / sizeof specials_[0])];
-            case 1: return uniform(-4096.0f, 0.0f);
-            case 2: return uniform(4096.0f, 70000.0f);
-            case 3: return uniform(-3e9f, 3e9f);
-            case 4: return static_cast<float>(pick(65536)) * 0.0625f;  // exact codes
-            default: return uniform(0.0f, 4096.0f);
+            case 0:
+                return specials_[pick(sizeof specials_ / sizeof specials_[0])];
+            case 1:
+                return uniform(-4096.0f, 0.0f);
+            case 2:
+                return uniform(4096.0f, 70000.0f);
+            case 3:
+                return uniform(-3e9f, 3e9f);
+            case 4:
+                return static_cast<float>(pick(65536)) * 0.0625f;  // exact codes
+            default:
+                return uniform(0.0f, 4096.0f);
         }
     }
 
@@ -99,16 +105,16 @@ void expectDecoded(const Stroke& written, const ReadEvent& read) {
     ASSERT_EQ(read.points.size(), pointValues);
     for (size_t i = 0; i < pointValues; ++i) {
         if (read.points[i] != expectedCoordinate(written.points[i])) {
-            ADD_FAILURE() << "coordinate " << i << ": wrote " << written.points[i] << ", read " << read.points[i]
-                          << ", expected " << expectedCoordinate(written.points[i]);
+            ADD_FAILURE() << "coordinate " << i << ": wrote " << written.points[i] << ", read "
+                          << read.points[i] << ", expected " << expectedCoordinate(written.points[i]);
             return;
         }
     }
     ASSERT_EQ(read.pressure.size(), written.pressure.size());
     for (size_t i = 0; i < written.pressure.size(); ++i) {
         if (read.pressure[i] != expectedPressure(written.pressure[i])) {
-            ADD_FAILURE() << "pressure " << i << ": wrote " << written.pressure[i] << ", read " << read.pressure[i]
-                          << ", expected " << expectedPressure(written.pressure[i]);
+            ADD_FAILURE() << "pressure " << i << ": wrote " << written.pressure[i] << ", read "
+                          << read.pressure[i] << ", expected " << expectedPressure(written.pressure[i]);
             return;
         }
     }

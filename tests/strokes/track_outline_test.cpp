@@ -25,7 +25,8 @@ const char* const kVerbsRecord = "34 06 04 00 01 02 02 03";
 
 TEST(StrokeTrack, WritesPointsThenPressureAndTheCounters) {
     PathData r = kTrack.record();
-    stroke_test::Written w = stroke_test::writeDocument([&](Serializer* s) { Orvel::writePathData(s, 84, &r); });
+    stroke_test::Written w =
+        stroke_test::writeDocument([&](Serializer* s) { Orvel::writePathData(s, 84, &r); });
     // Global section: one stroke, two points, two pressure values; then the
     // local section: the points record right before the pressure record.
     EXPECT_EQ(toHex(w.doc), std::string("00 18 05 01 07 02 08 02 ") + kPointsRecord + " " + kPressureRecord);
@@ -47,7 +48,8 @@ TEST(StrokeTrack, PairingReadsTheTwoRecordsAsOneStroke) {
 
 TEST(StrokeTrack, ReadsBackAsOneValueWithAFilledRecord) {
     PathData r = kTrack.record();
-    stroke_test::Written w = stroke_test::writeDocument([&](Serializer* s) { Orvel::writePathData(s, 84, &r); });
+    stroke_test::Written w =
+        stroke_test::writeDocument([&](Serializer* s) { Orvel::writePathData(s, 84, &r); });
     stroke_test::Read read = stroke_test::readDocument(w.doc);
     ASSERT_EQ(read.events.size(), 3u);
     const ReadEvent& e = read.events[1];
@@ -60,7 +62,8 @@ TEST(StrokeTrack, ReadsBackAsOneValueWithAFilledRecord) {
     EXPECT_EQ(e.fields.pVerbs, nullptr);
     EXPECT_EQ(e.fields.nVerbs, 0);
     EXPECT_EQ(e.fields.reserved, 0);
-    EXPECT_EQ(reinterpret_cast<const float*>(e.bytes), e.fields.pPoints);  // the pointer word keeps the floats
+    EXPECT_EQ(reinterpret_cast<const float*>(e.bytes),
+              e.fields.pPoints);  // the pointer word keeps the floats
     EXPECT_EQ(e.points, (std::vector<float>{1.0f, 2.0f, 3.5f, 0.25f}));
     EXPECT_EQ(e.pressure, (std::vector<float>{0.5f, 0.99609375f}));
     EXPECT_EQ(read.events[2].event, Orvel::END_DOCUMENT);
@@ -73,7 +76,8 @@ TEST(StrokeOutline, WritesAShapeOfPointsAndVerbs) {
         Orvel::writePathData(s, 83, &r);
         s->endTag(57);
     });
-    EXPECT_EQ(toHex(w.doc), std::string("00 1E 05 01 07 02 06 04 39 16 38 14 ") + kPointsRecord + " " + kVerbsRecord);
+    EXPECT_EQ(toHex(w.doc),
+              std::string("00 1E 05 01 07 02 06 04 39 16 38 14 ") + kPointsRecord + " " + kVerbsRecord);
     EXPECT_EQ(w.output, "verbs count=4\n");
 
     stroke_test::Read read = stroke_test::readDocument(w.doc);
@@ -97,8 +101,10 @@ TEST(StrokeOutline, WritesAShapeOfPointsAndVerbs) {
 
 TEST(StrokeOutline, AtTheTopLevelTheShapeIsPassedOver) {
     PathData r = kOutline.record();
-    stroke_test::Written w = stroke_test::writeDocument([&](Serializer* s) { Orvel::writePathData(s, 83, &r); });
-    EXPECT_EQ(toHex(w.doc), std::string("00 1C 05 01 07 02 06 04 38 14 ") + kPointsRecord + " " + kVerbsRecord);
+    stroke_test::Written w =
+        stroke_test::writeDocument([&](Serializer* s) { Orvel::writePathData(s, 83, &r); });
+    EXPECT_EQ(toHex(w.doc),
+              std::string("00 1C 05 01 07 02 06 04 38 14 ") + kPointsRecord + " " + kVerbsRecord);
     EXPECT_EQ(orvel_test::traceOf(w.doc), "3:85 2:85");
 }
 
@@ -124,8 +130,9 @@ TEST(StrokeVerbs, CountLineShowsTheRunningTotalSinceTheLastReset) {
         s->endDocument();
         Orvel::Factory::delSerializer(s);
     });
-    EXPECT_EQ(stroke_test::linesWith(output, "verbs count="),
-              (std::vector<std::string>{"verbs count=4", "verbs count=7", "verbs count=10", "verbs count=3"}));
+    EXPECT_EQ(
+        stroke_test::linesWith(output, "verbs count="),
+        (std::vector<std::string>{"verbs count=4", "verbs count=7", "verbs count=10", "verbs count=3"}));
 }
 
 TEST(StrokeVerbs, WriteAndParse) {
@@ -146,7 +153,8 @@ TEST(StrokeVerbs, WriteAndParse) {
     EXPECT_EQ(toHex(out.data(), out.size()), kVerbsRecord);
 
     std::unique_ptr<ExactBytes> keep;
-    stroke_test::NodeParse r = parseNode(context->verbsNode, Bytes(out.data() + 1, out.data() + out.size()), keep);
+    stroke_test::NodeParse r =
+        parseNode(context->verbsNode, Bytes(out.data() + 1, out.data() + out.size()), keep);
     EXPECT_EQ(r.consumed, 7);
     EXPECT_EQ(context->verbsNode.valueType, orvel::VALUE_BYTES);
     ASSERT_EQ(context->verbsNode.value.bytes.length, 4);
@@ -208,10 +216,16 @@ TEST(StrokeChecks, RecordsThatCannotBeReadBackWriteNothing) {
         {"track without points", 84, {nullptr, 4, pressure, 2, nullptr, 0, 0}, "Track check error\n"},
         {"track of no point values", 84, {points, 0, pressure, 2, nullptr, 0, 0}, "Track check error\n"},
         {"track of one point value", 84, {points, 1, pressure, 2, nullptr, 0, 0}, "Track check error\n"},
-        {"track of negative point values", 84, {points, -2, pressure, 2, nullptr, 0, 0}, "Track check error\n"},
+        {"track of negative point values",
+         84,
+         {points, -2, pressure, 2, nullptr, 0, 0},
+         "Track check error\n"},
         {"track without pressure", 84, {points, 4, nullptr, 2, nullptr, 0, 0}, "Track check error\n"},
         {"track of no pressure values", 84, {points, 4, pressure, 0, nullptr, 0, 0}, "Track check error\n"},
-        {"track of negative pressure values", 84, {points, 4, pressure, -1, nullptr, 0, 0}, "Track check error\n"},
+        {"track of negative pressure values",
+         84,
+         {points, 4, pressure, -1, nullptr, 0, 0},
+         "Track check error\n"},
         {"outline without points", 83, {nullptr, 4, nullptr, 0, verbs, 2, 0}, "Outline check error\n"},
         {"outline of one point value", 83, {points, 1, nullptr, 0, verbs, 2, 0}, "Outline check error\n"},
         {"outline without verbs", 83, {points, 4, nullptr, 0, nullptr, 2, 0}, "Outline check error\n"},
@@ -231,11 +245,13 @@ TEST(StrokeChecks, RecordsThatCannotBeReadBackWriteNothing) {
 
         // On the node itself: ERROR, and every counter unchanged.
         auto context = quietContext();
-        orvel::Node& node = c.tag == 84 ? static_cast<orvel::Node&>(context->trackNode) : context->outlineNode;
+        orvel::Node& node =
+            c.tag == 84 ? static_cast<orvel::Node&>(context->trackNode) : context->outlineNode;
         orvel::ByteArray out;
         node.m_pBuf = &out;
         node.open(c.tag);
-        std::string printed = orvel_test::captureOutput([&] { stroke_test::writeStrokeTo(node, c.tag, &c.record); });
+        std::string printed =
+            orvel_test::captureOutput([&] { stroke_test::writeStrokeTo(node, c.tag, &c.record); });
         EXPECT_EQ(printed, c.line);
         EXPECT_EQ(node.state, orvel::ERROR);
         EXPECT_EQ(out.size(), 0u);
@@ -356,7 +372,8 @@ TEST(StrokeRecords, ARecordInsideItsOwnPayloadIsAnError) {
         {"54 04 39 02 54 00", "3:85 5:84=b0 3:57 6:57", "TAG:0x39, child tag=84 without node\n"},
         {"53 04 39 02 53 00", "3:85 5:83=b0 3:57 6:57", "TAG:0x39, child tag=83 without node\n"},
         {"54 02 54 00", "3:85 5:84=b0 6:84", "TAG:0x54, child tag=84 without node\n"},
-        {"54 06 53 04 39 02 54 00", "3:85 5:84=b0 5:83=b0 3:57 6:57", "TAG:0x39, child tag=84 without node\n"},
+        {"54 06 53 04 39 02 54 00", "3:85 5:84=b0 5:83=b0 3:57 6:57",
+         "TAG:0x39, child tag=84 without node\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body);
