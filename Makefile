@@ -15,6 +15,7 @@
 #   make format-check list the files that clang-format would change
 #   make bench        benchmarks (Release, -O2) against protobuf and memcpy, build/bench
 #   make package      Debian package of the native build, checked, build/native/packages
+#   make demo         the orvel tool on the sample: build/sample.orvel, its dump, build/sample.svg
 #   make clean        remove build/
 
 SHELL := /bin/bash
@@ -96,6 +97,28 @@ test-all: test test-i386 test-win32 test-asan test-clang
 
 # Later additions (fuzz smoke, valgrind, demo of the command-line tool) get
 # their targets here.
+
+# ---- the command-line tool (the main job) -------------------------------------
+# Builds the orvel tool (installing nlohmann-json and librsvg2-bin first),
+# writes the sample document from examples/sample.json, dumps it, prints its
+# statistics and renders build/sample.svg, then checks the rendering (ink where
+# the strokes are, paper elsewhere) when python3 is there.
+ORVEL_TOOL := build/native/bin/orvel
+
+.PHONY: demo
+demo:
+	$(INSTALL_DEPS) base tool
+	$(MAKE) configure-native
+	$(CMAKE) --build build/native --target orvel_tool -j$(JOBS)
+	$(ORVEL_TOOL) from-json examples/sample.json -o build/sample.orvel
+	$(ORVEL_TOOL) dump build/sample.orvel
+	$(ORVEL_TOOL) stat build/sample.orvel
+	$(ORVEL_TOOL) svg build/sample.orvel -o build/sample.svg
+	@if command -v python3 >/dev/null && command -v rsvg-convert >/dev/null; then \
+	    python3 tests/tools/cli_test.py render_sample --tool $(ORVEL_TOOL) --source . \
+	        --work build/demo-check --svg build/sample.svg; \
+	else echo "demo: render check skipped (python3 or rsvg-convert missing)"; fi
+	@echo "demo: wrote build/sample.orvel (with .images and .texts) and build/sample.svg"
 
 # ---- Debian package ----------------------------------------------------------
 # CPack's .deb of the native build (library, header, CMake and pkg-config
