@@ -233,6 +233,17 @@ inline void writeStrokeTo(orvel::Node& node, int tag, const PathData* r) {
     }
 }
 
+// The body of a document: what follows the version byte and the body length.
+inline Bytes bodyOf(const Bytes& doc) {
+    orvel::ByteStream s;
+    s.data = doc.data();
+    s.size = static_cast<int32_t>(doc.size());
+    s.pos = 1;
+    uint32_t bodyLength = 0;
+    orvel::readVarint(s, &bodyLength);
+    return Bytes(doc.begin() + s.pos, doc.end());
+}
+
 // The document without its leading count records (tags 5 to 8), which the
 // serializer writes at the start of the global section when only strokes
 // were written at the top level of the local section.

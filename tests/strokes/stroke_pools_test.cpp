@@ -145,6 +145,10 @@ TEST(StrokePools, ADocumentWithoutCountersStillDeliversEveryValue) {
     }
 }
 
+// Reads doc and checks, after the whole read, every value of every stroke
+// through the addresses handed out.
+void expectEveryValueHeld(const Bytes& doc, const std::vector<Stroke>& strokes);
+
 TEST(StrokePools, GrowingNeverMovesWhatWasHandedOut) {
     // Many strokes of every kind and no counters: each pool starts empty and
     // grows many times. Every value is checked through the addresses handed
@@ -162,10 +166,20 @@ TEST(StrokePools, GrowingNeverMovesWhatWasHandedOut) {
         }
         s->endTag(57);
     });
-    // The counters stand at the start of the global section.
+    // The counters stand at the start of the global section: left out, or
+    // replaced by counters that claim one value of each kind.
     Bytes bare = stroke_test::withoutCounters(w.doc);
     ASSERT_LT(bare.size(), w.doc.size());
-    OpenParser parser(bare);
+    Bytes understated =
+        stroke_test::document(stroke_test::concat(hex("05 01 06 01 07 01 08 01"), stroke_test::bodyOf(bare)));
+    for (const Bytes* doc : {&bare, &understated}) {
+        SCOPED_TRACE(doc == &bare ? "no counters" : "understated counters");
+        expectEveryValueHeld(*doc, strokes);
+    }
+}
+
+void expectEveryValueHeld(const Bytes& doc, const std::vector<Stroke>& strokes) {
+    OpenParser parser(doc);
     std::vector<ReadEvent> s = stroke_test::strokesOf(parser.read());
     ASSERT_EQ(s.size(), strokes.size());
     for (size_t i = 0; i < s.size(); ++i) {
