@@ -100,6 +100,46 @@ TEST(SourcePools, CopiedPoolsDoNotDependOnTheHostsMemory) {
     deleteQuietly(p);
 }
 
+TEST(SourcePools, CopiesGrowTheContextsStorageOnlyWhenTheyMust) {
+    std::vector<uint8_t> image(200, 0x5A);
+    std::vector<uint16_t> text(200, 0x5A5A);
+    PullParser* p = quietParser();
+    orvel::HandContext& context = *orvel::contextFromHandle(p->getContext());
+    struct Step {
+        int length;
+        bool copy;
+        int capacity;  // of the context's own storage afterwards
+        bool own;      // whether the pool is that storage
+    };
+    const Step steps[] = {
+        {100, true, 100, true}, {50, true, 100, true},  {200, false, 100, false},
+        {80, true, 100, true},  {200, true, 200, true}, {0, true, 200, true},
+    };
+    const uint8_t* ownImage = nullptr;
+    const uint16_t* ownText = nullptr;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::to_string(step.length) + (step.copy ? " copied" : " borrowed"));
+        p->setImageData(image.data(), step.length, step.copy);
+        p->setTextData(text.data(), step.length, step.copy);
+        EXPECT_EQ(context.imagePool.size(), step.length);
+        EXPECT_EQ(context.textPool.size(), step.length);  // in units
+        EXPECT_EQ(context.imagePool.capacity(), step.capacity);
+        EXPECT_EQ(context.textPool.capacity(), step.capacity);
+        EXPECT_EQ(context.imagePool.data() == image.data(), !step.own);
+        EXPECT_EQ(context.textPool.data() == text.data(), !step.own);
+        if (step.own && step.capacity == 100) {
+            // The same storage is reused while it is large enough.
+            if (ownImage == nullptr) ownImage = context.imagePool.data();
+            if (ownText == nullptr) ownText = context.textPool.data();
+            EXPECT_EQ(context.imagePool.data(), ownImage);
+            EXPECT_EQ(context.textPool.data(), ownText);
+        }
+    }
+    EXPECT_EQ(image, std::vector<uint8_t>(200, 0x5A));
+    EXPECT_EQ(text, std::vector<uint16_t>(200, 0x5A5A));
+    deleteQuietly(p);
+}
+
 TEST(SourcePools, TheLengthOfTheTextPoolCountsUnits) {
     // Three units are six bytes: a text of 4 bytes at byte 2 fits, one of 5 does not.
     std::vector<uint16_t> text = {0x0100, 0x0302, 0x0504};
