@@ -19,11 +19,16 @@ bool HandSerializer::pointsIntoSections(const ByteArray* buffer) const {
 }
 
 void HandSerializer::abandonOpenTags() {
+    // Pending draw attributes whose record would go into these sections or
+    // into an abandoned container (which the next container of its tag reuses).
+    DrawAttribIndex& index = context_->drawAttribIndex;
+    bool pendingAbandoned = pointsIntoSections(index.m_pBuf);
+    for (Node* n = current_; n != nullptr; n = n->parent) {
+        if (index.m_pBuf == &n->payload.buffer) pendingAbandoned = true;
+    }
     if (current_ != nullptr) context_->abandon(current_);
     current_ = nullptr;
-    // Pending draw attributes whose record would go into these sections.
-    DrawAttribIndex& index = context_->drawAttribIndex;
-    if (pointsIntoSections(index.m_pBuf)) {
+    if (pendingAbandoned) {
         index.reset();
         index.m_pBuf = nullptr;
     }
