@@ -33,7 +33,9 @@ Node* Context::obtain(int tag, Node* parent) {
         n = create(tag, nullptr);
         if (n == nullptr) return nullptr;
     }
-    if (parent != nullptr) n->parent = parent;
+    // A fixed node asked for under itself (the draw-attribute index serves
+    // five tags) keeps its parent: it never becomes its own.
+    if (parent != nullptr && n != parent) n->parent = parent;
     return n;
 }
 

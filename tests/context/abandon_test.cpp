@@ -145,6 +145,26 @@ TEST(AbandonedWalk, SerializerHandsBackTagsLeftOpen) {
     captureOutput([&] { s.reset(); });
 }
 
+TEST(AbandonedWalk, SerializerWithDrawAttributesOpenInsideEachOther) {
+    // The draw-attribute index serves tags 48 and 79 to 82: opened again under
+    // itself it stays one level, so handing back the open tags ends.
+    std::unique_ptr<HandSerializer> s;
+    captureOutput([&] { s.reset(new HandSerializer(0)); });
+    HandContext& ctx = *contextFromHandle(s->getContext());
+    TwoIdle idle(ctx, 57, 58);
+    s->startDocument();
+    s->startTag(57);
+    s->startTag(80);
+    s->startTag(81);
+    EXPECT_NE(ctx.drawAttribIndex.parent, &ctx.drawAttribIndex);
+    s->startDocument();
+    EXPECT_TRUE(idle.a->idle);
+    s->startTag(57);
+    s->startTag(82);
+    s->startTag(79);
+    captureOutput([&] { s.reset(); });
+}
+
 TEST(AbandonedWalk, ParserDestroyedMidWalkFreesEverything) {
     // Nodes of every created kind left open at destruction.
     Parser parser;

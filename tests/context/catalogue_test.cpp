@@ -217,6 +217,20 @@ TEST(TagCatalogue, RangeNodeAskedForUnderItselfKeepsItsParent) {
     }
 }
 
+TEST(TagCatalogue, FixedNodeAskedForUnderItselfKeepsItsParent) {
+    // A node never becomes its own parent, or walking up from it would not end.
+    auto ctx = quietContext();
+    Node* container = ctx->lookup(57, nullptr);
+    for (int tag : {48, 49, 50, 68, 79, 80, 81, 82, 83, 84}) {
+        SCOPED_TRACE(tag);
+        Node* fixed = ctx->fixedNode(tag, nullptr);
+        ASSERT_NE(fixed, nullptr);
+        fixed->parent = container;
+        EXPECT_EQ(ctx->lookup(tag, fixed), fixed);
+        EXPECT_EQ(fixed->parent, container);
+    }
+}
+
 TEST(TagCatalogue, StrokeNodeOpenAsAnAncestorIsNotHandedOutAgain) {
     auto ctx = quietContext();
     Node* container = ctx->lookup(57, nullptr);
