@@ -184,6 +184,7 @@ struct Walker {
             if (v >= d.draw.size())
                 return fail(c, r.off, strprintf("draw-attribute index %u, but the table has %zu entries (\"DrawAttribIndex index\")",
                                                 v, d.draw.size()));
+            r.draw = d.draw[v];
             return true;
         }
         if (t == 49) {
@@ -193,6 +194,7 @@ struct Walker {
             if (v >= d.xforms.size())
                 return fail(c, r.off, strprintf("transform index %u, but the table has %zu entries (\"TransformIndex index\")", v,
                                                 d.xforms.size()));
+            r.xf = d.xforms[v];
             return true;
         }
         if (t == 50 || t == 67) {
@@ -273,9 +275,11 @@ struct Walker {
             if (uint64_t(n) * 4 > sub.end - sub.pos)
                 return fail(sub, r.off, strprintf("offsets record: %u offsets do not fit in the payload", n));
             r.u = n;
+            // The value is the 4n bytes after the marker. The library takes the whole
+            // payload as used, also the 1 to 3 bytes after the value that a length not
+            // a multiple of 4 leaves (spec Part 7.3 reads them as child records).
             r.data.assign(sub.b + sub.pos, sub.b + sub.end);
-            Cur rest{sub.b, sub.pos + size_t(n) * 4, sub.end, sub.pool};
-            return list(rest, r.kids, false, depth + 1);
+            return true;
         }
         if (t == 73 || t == 74) {
             r.kind = RK::Void;
@@ -292,8 +296,12 @@ struct Walker {
             r.data.assign(sub.b + sub.pos + 1, sub.b + sub.end);
             return true;
         }
-        if (t == 83 || t == 84)
-            return fail(c, r.off, strprintf("a record of tag %d (the library never writes one; strokes are written as tags 50+51 and 56)", t));
+        if (t == 83 || t == 84) {
+            // The library never writes one; it reads it by its framing alone.
+            r.kind = RK::BareStroke;
+            if (!framed(c, r, sub)) return false;
+            return list(sub, r.kids, false, depth + 1);
+        }
         if (t == 127) {
             r.kind = RK::Proxy;
             uint32_t off, len;
@@ -426,7 +434,7 @@ struct Expecter {
         if (r.failed) {
             if (!r.kids.empty() && r.kids.back().failed) {
                 if (r.kind == RK::Container || r.kind == RK::Candidate) push(Orvel::START_TAG, r.tag, &r, depth);
-                if (r.kind == RK::Offsets) push(Orvel::VALUE, r.tag, &r, depth, Orvel::VALUE_BYTES);
+                if (r.kind == RK::Offsets || r.kind == RK::BareStroke) push(Orvel::VALUE, r.tag, &r, depth, Orvel::VALUE_BYTES);
                 bool inner = r.kind == RK::Container || r.kind == RK::Candidate;
                 for (const Rec& k : r.kids) rec(k, inner ? depth + 1 : depth, false);
             }
@@ -455,6 +463,7 @@ struct Expecter {
             case RK::Rect:
             case RK::Points: push(Orvel::VALUE, r.tag, &r, depth, Orvel::VALUE_BYTES); break;
             case RK::Offsets:
+            case RK::BareStroke:
                 push(Orvel::VALUE, r.tag, &r, depth, Orvel::VALUE_BYTES);
                 for (const Rec& k : r.kids) rec(k, depth, false);
                 break;
@@ -463,7 +472,7 @@ struct Expecter {
             case RK::PointsVerbs: push(Orvel::VALUE, 83, &r, depth, Orvel::VALUE_INT); break;
             case RK::DrawIndex: {
                 if (top) break;
-                const DrawEntry& e = d.draw[r.u];
+                const DrawEntry& e = r.draw;
                 if (e.flags & 1) push(Orvel::VALUE, 82, &r, depth, Orvel::VALUE_INT);
                 if (e.flags & 2) push(Orvel::VALUE, 81, &r, depth, Orvel::VALUE_FLOAT);
                 break;

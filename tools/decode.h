@@ -35,6 +35,14 @@ enum class RK {
     TransformTable,  // 4
     Count,           // 5-8
     OffsetTable,     // 68
+    BareStroke,      // a record of tag 83 or 84 (never written): an empty byte run, then its payload's records
+};
+
+struct DrawEntry {
+    int32_t intValue = 0;
+    uint16_t fixed = 0;
+    uint8_t spare = 0;
+    uint8_t flags = 0;
 };
 
 struct Rec {
@@ -58,13 +66,9 @@ struct Rec {
     // Points record fields as read (for a faithful replay).
     size_t pointsLen = 0;
     bool failed = false;  // the walk stopped inside this record
-};
-
-struct DrawEntry {
-    int32_t intValue = 0;
-    uint16_t fixed = 0;
-    uint8_t spare = 0;
-    uint8_t flags = 0;
+    // DrawIndex / TransformIndex: the table entry as it stood when the record was read.
+    DrawEntry draw;
+    std::array<uint32_t, 6> xf{};
 };
 
 // One expected parser event.

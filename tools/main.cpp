@@ -186,6 +186,8 @@ std::string pointsPreview(const float* p, int nValues, const float* pr, int npr,
 std::string valueText(PullParser* p, const Expect* ex, bool& strokeUnchecked) {
     int tag = p->getTag();
     int vt = p->getValueType();
+    if ((tag == Orvel::TAG_TRACK || tag == Orvel::TAG_OUTLINE) && vt == Orvel::VALUE_BYTES && ex && ex->rec && ex->rec->kind == RK::BareStroke)
+        return strprintf("a record of tag %d read by its framing alone (the library never writes one), %zu payload bytes", tag, ex->rec->len);
     if ((tag == Orvel::TAG_TRACK || tag == Orvel::TAG_OUTLINE) && vt == Orvel::VALUE_INT) {
         bool safe = ex && ex->rec && (ex->rec->kind == RK::Track || ex->rec->kind == RK::PointsVerbs);
         if (!safe) {

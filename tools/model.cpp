@@ -187,12 +187,15 @@ struct Converter {
                     ++nextAlloc;
                 }
                 it = drawItem(r.u, false);
+                it.daFlags = r.draw.flags & 3;
+                it.daInt = r.draw.intValue;
+                it.daFixed = r.draw.fixed;
                 applyAttrs(it);
                 break;
             }
             case RK::TransformIndex:
                 it.kind = IK::Transform;
-                it.xf = d.xforms[r.u];
+                it.xf = r.xf;
                 break;
             case RK::Points:
                 it.kind = IK::Points;
@@ -212,6 +215,8 @@ struct Converter {
                 break;
             case RK::PointsVerbs:
                 return fail(r, "a points record followed by a verbs record outside an outline shape (the serializer writes verbs only inside tag 56)");
+            case RK::BareStroke:
+                return fail(r, strprintf("a record of tag %d: the serializer never writes one (strokes are written as records 50 and 51, or 56)", r.tag));
             case RK::Image:
                 it.kind = IK::Bytes;
                 if (r.tag != 69) warn(r, strprintf("an image source of tag %d: the serializer writes tag 69", r.tag));

@@ -78,8 +78,8 @@ struct Renderer {
         M3 m = outer;
         Style st = outerStyle;
         for (const Rec* r : rs) {
-            if (r->kind == RK::TransformIndex && r->u < d.xforms.size()) {
-                const auto& x = d.xforms[r->u];
+            if (r->kind == RK::TransformIndex) {
+                const auto& x = r->xf;
                 M3 t;
                 t.a = bitsFloat(x[0]);
                 t.b = bitsFloat(x[1]);
@@ -92,8 +92,8 @@ struct Renderer {
             }
         }
         for (const Rec* r : rs) {
-            if (r->kind == RK::DrawIndex && r->u < d.draw.size()) {
-                const DrawEntry& e = d.draw[r->u];
+            if (r->kind == RK::DrawIndex) {
+                const DrawEntry& e = r->draw;
                 if (e.flags & 1) st.color = strprintf("#%06x", uint32_t(e.intValue) & 0xFFFFFFu);
                 if ((e.flags & 2) && e.fixed) st.width = e.fixed * 0.00390625;
             }

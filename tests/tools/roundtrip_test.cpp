@@ -184,7 +184,7 @@ private:
                     break;
                 }
                 case 9: {
-                    std::vector<uint8_t> b(size_t(4 * (1 + pick(5))));
+                    std::vector<uint8_t> b(size_t(chance(70) ? 4 * (1 + pick(5)) : 1 + pick(20)));
                     for (auto& x : b) x = uint8_t(rng_());
                     s_->writeBytes(66, b.data(), int(b.size()));
                     break;
