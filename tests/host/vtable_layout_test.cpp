@@ -17,6 +17,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "host_support.h"
@@ -136,6 +137,21 @@ public:
     static int deleted;
 };
 int RecordingSerializer::deleted = 0;
+
+// Neither class has data members, and both can be made, copied and assigned
+// by what derives from them.
+class EmptyParser : public PullParser {};
+class EmptySerializer : public Serializer {};
+static_assert(sizeof(EmptyParser) == sizeof(void*), "PullParser holds only its table pointer");
+static_assert(sizeof(EmptySerializer) == sizeof(void*), "Serializer holds only its table pointer");
+static_assert(std::is_default_constructible<RecordingParser>::value, "default constructor");
+static_assert(std::is_copy_constructible<RecordingParser>::value, "copy constructor");
+static_assert(std::is_copy_assignable<RecordingParser>::value, "copy assignment");
+static_assert(std::is_default_constructible<RecordingSerializer>::value, "default constructor");
+static_assert(std::is_copy_constructible<RecordingSerializer>::value, "copy constructor");
+static_assert(std::is_copy_assignable<RecordingSerializer>::value, "copy assignment");
+static_assert(std::has_virtual_destructor<PullParser>::value, "virtual destructor");
+static_assert(std::has_virtual_destructor<Serializer>::value, "virtual destructor");
 
 template <typename T>
 std::string str(T v) {
