@@ -1,0 +1,209 @@
+// Serializers and parsers sharing one context: documents written one after
+// another carry the same tables, every order of creation and destruction
+// leaves the survivors usable, and an abandoned write leaves nothing behind.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "nodes/record_fixtures.h"
+
+namespace orvel_test {
+namespace {
+
+Serializer* newSerializer(long handle) {
+    Serializer* s = nullptr;
+    captureOutput([&] { s = Orvel::Factory::newSerializer(handle); });
+    return s;
+}
+
+PullParser* newParser(long handle) {
+    PullParser* p = nullptr;
+    captureOutput([&] { p = Orvel::Factory::newPullParser(handle); });
+    return p;
+}
+
+void del(Serializer* s) {
+    captureOutput([&] { Orvel::Factory::delSerializer(s); });
+}
+void del(PullParser* p) {
+    captureOutput([&] { Orvel::Factory::delPullParser(p); });
+}
+
+// Reads a document lent from exactly sized heap blocks with a given parser.
+std::string traceWith(PullParser* p, const Bytes& document, const Bytes& imagePool = {}) {
+    ExactBytes doc(document);
+    ExactBytes image(imagePool);
+    std::string t;
+    captureOutput([&] {
+        p->setInput(doc.data(), doc.size(), false);
+        p->setImageData(image.data(), image.size(), false);
+        t = trace(p);
+    });
+    return t;
+}
+
+void shapeWithAttributes(Serializer* s, int tag, int attrib, int value) {
+    s->startTag(tag);
+    s->writeInt(82, attrib);
+    s->writeInt(96, value);
+    s->endTag(tag);
+}
+
+TEST(SharedContext, SerializersWriteDocumentsInTurn) {
+    Serializer* a = newSerializer(0);
+    Serializer* b = newSerializer(a->getContext());
+    Writing first = writeDocumentOn(a, [](Serializer* s) { shapeWithAttributes(s, 57, 5, 1); });
+    Writing second = writeDocumentOn(b, [](Serializer* s) {
+        shapeWithAttributes(s, 57, 6, 2);
+        shapeWithAttributes(s, 58, 5, 3);
+    });
+    EXPECT_EQ(toHex(bodyOf(first.document)), "03 08 05 00 00 00 00 00 00 01 39 04 60 01 30 00");
+    EXPECT_EQ(toHex(bodyOf(second.document)),
+              "03 10 05 00 00 00 00 00 00 01 06 00 00 00 00 00 00 01 39 04 60 02 30 01 3A 04 60 03 30 00");
+    // Both hand out the context's one document buffer.
+    EXPECT_EQ(a->getData(), b->getData());
+    EXPECT_EQ(toHex(documentOf(a)), toHex(second.document));
+    Writing third = writeDocumentOn(a, [](Serializer* s) { shapeWithAttributes(s, 59, 6, 4); });
+    EXPECT_EQ(readDocument(third.document).trace, "3:85 3:59 5:96=4 5:82=6 4:59 2:85");
+    del(a);
+    del(b);
+}
+
+TEST(SharedContext, ParserFirstThenSerializer) {
+    PullParser* p = newParser(0);
+    Serializer* s = nullptr;
+    EXPECT_EQ(captureOutput([&] { s = Orvel::Factory::newSerializer(p->getContext()); }), "");
+    EXPECT_EQ(s->getContext(), p->getContext());
+    EXPECT_EQ(contextOf(s)->refCount, 2);
+    del(p);
+    EXPECT_EQ(contextOf(s)->refCount, 1);
+    Writing w = writeDocumentOn(s, [](Serializer* ser) { shapeWithAttributes(ser, 57, 5, 1); });
+    EXPECT_EQ(readDocument(w.document).trace, "3:85 3:57 5:96=1 5:82=5 4:57 2:85");
+    del(s);
+}
+
+TEST(SharedContext, SerializerFirstThenParser) {
+    Serializer* s = newSerializer(0);
+    PullParser* p = newParser(s->getContext());
+    Writing w = writeDocumentOn(s, [](Serializer* ser) {
+        shapeWithAttributes(ser, 57, 5, 1);
+        ser->startTag(57);
+        ser->startTag(72);
+        ser->writeInt(96, 2);
+        ser->endTag(72);
+        ser->endTag(57);
+    });
+    del(s);
+    EXPECT_EQ(contextOf(p)->refCount, 1);
+    EXPECT_EQ(traceWith(p, w.document, w.imagePool),
+              "3:85 3:57 5:96=1 5:82=5 4:57 3:57 3:72 5:96=2 4:72 4:57 2:85");
+    del(p);
+}
+
+TEST(SharedContext, ParserReadsTheSerializersOwnBuffers) {
+    Serializer* s = newSerializer(0);
+    PullParser* p = newParser(s->getContext());
+    for (bool copy : {false, true}) {
+        writeDocumentOn(s, [](Serializer* ser) {
+            ser->startTag(57);
+            ser->startTag(72);
+            ser->writeInt(82, 7);
+            ser->writeInt(96, 2);
+            ser->endTag(72);
+            ser->endTag(57);
+        });
+        std::string t;
+        captureOutput([&] {
+            p->setInput(s->getData(), s->getDataSize(), copy);
+            p->setImageData(s->getImageData(), s->getImageDataSize(), copy);
+            t = trace(p);
+        });
+        EXPECT_EQ(t, "3:85 3:57 3:72 5:96=2 5:82=7 4:72 4:57 2:85") << copy;
+    }
+    del(p);
+    del(s);
+}
+
+TEST(SharedContext, TablesReadByAParserServeTheNextDocument) {
+    Serializer* s = newSerializer(0);
+    PullParser* p = newParser(s->getContext());
+    // A document whose table holds two combinations, lent read-only.
+    const Bytes original =
+        documentWithBody(hex("03 10 01 00 00 00 00 00 00 01 02 00 00 00 00 00 00 01 39 02 30 01"));
+    ExactBytes lent(original);
+    captureOutput([&] {
+        p->setInput(lent.data(), lent.size(), false);
+        trace(p);
+    });
+    Writing w = writeDocumentOn(s, [](Serializer* ser) {
+        shapeWithAttributes(ser, 57, 2, 1);
+        shapeWithAttributes(ser, 57, 3, 2);
+    });
+    EXPECT_EQ(toHex(bodyOf(w.document)),
+              "03 18 01 00 00 00 00 00 00 01 02 00 00 00 00 00 00 01 03 00 00 00 00 00 00 01 "
+              "39 04 60 01 30 01 39 04 60 02 30 02");
+    // The lent document was not written into.
+    EXPECT_EQ(toHex(Bytes(lent.data(), lent.data() + lent.size())), toHex(original));
+    del(p);
+    del(s);
+}
+
+TEST(SharedContext, SerializerDeletedWithAttributesPendingInAnOpenContainer) {
+    for (int nextTag : {57, 58}) {
+        Serializer* first = newSerializer(0);
+        Serializer* second = newSerializer(first->getContext());
+        captureOutput([&] {
+            first->startDocument();
+            first->startTag(57);
+            first->writeInt(96, 1);
+            first->writeInt(82, 5);
+            first->writeFloat(81, 1.5f);
+        });
+        del(first);
+        Writing w = writeDocumentOn(second, [&](Serializer* s) {
+            s->startTag(nextTag);
+            s->writeInt(96, 2);
+            s->endTag(nextTag);
+        });
+        EXPECT_EQ(toHex(bodyOf(w.document)), nextTag == 57 ? "39 02 60 02" : "3A 02 60 02");
+        EXPECT_EQ(readDocument(w.document).trace,
+                  "3:85 3:" + std::to_string(nextTag) + " 5:96=2 4:" + std::to_string(nextTag) + " 2:85");
+        del(second);
+    }
+}
+
+TEST(SharedContext, SerializerDeletedWithTheIndexNodeOpen) {
+    Serializer* first = newSerializer(0);
+    Serializer* second = newSerializer(first->getContext());
+    captureOutput([&] {
+        first->startDocument();
+        first->startTag(57);
+        first->startTag(82);
+        first->writeInt(82, 5);
+    });
+    del(first);
+    Writing w = writeDocumentOn(second, [](Serializer* s) {
+        s->startTag(57);
+        s->writeInt(96, 2);
+        s->endTag(57);
+    });
+    EXPECT_EQ(toHex(w.document), "00 04 39 02 60 02");
+    del(second);
+}
+
+TEST(SharedContext, SerializerDeletedWhileAParserWalks) {
+    Serializer* s = newSerializer(0);
+    PullParser* p = newParser(s->getContext());
+    Writing w = writeDocumentOn(s, [](Serializer* ser) { shapeWithAttributes(ser, 57, 5, 1); });
+    ExactBytes doc(w.document);
+    captureOutput([&] {
+        p->setInput(doc.data(), doc.size(), false);
+        EXPECT_EQ(p->next(), Orvel::START_TAG);
+        EXPECT_EQ(p->next(), Orvel::START_TAG);
+    });
+    del(s);
+    captureOutput([&] { EXPECT_EQ(trace(p), "5:96=1 5:82=5 4:57 2:85"); });
+    del(p);
+}
+
+}  // namespace
+}  // namespace orvel_test
