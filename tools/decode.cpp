@@ -125,7 +125,7 @@ struct Walker {
             size_t size = sub.end - sub.pos;
             const uint8_t* q = c.b + sub.pos;
             r.u = uint32_t(size);
-            if (size == 0) return true;
+            if (size == 0 || soft) return true;  // the parser never reads records under a top-level shape or proxy
             if (t == 3) {
                 d.drawTables++;
                 d.draw.assign(size / 8, DrawEntry());
@@ -159,8 +159,10 @@ struct Walker {
             r.kind = RK::Count;
             if (!var(c, v)) return fail(c, r.off, strprintf("count record (tag %d) runs past the end", t));
             r.u = v;
-            d.counts[t - 5] = v;
-            d.haveCount[t - 5] = true;
+            if (!soft) {
+                d.counts[t - 5] = v;
+                d.haveCount[t - 5] = true;
+            }
             return true;
         }
         if (t == 9 || t == 63 || t == 75 || (t >= 96 && t <= 111)) {
@@ -315,18 +317,16 @@ struct Walker {
             if (top) {
                 // The parser passes over a proxy at the top level without reading the
                 // referenced record; the tool still reads it, without disturbing the walk.
-                Doc saved = snapshot();
                 Cur tc{d.images.data(), off, size_t(off) + len, true};
                 r.kids.emplace_back();
-                if (!one(tc, r.kids.back(), false, depth + 1)) {
-                    std::string e = d.error;
-                    size_t eo = d.errOff;
-                    restore(saved);
+                ++soft;
+                bool ok = one(tc, r.kids.back(), false, depth + 1);
+                --soft;
+                if (!ok) {
+                    softErrors.push_back(strprintf("%s (at %s)", d.error.c_str(), offText(d.errOff, true).c_str()));
                     r.kids.clear();
-                    softErrors.push_back(strprintf("%s (at %s)", e.c_str(), offText(eo, true).c_str()));
-                    return true;
+                    clearError();
                 }
-                restore(saved);
                 return true;
             }
             Cur tc{d.images.data(), off, size_t(off) + len, true};
@@ -339,49 +339,25 @@ struct Walker {
         if (top && t == 56) {
             // A top-level shape reports nothing and its children are not read by the
             // parser; read them without letting them change the walk.
-            Doc saved = snapshot();
-            if (!list(sub, r.kids, false, depth + 1)) {
-                std::string e = d.error;
-                size_t eo = d.errOff;
-                bool ep = d.errInPool;
-                restore(saved);
-                softErrors.push_back(strprintf("%s (at %s)", e.c_str(), offText(eo, ep).c_str()));
-                return true;
+            ++soft;
+            bool ok = list(sub, r.kids, false, depth + 1);
+            --soft;
+            if (!ok) {
+                softErrors.push_back(strprintf("%s (at %s)", d.error.c_str(), offText(d.errOff, d.errInPool).c_str()));
+                clearError();
             }
-            restore(saved);
             return true;
         }
         return list(sub, r.kids, false, depth + 1);
     }
 
-    // Saves what a soft walk may change (tables and the error state).
-    Doc snapshot() {
-        Doc s;
-        s.draw = d.draw;
-        s.xforms = d.xforms;
-        s.offsets = d.offsets;
-        for (int i = 0; i < 4; ++i) {
-            s.counts[i] = d.counts[i];
-            s.haveCount[i] = d.haveCount[i];
-        }
-        s.ok = d.ok;
-        s.error = d.error;
-        s.errOff = d.errOff;
-        s.errInPool = d.errInPool;
-        return s;
-    }
-    void restore(const Doc& s) {
-        d.draw = s.draw;
-        d.xforms = s.xforms;
-        d.offsets = s.offsets;
-        for (int i = 0; i < 4; ++i) {
-            d.counts[i] = s.counts[i];
-            d.haveCount[i] = s.haveCount[i];
-        }
-        d.ok = s.ok;
-        d.error = s.error;
-        d.errOff = s.errOff;
-        d.errInPool = s.errInPool;
+    // Records under a top-level shape or proxy: read for the tool only.
+    int soft = 0;
+    void clearError() {
+        d.ok = true;
+        d.error.clear();
+        d.errOff = 0;
+        d.errInPool = false;
     }
 
     std::vector<std::string> softErrors;
