@@ -13,6 +13,8 @@ namespace {
 constexpr int64_t kBytesPerFloat = 1;      // a pressure value; a point costs 4 for 2 floats
 constexpr int64_t kBytesPerVerb = 1;
 constexpr int64_t kBytesPerStroke = 8;     // points record plus the joined record
+// At least the number of nodes a context embeds (its members and the turn marker).
+constexpr size_t kEmbeddedNodes = 32;
 
 size_t boundedCount(uint64_t asked, int64_t bytes, int64_t bytesPerValue) {
     uint64_t limit = static_cast<uint64_t>(bytes / bytesPerValue);
@@ -46,6 +48,10 @@ void HandContext::reset() {
 }
 
 void HandContext::prepareForWrite() {
+    // A read that stopped inside a stroke record holds its node no longer:
+    // the serializer writes strokes through these nodes.
+    trackNode.busy = false;
+    outlineNode.busy = false;
     drawAttribTable.table.markKept();
     transformTable.table.markKept();
     imageStaging.clear();
@@ -68,8 +74,11 @@ Node* HandContext::pullFrom(Node* node) {
     return next;
 }
 
+size_t HandContext::maxChainLength() const { return createdCount() + kEmbeddedNodes; }
+
 void HandContext::abandon(Node* node) {
-    while (node != nullptr) {
+    // Bounded, since a chain may have a cycle (maxChainLength).
+    for (size_t steps = maxChainLength(); node != nullptr && steps != 0; --steps) {
         Node* up = node->parent;
         node->busy = false;
         release(node);

@@ -62,6 +62,7 @@ public:
 protected:
     // Destroys every node the factory made, idle or still in use.
     void destroyCreated() { created_.clear(); }
+    size_t createdCount() const { return created_.size(); }
     // Keeps a node the factory just made, so that it is freed with the context.
     Node* adopt(Node* node);
 
@@ -95,6 +96,11 @@ public:
     // Hands back the created nodes of an abandoned walk, from `node` up to
     // the top level.
     void abandon(Node* node);
+    // The most parent links a chain can have without a cycle (every node of
+    // the context once). Writing a tag inside a still open node of the same
+    // tag re-parents that node under its own descendant, so walks up a chain
+    // of open nodes stop after this many steps.
+    size_t maxChainLength() const;
 
     // Stroke pools, sized at their first use after a reset from the counters
     // (bounded by what the bytes given can hold).

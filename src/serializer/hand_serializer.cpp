@@ -23,7 +23,8 @@ void HandSerializer::abandonOpenTags() {
     // into an abandoned container (which the next container of its tag reuses).
     DrawAttribIndex& index = context_->drawAttribIndex;
     bool pendingAbandoned = pointsIntoSections(index.m_pBuf);
-    for (Node* n = current_; n != nullptr; n = n->parent) {
+    size_t steps = context_->maxChainLength();
+    for (Node* n = current_; n != nullptr && steps-- != 0; n = n->parent) {
         if (index.m_pBuf == &n->payload.buffer) pendingAbandoned = true;
     }
     if (current_ != nullptr) context_->abandon(current_);
@@ -62,6 +63,9 @@ Node* HandSerializer::openTag(int tag) {
     } else if (n != p) {
         n->m_pBuf = &p->payload.buffer;
     }
+    // An embedded node serves every occurrence of its tags and is never reset:
+    // records written inside its previous occurrence must not come back.
+    if (n != p) n->payload.buffer.clear();
     current_ = n->open(tag);
     return current_;
 }
