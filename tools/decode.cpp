@@ -58,11 +58,13 @@ struct Walker {
     // and c stands after it.
     bool framed(Cur& c, Rec& r, Cur& sub) {
         uint32_t size;
-        if (!var(c, size)) return fail(c, r.off, strprintf("tag %d: the size prefix runs past the end", r.tag));
+        if (!var(c, size))
+            return fail(c, r.off, strprintf("tag %d: the size prefix runs past the end", r.tag));
         size_t remaining = c.end - c.pos;
         if (size > remaining)
             return fail(c, r.off,
-                        strprintf("tag %d: size prefix %u is larger than the %zu bytes that follow", r.tag, size, remaining));
+                        strprintf("tag %d: size prefix %u is larger than the %zu bytes that follow", r.tag,
+                                  size, remaining));
         sub = Cur{c.b, c.pos, c.pos + size, c.pool};
         c.pos += size;
         return true;
@@ -79,13 +81,18 @@ struct Walker {
     // Points payload: count, marker 0x40, x block, y block.
     bool pointsPayload(Cur& p, Rec& r) {
         uint32_t n;
-        if (!var(p, n)) return fail(p, r.off, strprintf("points record (tag %d): the count runs past the payload", r.tag));
+        if (!var(p, n))
+            return fail(p, r.off,
+                        strprintf("points record (tag %d): the count runs past the payload", r.tag));
         if (p.pos >= p.end || p.b[p.pos] != 0x40)
-            return fail(p, r.off, strprintf("points record (tag %d): marker is not 0x40 (\"Points check fix error\")", r.tag));
+            return fail(
+                p, r.off,
+                strprintf("points record (tag %d): marker is not 0x40 (\"Points check fix error\")", r.tag));
         ++p.pos;
         uint64_t need = uint64_t(n) * 4;
         if (need > p.end - p.pos)
-            return fail(p, r.off, strprintf("points record (tag %d): %u points do not fit in the payload", r.tag, n));
+            return fail(p, r.off,
+                        strprintf("points record (tag %d): %u points do not fit in the payload", r.tag, n));
         r.px.resize(n);
         r.py.resize(n);
         const uint8_t* q = p.b + p.pos;
@@ -108,14 +115,16 @@ struct Walker {
     }
 
     bool body(Cur& c, Rec& r, bool top, int depth, int t) {
-        if (depth > kMaxDepth) return fail(c, r.off, strprintf("records nested deeper than %d levels", kMaxDepth));
+        if (depth > kMaxDepth)
+            return fail(c, r.off, strprintf("records nested deeper than %d levels", kMaxDepth));
         Cur sub{};
         uint32_t v = 0;
         if (t < 2) return fail(c, r.off, strprintf("tag %d has no node (\"tag=%d\")", t, t));
         if (t == 2 || t == 54) {
             r.kind = RK::Rect;
             if (c.end - c.pos < 8) return fail(c, r.off, strprintf("rectangle (tag %d): 8 bytes needed", t));
-            for (int k = 0; k < 4; ++k) r.rect[k] = uint16_t(c.b[c.pos + 2 * k] | (c.b[c.pos + 2 * k + 1] << 8));
+            for (int k = 0; k < 4; ++k)
+                r.rect[k] = uint16_t(c.b[c.pos + 2 * k] | (c.b[c.pos + 2 * k + 1] << 8));
             c.pos += 8;
             return true;
         }
@@ -125,14 +134,16 @@ struct Walker {
             size_t size = sub.end - sub.pos;
             const uint8_t* q = c.b + sub.pos;
             r.u = uint32_t(size);
-            if (size == 0 || soft) return true;  // the parser never reads records under a top-level shape or proxy
+            if (size == 0 || soft)
+                return true;  // the parser never reads records under a top-level shape or proxy
             if (t == 3) {
                 d.drawTables++;
                 d.draw.assign(size / 8, DrawEntry());
                 for (size_t i = 0; i < size / 8; ++i) {
                     const uint8_t* e = q + 8 * i;
                     DrawEntry& de = d.draw[i];
-                    de.intValue = int32_t(uint32_t(e[0]) | (uint32_t(e[1]) << 8) | (uint32_t(e[2]) << 16) | (uint32_t(e[3]) << 24));
+                    de.intValue = int32_t(uint32_t(e[0]) | (uint32_t(e[1]) << 8) | (uint32_t(e[2]) << 16) |
+                                          (uint32_t(e[3]) << 24));
                     de.fixed = uint16_t(e[4] | (e[5] << 8));
                     de.spare = e[6];
                     de.flags = e[7];
@@ -143,14 +154,16 @@ struct Walker {
                 for (size_t i = 0; i < size / 24; ++i)
                     for (int k = 0; k < 6; ++k) {
                         const uint8_t* e = q + 24 * i + 4 * k;
-                        d.xforms[i][k] = uint32_t(e[0]) | (uint32_t(e[1]) << 8) | (uint32_t(e[2]) << 16) | (uint32_t(e[3]) << 24);
+                        d.xforms[i][k] = uint32_t(e[0]) | (uint32_t(e[1]) << 8) | (uint32_t(e[2]) << 16) |
+                                         (uint32_t(e[3]) << 24);
                     }
             } else {
                 d.offsetTables++;
                 d.offsets.assign(size / 4, 0);
                 for (size_t i = 0; i < size / 4; ++i) {
                     const uint8_t* e = q + 4 * i;
-                    d.offsets[i] = uint32_t(e[0]) | (uint32_t(e[1]) << 8) | (uint32_t(e[2]) << 16) | (uint32_t(e[3]) << 24);
+                    d.offsets[i] = uint32_t(e[0]) | (uint32_t(e[1]) << 8) | (uint32_t(e[2]) << 16) |
+                                   (uint32_t(e[3]) << 24);
                 }
             }
             return true;
@@ -173,9 +186,11 @@ struct Walker {
         }
         if (t == 62 || t == 64 || t == 65 || t == 76 || (t >= 112 && t <= 126)) {
             r.kind = RK::Float;
-            if (c.end - c.pos < 4) return fail(c, r.off, strprintf("float record (tag %d): 4 bytes needed", t));
+            if (c.end - c.pos < 4)
+                return fail(c, r.off, strprintf("float record (tag %d): 4 bytes needed", t));
             const uint8_t* e = c.b + c.pos;
-            r.fbits = uint32_t(e[0]) | (uint32_t(e[1]) << 8) | (uint32_t(e[2]) << 16) | (uint32_t(e[3]) << 24);
+            r.fbits =
+                uint32_t(e[0]) | (uint32_t(e[1]) << 8) | (uint32_t(e[2]) << 16) | (uint32_t(e[3]) << 24);
             c.pos += 4;
             return true;
         }
@@ -184,8 +199,11 @@ struct Walker {
             if (!var(c, v)) return fail(c, r.off, "draw-attribute index runs past the end");
             r.u = v;
             if (v >= d.draw.size())
-                return fail(c, r.off, strprintf("draw-attribute index %u, but the table has %zu entries (\"DrawAttribIndex index\")",
-                                                v, d.draw.size()));
+                return fail(
+                    c, r.off,
+                    strprintf(
+                        "draw-attribute index %u, but the table has %zu entries (\"DrawAttribIndex index\")",
+                        v, d.draw.size()));
             r.draw = d.draw[v];
             return true;
         }
@@ -194,8 +212,10 @@ struct Walker {
             if (!var(c, v)) return fail(c, r.off, "transform index runs past the end");
             r.u = v;
             if (v >= d.xforms.size())
-                return fail(c, r.off, strprintf("transform index %u, but the table has %zu entries (\"TransformIndex index\")", v,
-                                                d.xforms.size()));
+                return fail(
+                    c, r.off,
+                    strprintf("transform index %u, but the table has %zu entries (\"TransformIndex index\")",
+                              v, d.xforms.size()));
             r.xf = d.xforms[v];
             return true;
         }
@@ -214,14 +234,20 @@ struct Walker {
                 Cur p{};
                 if (!framed(c, tmp, p)) return false;
                 uint32_t n;
-                if (!var(p, n)) return fail(p, tmp.off, strprintf("%s record: the count runs past the payload", b == 51 ? "pressure" : "verbs"));
+                if (!var(p, n))
+                    return fail(p, tmp.off,
+                                strprintf("%s record: the count runs past the payload",
+                                          b == 51 ? "pressure" : "verbs"));
                 uint8_t marker = b == 51 ? 0x40 : 0x00;
                 if (p.pos >= p.end || p.b[p.pos] != marker)
-                    return fail(p, tmp.off, b == 51 ? "pressure record: marker is not 0x40 (\"Pressure check fix error\")"
-                                                    : "verbs record: marker is not 0x00 (\"Verbs check None error\")");
+                    return fail(p, tmp.off,
+                                b == 51 ? "pressure record: marker is not 0x40 (\"Pressure check fix error\")"
+                                        : "verbs record: marker is not 0x00 (\"Verbs check None error\")");
                 ++p.pos;
                 if (n > p.end - p.pos)
-                    return fail(p, tmp.off, strprintf("%s record: %u values do not fit in the payload", b == 51 ? "pressure" : "verbs", n));
+                    return fail(p, tmp.off,
+                                strprintf("%s record: %u values do not fit in the payload",
+                                          b == 51 ? "pressure" : "verbs", n));
                 if (b == 51) {
                     r.kind = RK::Track;
                     r.pressure.assign(p.b + p.pos, p.b + p.pos + n);
@@ -240,15 +266,20 @@ struct Walker {
             uint32_t a, len;
             if (!var(c, a)) return fail(c, r.off, strprintf("source record (tag %d) runs past the end", t));
             if (!old && !image && a >= d.offsets.size())
-                return fail(c, r.off, strprintf("text source index %u, but the offset table has %zu entries (\"TextSource index\")", a,
-                                                d.offsets.size()));
+                return fail(
+                    c, r.off,
+                    strprintf(
+                        "text source index %u, but the offset table has %zu entries (\"TextSource index\")",
+                        a, d.offsets.size()));
             if (!var(c, len)) return fail(c, r.off, strprintf("source record (tag %d) runs past the end", t));
             r.u = a;
             r.srcLen = len;
             if (!old) {
                 if (a >= d.offsets.size())
-                    return fail(c, r.off, strprintf("image source index %u, but the offset table has %zu entries (\"ImageSource index\")",
-                                                    a, d.offsets.size()));
+                    return fail(c, r.off,
+                                strprintf("image source index %u, but the offset table has %zu entries "
+                                          "(\"ImageSource index\")",
+                                          a, d.offsets.size()));
                 r.srcOff = d.offsets[a];
             } else {
                 r.srcOff = a;
@@ -257,11 +288,17 @@ struct Walker {
             bool outside = r.srcOff > total || len > total - r.srcOff;
             if (outside) {
                 if (image)
-                    return fail(c, r.off, strprintf("image source: %u bytes at offset 0x%x lie outside the image pool of %llu bytes%s", len,
-                                                    r.srcOff, (unsigned long long)total, total ? "" : " (give --images)"));
+                    return fail(
+                        c, r.off,
+                        strprintf("image source: %u bytes at offset 0x%x lie outside the image pool of %llu "
+                                  "bytes%s",
+                                  len, r.srcOff, (unsigned long long)total, total ? "" : " (give --images)"));
                 if (old)
-                    return fail(c, r.off, strprintf("text source (tag 53): %u bytes at offset 0x%x lie outside the text pool of %llu bytes%s",
-                                                    len, r.srcOff, (unsigned long long)total, total ? "" : " (give --texts)"));
+                    return fail(
+                        c, r.off,
+                        strprintf("text source (tag 53): %u bytes at offset 0x%x lie outside the text pool "
+                                  "of %llu bytes%s",
+                                  len, r.srcOff, (unsigned long long)total, total ? "" : " (give --texts)"));
                 r.skipped = true;  // the library skips it without an event
             }
             return true;
@@ -270,7 +307,9 @@ struct Walker {
             r.kind = RK::Offsets;
             if (!framed(c, r, sub)) return false;
             uint32_t n;
-            if (!shortVar(sub, n)) return fail(sub, r.off, "offsets record: the count runs past the payload (\"offsets error\")");
+            if (!shortVar(sub, n))
+                return fail(sub, r.off,
+                            "offsets record: the count runs past the payload (\"offsets error\")");
             if (sub.pos >= sub.end || sub.b[sub.pos] != 0)
                 return fail(sub, r.off, "offsets record: marker is not 0 (\"offsets check error\")");
             ++sub.pos;
@@ -292,9 +331,11 @@ struct Walker {
         if (t >= 128) {
             r.kind = RK::Array;
             if (!framed(c, r, sub)) return false;
-            if (sub.pos >= sub.end) return fail(c, r.off, strprintf("array record (tag %d) has no marker byte", t));
+            if (sub.pos >= sub.end)
+                return fail(c, r.off, strprintf("array record (tag %d) has no marker byte", t));
             if (sub.b[sub.pos] != 0)
-                return fail(c, r.off, strprintf("array record (tag %d): marker is not 0 (\"check!=0,error\")", t));
+                return fail(c, r.off,
+                            strprintf("array record (tag %d): marker is not 0 (\"check!=0,error\")", t));
             r.data.assign(sub.b + sub.pos + 1, sub.b + sub.end);
             return true;
         }
@@ -311,8 +352,10 @@ struct Walker {
             r.srcOff = off;
             r.srcLen = len;
             if (uint64_t(off) + len > d.images.size())
-                return fail(c, r.off, strprintf("proxy: %u bytes at offset 0x%x lie outside the image pool of %zu bytes%s", len, off,
-                                                d.images.size(), d.images.empty() ? " (give --images)" : ""));
+                return fail(
+                    c, r.off,
+                    strprintf("proxy: %u bytes at offset 0x%x lie outside the image pool of %zu bytes%s", len,
+                              off, d.images.size(), d.images.empty() ? " (give --images)" : ""));
             if (len == 0) return fail(c, r.off, "proxy of length 0");
             if (top) {
                 // The parser passes over a proxy at the top level without reading the
@@ -323,7 +366,8 @@ struct Walker {
                 bool ok = one(tc, r.kids.back(), false, depth + 1);
                 --soft;
                 if (!ok) {
-                    softErrors.push_back(strprintf("%s (at %s)", d.error.c_str(), offText(d.errOff, true).c_str()));
+                    softErrors.push_back(
+                        strprintf("%s (at %s)", d.error.c_str(), offText(d.errOff, true).c_str()));
                     r.kids.clear();
                     clearError();
                 }
@@ -343,7 +387,8 @@ struct Walker {
             bool ok = list(sub, r.kids, false, depth + 1);
             --soft;
             if (!ok) {
-                softErrors.push_back(strprintf("%s (at %s)", d.error.c_str(), offText(d.errOff, d.errInPool).c_str()));
+                softErrors.push_back(
+                    strprintf("%s (at %s)", d.error.c_str(), offText(d.errOff, d.errInPool).c_str()));
                 clearError();
             }
             return true;
@@ -409,8 +454,10 @@ struct Expecter {
         if (stopped) return;
         if (r.failed) {
             if (!r.kids.empty() && r.kids.back().failed) {
-                if (r.kind == RK::Container || r.kind == RK::Candidate) push(Orvel::START_TAG, r.tag, &r, depth);
-                if (r.kind == RK::Offsets || r.kind == RK::BareStroke) push(Orvel::VALUE, r.tag, &r, depth, Orvel::VALUE_BYTES);
+                if (r.kind == RK::Container || r.kind == RK::Candidate)
+                    push(Orvel::START_TAG, r.tag, &r, depth);
+                if (r.kind == RK::Offsets || r.kind == RK::BareStroke)
+                    push(Orvel::VALUE, r.tag, &r, depth, Orvel::VALUE_BYTES);
                 bool inner = r.kind == RK::Container || r.kind == RK::Candidate;
                 for (const Rec& k : r.kids) rec(k, inner ? depth + 1 : depth, false);
             }
@@ -432,20 +479,32 @@ struct Expecter {
                 if (top) break;
                 for (const Rec& k : r.kids) rec(k, depth, false);
                 break;
-            case RK::Int: push(Orvel::VALUE, r.tag, &r, depth, Orvel::VALUE_INT); break;
-            case RK::Float: push(Orvel::VALUE, r.tag, &r, depth, Orvel::VALUE_FLOAT); break;
+            case RK::Int:
+                push(Orvel::VALUE, r.tag, &r, depth, Orvel::VALUE_INT);
+                break;
+            case RK::Float:
+                push(Orvel::VALUE, r.tag, &r, depth, Orvel::VALUE_FLOAT);
+                break;
             case RK::Array:
             case RK::Void:
             case RK::Rect:
-            case RK::Points: push(Orvel::VALUE, r.tag, &r, depth, Orvel::VALUE_BYTES); break;
+            case RK::Points:
+                push(Orvel::VALUE, r.tag, &r, depth, Orvel::VALUE_BYTES);
+                break;
             case RK::Offsets:
             case RK::BareStroke:
                 push(Orvel::VALUE, r.tag, &r, depth, Orvel::VALUE_BYTES);
                 for (const Rec& k : r.kids) rec(k, depth, false);
                 break;
-            case RK::TransformIndex: push(Orvel::VALUE, 49, &r, depth, Orvel::VALUE_BYTES); break;
-            case RK::Track: push(Orvel::VALUE, 84, &r, depth, Orvel::VALUE_INT); break;
-            case RK::PointsVerbs: push(Orvel::VALUE, 83, &r, depth, Orvel::VALUE_INT); break;
+            case RK::TransformIndex:
+                push(Orvel::VALUE, 49, &r, depth, Orvel::VALUE_BYTES);
+                break;
+            case RK::Track:
+                push(Orvel::VALUE, 84, &r, depth, Orvel::VALUE_INT);
+                break;
+            case RK::PointsVerbs:
+                push(Orvel::VALUE, 83, &r, depth, Orvel::VALUE_INT);
+                break;
             case RK::DrawIndex: {
                 if (top) break;
                 const DrawEntry& e = r.draw;
@@ -467,7 +526,8 @@ struct Expecter {
             case RK::DrawTable:
             case RK::TransformTable:
             case RK::Count:
-            case RK::OffsetTable: break;
+            case RK::OffsetTable:
+                break;
         }
     }
 };
@@ -486,7 +546,8 @@ static bool globalClassAtTop(const Rec& r) {
 }
 
 static bool isTable(const Rec& r) {
-    return r.kind == RK::DrawTable || r.kind == RK::TransformTable || r.kind == RK::Count || r.kind == RK::OffsetTable;
+    return r.kind == RK::DrawTable || r.kind == RK::TransformTable || r.kind == RK::Count ||
+           r.kind == RK::OffsetTable;
 }
 
 bool decodeDocument(Doc& d) {
@@ -501,7 +562,8 @@ bool decodeDocument(Doc& d) {
     if (b.empty() || b[0] != 0) {
         d.ok = false;
         d.errHeader = true;
-        d.error = b.empty() ? "empty input: no version byte" : strprintf("version byte is 0x%02x, not 0 (\"version check error\")", b[0]);
+        d.error = b.empty() ? "empty input: no version byte"
+                            : strprintf("version byte is 0x%02x, not 0 (\"version check error\")", b[0]);
         d.errOff = 0;
     } else {
         Cur c{b.data(), 1, b.size(), false};
@@ -514,7 +576,8 @@ bool decodeDocument(Doc& d) {
         } else if (len != b.size() - c.pos) {
             d.ok = false;
             d.errHeader = true;
-            d.error = strprintf("body length %u, but %zu bytes follow the header (\"data size error\")", len, b.size() - c.pos);
+            d.error = strprintf("body length %u, but %zu bytes follow the header (\"data size error\")", len,
+                                b.size() - c.pos);
             d.errOff = 1;
         } else {
             d.headerLen = c.pos;

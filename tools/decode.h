@@ -35,7 +35,7 @@ enum class RK {
     TransformTable,  // 4
     Count,           // 5-8
     OffsetTable,     // 68
-    BareStroke,      // a record of tag 83 or 84 (never written): an empty byte run, then its payload's records
+    BareStroke,  // a record of tag 83 or 84 (never written): an empty byte run, then its payload's records
 };
 
 struct DrawEntry {
@@ -52,15 +52,15 @@ struct Rec {
     size_t off = 0;       // offset of the tag byte (in the document or the image pool)
     size_t len = 0;       // bytes of the whole record, tag byte included
 
-    uint32_t u = 0;      // Int value, Count value, DrawIndex / TransformIndex / source index
-    uint32_t fbits = 0;  // Float bit pattern
-    std::vector<uint8_t> data;           // Array, Void, Offsets data; verbs of PointsVerbs
-    std::vector<uint16_t> px, py;        // point codes (x16)
-    std::vector<uint8_t> pressure;       // pressure codes (x256)
-    std::array<uint16_t, 4> rect{};      // rectangle codes (x16)
-    uint32_t srcOff = 0, srcLen = 0;     // sources: pool offset and length; proxy: offset and length
-    bool skipped = false;                // text source outside the text pool: no event
-    std::vector<Rec> kids;               // containers; Proxy: the referenced record
+    uint32_t u = 0;                   // Int value, Count value, DrawIndex / TransformIndex / source index
+    uint32_t fbits = 0;               // Float bit pattern
+    std::vector<uint8_t> data;        // Array, Void, Offsets data; verbs of PointsVerbs
+    std::vector<uint16_t> px, py;     // point codes (x16)
+    std::vector<uint8_t> pressure;    // pressure codes (x256)
+    std::array<uint16_t, 4> rect{};   // rectangle codes (x16)
+    uint32_t srcOff = 0, srcLen = 0;  // sources: pool offset and length; proxy: offset and length
+    bool skipped = false;             // text source outside the text pool: no event
+    std::vector<Rec> kids;            // containers; Proxy: the referenced record
     // Stroke sub-records (Track / PointsVerbs): offset and length of the second record.
     size_t pairOff = 0, pairLen = 0;
     // Points record fields as read (for a faithful replay).
@@ -77,8 +77,8 @@ struct Expect {
     int tag = 0;
     const Rec* rec = nullptr;  // the record (null for the document events)
     int depth = 0;
-    int valueType = 0;         // the value type the library reports (VALUE events)
-    std::string note;          // ERROR: the tool's message
+    int valueType = 0;  // the value type the library reports (VALUE events)
+    std::string note;   // ERROR: the tool's message
     size_t off = 0;
     bool inPool = false;
 };

@@ -77,8 +77,12 @@ struct Printer {
                 pad(indent);
                 o += "]}";
                 return;
-            case IK::Int: o += strprintf(", \"int\": %d", it.i); break;
-            case IK::Float: o += ", \"float\": " + floatJson(it.fbits); break;
+            case IK::Int:
+                o += strprintf(", \"int\": %d", it.i);
+                break;
+            case IK::Float:
+                o += ", \"float\": " + floatJson(it.fbits);
+                break;
             case IK::Bytes: {
                 bool image = it.tag == 69 || it.tag == 77 || it.tag == 55;
                 if (it.asText) {
@@ -169,7 +173,8 @@ bool isImageTag(int t) { return t == 55 || t == 69 || t == 77; }
 bool isTextTag(int t) { return t == 53 || t == 70 || t == 78; }
 bool isBytesTag(int t) { return t == 66 || t == 73 || t == 74 || t >= 128 || isImageTag(t) || isTextTag(t); }
 bool isContainerTag(int t) {
-    return inRange(t, 10, 47) || t == 51 || t == 52 || inRange(t, 56, 61) || t == 71 || t == 72 || inRange(t, 86, 95);
+    return inRange(t, 10, 47) || t == 51 || t == 52 || inRange(t, 56, 61) || t == 71 || t == 72 ||
+           inRange(t, 86, 95);
 }
 bool globalClass(int t) { return t == 2 || t == 9 || t == 75 || inRange(t, 96, 126); }
 
@@ -198,26 +203,37 @@ struct Reader {
 
     static std::string kindName(const json& j) {
         switch (j.type()) {
-            case json::value_t::null: return "null";
-            case json::value_t::boolean: return "a boolean";
-            case json::value_t::string: return "a string";
-            case json::value_t::array: return "an array";
-            case json::value_t::object: return "an object";
-            case json::value_t::number_float: return "a fractional number";
-            default: return "an integer";
+            case json::value_t::null:
+                return "null";
+            case json::value_t::boolean:
+                return "a boolean";
+            case json::value_t::string:
+                return "a string";
+            case json::value_t::array:
+                return "an array";
+            case json::value_t::object:
+                return "an object";
+            case json::value_t::number_float:
+                return "a fractional number";
+            default:
+                return "an integer";
         }
     }
 
     bool getInt(const json& j, const std::string& path, int64_t lo, int64_t hi, int64_t& v) {
         if (j.is_number_unsigned()) {
             uint64_t u = j.get<uint64_t>();
-            if (u > uint64_t(hi)) return fail(path, strprintf("%llu is outside %lld to %lld", (unsigned long long)u, (long long)lo, (long long)hi));
+            if (u > uint64_t(hi))
+                return fail(path, strprintf("%llu is outside %lld to %lld", (unsigned long long)u,
+                                            (long long)lo, (long long)hi));
             v = int64_t(u);
             return true;
         }
         if (j.is_number_integer()) {
             v = j.get<int64_t>();
-            if (v < lo || v > hi) return fail(path, strprintf("%lld is outside %lld to %lld", (long long)v, (long long)lo, (long long)hi));
+            if (v < lo || v > hi)
+                return fail(path, strprintf("%lld is outside %lld to %lld", (long long)v, (long long)lo,
+                                            (long long)hi));
             return true;
         }
         if (j.is_number_float()) {
@@ -261,24 +277,31 @@ struct Reader {
                     return true;
                 }
             }
-            return fail(path, "expected a number, \"NaN\", \"Infinity\", \"-Infinity\" or a bit pattern \"0xXXXXXXXX\", got " + j.dump());
+            return fail(path,
+                        "expected a number, \"NaN\", \"Infinity\", \"-Infinity\" or a bit pattern "
+                        "\"0xXXXXXXXX\", got " +
+                            j.dump());
         }
         double d = 0;
         if (!getNumber(j, path, d)) return false;
-        if (std::fabs(d) > 3.4028235677973366e38) return fail(path, j.dump() + " is too large for a 32-bit float");
+        if (std::fabs(d) > 3.4028235677973366e38)
+            return fail(path, j.dump() + " is too large for a 32-bit float");
         bits = floatBits(static_cast<float>(d));
         return true;
     }
 
-    bool getRanged(const json& j, const std::string& path, double lo, double hiExcl, const char* range, float& f, bool hiIncl = false) {
+    bool getRanged(const json& j, const std::string& path, double lo, double hiExcl, const char* range,
+                   float& f, bool hiIncl = false) {
         double d = 0;
         if (!getNumber(j, path, d)) return false;
-        if (!(d >= lo && (hiIncl ? d <= hiExcl : d < hiExcl))) return fail(path, j.dump() + " is outside " + range);
+        if (!(d >= lo && (hiIncl ? d <= hiExcl : d < hiExcl)))
+            return fail(path, j.dump() + " is outside " + range);
         f = static_cast<float>(d);
         return true;
     }
 
-    bool floatArray(const json& j, const std::string& path, double lo, double hi, const char* range, bool hiIncl, std::vector<float>& out) {
+    bool floatArray(const json& j, const std::string& path, double lo, double hi, const char* range,
+                    bool hiIncl, std::vector<float>& out) {
         if (!j.is_array()) return fail(path, "expected an array, got " + kindName(j));
         out.clear();
         for (size_t i = 0; i < j.size(); ++i) {
@@ -289,7 +312,8 @@ struct Reader {
         return true;
     }
 
-    bool bytesValue(const json& j, const std::string& path, const std::string& key, std::vector<uint8_t>& out) {
+    bool bytesValue(const json& j, const std::string& path, const std::string& key,
+                    std::vector<uint8_t>& out) {
         std::string p = path + "/" + key;
         if (!j.is_string()) return fail(p, "expected a string, got " + kindName(j));
         std::string why;
@@ -301,8 +325,9 @@ struct Reader {
     bool item(const json& j, const std::string& path, bool top, Item& it, int depth = 0) {
         if (!j.is_object()) return fail(path, "expected an object, got " + kindName(j));
         if (depth > 1000) return fail(path, "containers nested deeper than 1000 levels");
-        static const char* known[] = {"tag", "children", "int", "float", "hex", "base64", "text", "rect", "transform",
-                                      "attributes", "points", "pressure", "verbs", "section", "orphan", "pad", "comment"};
+        static const char* known[] = {"tag",   "children", "int",       "float",      "hex",    "base64",
+                                      "text",  "rect",     "transform", "attributes", "points", "pressure",
+                                      "verbs", "section",  "orphan",    "pad",        "comment"};
         for (auto& kv : j.items()) {
             bool ok = false;
             for (const char* k : known) ok = ok || kv.key() == k;
@@ -313,27 +338,43 @@ struct Reader {
         if (!getInt(j["tag"], path + "/tag", 0, 255, tag)) return false;
         it.tag = int(tag);
         int t = it.tag;
-        if (j.contains("comment") && !j["comment"].is_string()) return fail(path + "/comment", "expected a string");
-        if (t < 2) return fail(path + "/tag", strprintf("tag %d has no node: the serializer writes nothing for it", t));
+        if (j.contains("comment") && !j["comment"].is_string())
+            return fail(path + "/comment", "expected a string");
+        if (t < 2)
+            return fail(path + "/tag",
+                        strprintf("tag %d has no node: the serializer writes nothing for it", t));
         if (t == 85) return fail(path + "/tag", "tag 85 is the document root: the serializer ignores it");
         if ((t >= 3 && t <= 8) || t == 68)
-            return fail(path + "/tag", strprintf("tag %d is a table that the serializer writes by itself at the end of the document", t));
-        if (t == 127) return fail(path + "/tag", "tag 127 (proxy) is written by the serializer for a candidate: use {\"tag\": 72, \"children\": [...]}");
-        if (t >= 79 && t <= 82) return fail(path + "/tag", strprintf("tag %d: draw attributes are written as {\"tag\": 48, \"attributes\": {...}}", t));
+            return fail(
+                path + "/tag",
+                strprintf("tag %d is a table that the serializer writes by itself at the end of the document",
+                          t));
+        if (t == 127)
+            return fail(path + "/tag",
+                        "tag 127 (proxy) is written by the serializer for a candidate: use {\"tag\": 72, "
+                        "\"children\": [...]}");
+        if (t >= 79 && t <= 82)
+            return fail(
+                path + "/tag",
+                strprintf("tag %d: draw attributes are written as {\"tag\": 48, \"attributes\": {...}}", t));
 
-        static const char* valueKeys[] = {"children", "int", "float", "hex", "base64", "text", "rect", "transform", "attributes", "points"};
+        static const char* valueKeys[] = {"children", "int",  "float",     "hex",        "base64",
+                                          "text",     "rect", "transform", "attributes", "points"};
         std::string vk;
         for (const char* k : valueKeys)
             if (j.contains(k)) {
-                if (!vk.empty()) return fail(path, "both \"" + vk + "\" and \"" + k + "\": an item holds one value");
+                if (!vk.empty())
+                    return fail(path, "both \"" + vk + "\" and \"" + k + "\": an item holds one value");
                 vk = k;
             }
         std::string want = takes(t);
         if (vk.empty()) return fail(path, strprintf("tag %d needs %s", t, want.c_str()));
 
-        bool okKind = (vk == "children" && isContainerTag(t)) || (vk == "int" && isIntTag(t)) || (vk == "float" && isFloatTag(t)) ||
+        bool okKind = (vk == "children" && isContainerTag(t)) || (vk == "int" && isIntTag(t)) ||
+                      (vk == "float" && isFloatTag(t)) ||
                       ((vk == "hex" || vk == "base64") && isBytesTag(t)) || (vk == "text" && isTextTag(t)) ||
-                      (vk == "rect" && (t == 2 || t == 54)) || (vk == "transform" && t == 49) || (vk == "attributes" && t == 48) ||
+                      (vk == "rect" && (t == 2 || t == 54)) || (vk == "transform" && t == 49) ||
+                      (vk == "attributes" && t == 48) ||
                       (vk == "points" && (t == 83 || t == 84 || t == 50 || t == 67));
         if (!okKind) return fail(path, strprintf("tag %d takes %s, not \"%s\"", t, want.c_str(), vk.c_str()));
 
@@ -344,7 +385,9 @@ struct Reader {
         if (!onlyWith("pressure", t == 84, "\"pressure\" belongs to a track (tag 84)")) return false;
         if (!onlyWith("verbs", t == 83, "\"verbs\" belongs to an outline (tag 83)")) return false;
         if (!onlyWith("orphan", t == 48, "\"orphan\" belongs to draw attributes (tag 48)")) return false;
-        if (!onlyWith("pad", isTextTag(t) && vk != "text", "\"pad\" belongs to a text given as \"hex\" or \"base64\"")) return false;
+        if (!onlyWith("pad", isTextTag(t) && vk != "text",
+                      "\"pad\" belongs to a text given as \"hex\" or \"base64\""))
+            return false;
 
         if (j.contains("section")) {
             const json& s = j["section"];
@@ -353,7 +396,11 @@ struct Reader {
                 return fail(sp, "expected \"local\" or \"global\"");
             if (!top) return fail(sp, "only top-level items choose a section");
             if (!globalClass(t))
-                return fail(sp, strprintf("tag %d always goes to the local section; only tags 2, 9, 75 and 96 to 126 choose", t));
+                return fail(
+                    sp,
+                    strprintf(
+                        "tag %d always goes to the local section; only tags 2, 9, 75 and 96 to 126 choose",
+                        t));
             it.local = s.get<std::string>() == "local";
         }
 
@@ -363,7 +410,8 @@ struct Reader {
             if (!c.is_array()) return fail(path + "/children", "expected an array, got " + kindName(c));
             it.children.resize(c.size());
             for (size_t i = 0; i < c.size(); ++i)
-                if (!item(c[i], path + "/children/" + std::to_string(i), false, it.children[i], depth + 1)) return false;
+                if (!item(c[i], path + "/children/" + std::to_string(i), false, it.children[i], depth + 1))
+                    return false;
         } else if (vk == "int") {
             int64_t v;
             if (!getInt(j["int"], path + "/int", INT32_MIN, UINT32_MAX, v)) return false;
@@ -382,7 +430,8 @@ struct Reader {
             }
             if ((isImageTag(t) || isTextTag(t)) && it.bytes.size() + it.pad == 0)
                 return fail(path + "/" + vk, "an empty image or text: the serializer writes nothing for it");
-            if (t == 66 && it.bytes.empty()) return fail(path + "/hex", "empty offsets: the serializer writes nothing for them");
+            if (t == 66 && it.bytes.empty())
+                return fail(path + "/hex", "empty offsets: the serializer writes nothing for them");
             if (it.bytes.size() > 0x7fffffffu) return fail(path + "/" + vk, "too many bytes");
         } else if (vk == "text") {
             it.kind = IK::Bytes;
@@ -390,19 +439,23 @@ struct Reader {
             if (!s.is_string()) return fail(path + "/text", "expected a string, got " + kindName(s));
             utf8ToUtf16le(s.get<std::string>(), it.bytes);
             it.asText = true;
-            if (it.bytes.empty()) return fail(path + "/text", "an empty text: the serializer writes nothing for it");
+            if (it.bytes.empty())
+                return fail(path + "/text", "an empty text: the serializer writes nothing for it");
         } else if (vk == "rect") {
             it.kind = IK::Rect;
             std::vector<float> v;
             if (!floatArray(j["rect"], path + "/rect", 0.0, 4096.0, "0 to 4095.9375", false, v)) return false;
-            if (v.size() != 4) return fail(path + "/rect", strprintf("expected 4 numbers (x0, y0, x1, y1), got %zu", v.size()));
+            if (v.size() != 4)
+                return fail(path + "/rect",
+                            strprintf("expected 4 numbers (x0, y0, x1, y1), got %zu", v.size()));
             for (int k = 0; k < 4; ++k) it.rect[k] = v[k];
         } else if (vk == "transform") {
             it.kind = IK::Transform;
             const json& a = j["transform"];
             if (!a.is_array()) return fail(path + "/transform", "expected an array, got " + kindName(a));
             if (a.size() != 6 && a.size() != 9)
-                return fail(path + "/transform", strprintf("expected 6 numbers (a b c d e f) or 9, got %zu", a.size()));
+                return fail(path + "/transform",
+                            strprintf("expected 6 numbers (a b c d e f) or 9, got %zu", a.size()));
             for (size_t k = 0; k < a.size(); ++k) {
                 uint32_t b;
                 if (!getFloatBits(a[k], path + "/transform/" + std::to_string(k), b)) return false;
@@ -414,7 +467,8 @@ struct Reader {
             std::string ap = path + "/attributes";
             if (!a.is_object()) return fail(ap, "expected an object, got " + kindName(a));
             for (auto& kv : a.items())
-                if (kv.key() != "int" && kv.key() != "fraction") return fail(ap, "unknown key \"" + kv.key() + "\" (expected \"int\", \"fraction\")");
+                if (kv.key() != "int" && kv.key() != "fraction")
+                    return fail(ap, "unknown key \"" + kv.key() + "\" (expected \"int\", \"fraction\")");
             if (a.contains("int")) {
                 int64_t v;
                 if (!getInt(a["int"], ap + "/int", INT32_MIN, INT32_MAX, v)) return false;
@@ -423,24 +477,31 @@ struct Reader {
             }
             if (a.contains("fraction")) {
                 float f;
-                if (!getRanged(a["fraction"], ap + "/fraction", 0.0, 256.0, "0 to 255.99609375", f)) return false;
+                if (!getRanged(a["fraction"], ap + "/fraction", 0.0, 256.0, "0 to 255.99609375", f))
+                    return false;
                 it.daFlags |= 2;
                 it.daFixed = uint16_t(int32_t(double(f) * 256.0) & 0xFFFF);
             }
             if (j.contains("orphan")) {
-                if (!j["orphan"].is_boolean()) return fail(path + "/orphan", "expected true or false, got " + kindName(j["orphan"]));
+                if (!j["orphan"].is_boolean())
+                    return fail(path + "/orphan", "expected true or false, got " + kindName(j["orphan"]));
                 it.orphan = j["orphan"].get<bool>();
             }
         } else {  // points
             it.kind = t == 84 ? IK::Track : t == 83 ? IK::Outline : IK::Points;
-            if (!floatArray(j["points"], path + "/points", 0.0, 4096.0, "0 to 4095.9375", false, it.points)) return false;
+            if (!floatArray(j["points"], path + "/points", 0.0, 4096.0, "0 to 4095.9375", false, it.points))
+                return false;
             if (it.points.size() < 2) return fail(path + "/points", "expected at least one point (x, y)");
-            if (it.points.size() % 2) return fail(path + "/points", strprintf("expected x, y pairs, got %zu numbers", it.points.size()));
+            if (it.points.size() % 2)
+                return fail(path + "/points",
+                            strprintf("expected x, y pairs, got %zu numbers", it.points.size()));
             if (it.points.size() > 0x1fffffff) return fail(path + "/points", "too many points");
             if (t == 84) {
                 if (!j.contains("pressure")) return fail(path, "a track (tag 84) needs \"pressure\"");
-                if (!floatArray(j["pressure"], path + "/pressure", 0.0, 1.0, "0 to 1", true, it.pressure)) return false;
-                if (it.pressure.empty()) return fail(path + "/pressure", "expected at least one pressure value");
+                if (!floatArray(j["pressure"], path + "/pressure", 0.0, 1.0, "0 to 1", true, it.pressure))
+                    return false;
+                if (it.pressure.empty())
+                    return fail(path + "/pressure", "expected at least one pressure value");
             }
             if (t == 83) {
                 if (!j.contains("verbs")) return fail(path, "an outline (tag 83) needs \"verbs\"");
@@ -483,7 +544,8 @@ bool jsonToItems(const std::string& text, ItemDoc& doc, std::string& err) {
             err = "/: unknown key \"" + kv.key() + "\"";
             return false;
         }
-    if (j.contains("format") && (!j["format"].is_string() || j["format"].get<std::string>() != "orvel-json")) {
+    if (j.contains("format") &&
+        (!j["format"].is_string() || j["format"].get<std::string>() != "orvel-json")) {
         err = "/format: expected \"orvel-json\"";
         return false;
     }

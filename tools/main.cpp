@@ -19,8 +19,8 @@
 
 #include "decode.h"
 #include "json_form.h"
-#include "orvel_version.h"
 #include "model.h"
+#include "orvel_version.h"
 #include "render.h"
 #include "tool_io.h"
 #include "util.h"
@@ -117,7 +117,8 @@ struct Args {
 
 // The library's progress lines, which say nothing about a failure.
 std::string diagnosticLines(const std::string& lines) {
-    static const char* progress[] = {"handContext reset", "start parse...", "parse data successful", "####", "verbs count="};
+    static const char* progress[] = {"handContext reset", "start parse...", "parse data successful", "####",
+                                     "verbs count="};
     std::string out;
     size_t i = 0;
     while (i < lines.size()) {
@@ -143,7 +144,9 @@ bool loadDoc(const Args& a, Doc& d, std::string& err) {
     if (!txt.empty()) {
         std::vector<uint8_t> t;
         if (!readFile(txt, t, err)) return false;
-        if (t.size() % 2) std::fprintf(stderr, "orvel: warning: %s: odd number of bytes, the last one is ignored\n", txt.c_str());
+        if (t.size() % 2)
+            std::fprintf(stderr, "orvel: warning: %s: odd number of bytes, the last one is ignored\n",
+                         txt.c_str());
         d.texts.resize(t.size() / 2);
         for (size_t i = 0; i < d.texts.size(); ++i) d.texts[i] = uint16_t(t[2 * i] | (t[2 * i + 1] << 8));
     }
@@ -154,13 +157,20 @@ bool loadDoc(const Args& a, Doc& d, std::string& err) {
 
 const char* eventName(int ev) {
     switch (ev) {
-        case Orvel::START_DOCUMENT: return "START_DOCUMENT";
-        case Orvel::END_DOCUMENT: return "END_DOCUMENT";
-        case Orvel::START_TAG: return "START_TAG";
-        case Orvel::END_TAG: return "END_TAG";
-        case Orvel::VALUE: return "VALUE";
-        case Orvel::ERROR: return "ERROR";
-        default: return "NONE";
+        case Orvel::START_DOCUMENT:
+            return "START_DOCUMENT";
+        case Orvel::END_DOCUMENT:
+            return "END_DOCUMENT";
+        case Orvel::START_TAG:
+            return "START_TAG";
+        case Orvel::END_TAG:
+            return "END_TAG";
+        case Orvel::VALUE:
+            return "VALUE";
+        case Orvel::ERROR:
+            return "ERROR";
+        default:
+            return "NONE";
     }
 }
 
@@ -186,13 +196,17 @@ std::string pointsPreview(const float* p, int nValues, const float* pr, int npr,
 std::string valueText(PullParser* p, const Expect* ex, bool& strokeUnchecked) {
     int tag = p->getTag();
     int vt = p->getValueType();
-    if ((tag == Orvel::TAG_TRACK || tag == Orvel::TAG_OUTLINE) && vt == Orvel::VALUE_BYTES && ex && ex->rec && ex->rec->kind == RK::BareStroke)
-        return strprintf("a record of tag %d read by its framing alone (the library never writes one), %zu payload bytes", tag, ex->rec->len);
+    if ((tag == Orvel::TAG_TRACK || tag == Orvel::TAG_OUTLINE) && vt == Orvel::VALUE_BYTES && ex && ex->rec &&
+        ex->rec->kind == RK::BareStroke)
+        return strprintf(
+            "a record of tag %d read by its framing alone (the library never writes one), %zu payload bytes",
+            tag, ex->rec->len);
     if ((tag == Orvel::TAG_TRACK || tag == Orvel::TAG_OUTLINE) && vt == Orvel::VALUE_INT) {
         bool safe = ex && ex->rec && (ex->rec->kind == RK::Track || ex->rec->kind == RK::PointsVerbs);
         if (!safe) {
             strokeUnchecked = true;
-            return strprintf("int %d (stroke record not read: the tool's reading of the bytes disagrees)", p->getInt());
+            return strprintf("int %d (stroke record not read: the tool's reading of the bytes disagrees)",
+                             p->getInt());
         }
         const PathData* pd = Orvel::readPathData(p);
         if (!pd) return "no stroke record";
@@ -202,8 +216,8 @@ std::string valueText(PullParser* p, const Expect* ex, bool& strokeUnchecked) {
             s = strprintf("%d point%s, %d pressure: ", n, n == 1 ? "" : "s", pd->nPressure);
             s += pointsPreview(pd->pPoints, pd->nPointValues, pd->pPressure, pd->nPressure);
         } else {
-            s = strprintf("%d point%s, %d verb%s [%s]: ", n, n == 1 ? "" : "s", pd->nVerbs, pd->nVerbs == 1 ? "" : "s",
-                          bytesPreview(pd->pVerbs, pd->nVerbs, 12).c_str());
+            s = strprintf("%d point%s, %d verb%s [%s]: ", n, n == 1 ? "" : "s", pd->nVerbs,
+                          pd->nVerbs == 1 ? "" : "s", bytesPreview(pd->pVerbs, pd->nVerbs, 12).c_str());
             s += pointsPreview(pd->pPoints, pd->nPointValues, nullptr, 0);
         }
         return s;
@@ -214,7 +228,9 @@ std::string valueText(PullParser* p, const Expect* ex, bool& strokeUnchecked) {
     const unsigned char* b = p->getBytes();
     int n = p->getBytesLength();
     if (n < 0) return strprintf("bytes of length %d", n);
-    if (tag == 77) return strprintf("image, %d bytes, %s: %s", n, imageKind(b, size_t(n)), bytesPreview(b, n, 8).c_str());
+    if (tag == 77)
+        return strprintf("image, %d bytes, %s: %s", n, imageKind(b, size_t(n)),
+                         bytesPreview(b, n, 8).c_str());
     if (tag == 78) {
         std::string s;
         if (utf16leToUtf8(b, size_t(n), s)) {
@@ -238,13 +254,14 @@ std::string valueText(PullParser* p, const Expect* ex, bool& strokeUnchecked) {
     }
     if (tag == 49 && n == 36) {
         std::memcpy(f, b, 36);
-        return "transform [" + fl(f[0]) + " " + fl(f[1]) + " " + fl(f[2]) + " / " + fl(f[3]) + " " + fl(f[4]) + " " + fl(f[5]) + " / " +
-               fl(f[6]) + " " + fl(f[7]) + " " + fl(f[8]) + "]";
+        return "transform [" + fl(f[0]) + " " + fl(f[1]) + " " + fl(f[2]) + " / " + fl(f[3]) + " " +
+               fl(f[4]) + " " + fl(f[5]) + " / " + fl(f[6]) + " " + fl(f[7]) + " " + fl(f[8]) + "]";
     }
     if ((tag == 50 || tag == 67) && n % 8 == 0) {
         std::vector<float> v(size_t(n) / 4);
         if (n) std::memcpy(v.data(), b, size_t(n));
-        return strprintf("%d point%s: ", n / 8, n == 8 ? "" : "s") + pointsPreview(v.data(), n / 4, nullptr, 0);
+        return strprintf("%d point%s: ", n / 8, n == 8 ? "" : "s") +
+               pointsPreview(v.data(), n / 4, nullptr, 0);
     }
     if (tag == 66) {
         std::string s = strprintf("offsets, %d bytes:", n);
@@ -269,7 +286,8 @@ int cmdDump(const Args& a) {
     dropLibraryLines();
     if (!d.images.empty()) p->setImageData(d.images.data(), int(d.images.size()), false);
     if (!d.texts.empty()) p->setTextData(d.texts.data(), int(d.texts.size()), false);
-    p->setInput(d.bytes.empty() ? reinterpret_cast<const unsigned char*>("") : d.bytes.data(), int(d.bytes.size()), false);
+    p->setInput(d.bytes.empty() ? reinterpret_cast<const unsigned char*>("") : d.bytes.data(),
+                int(d.bytes.size()), false);
     int ev = p->getEventType();
     size_t k = 0;
     bool sync = true;
@@ -285,9 +303,11 @@ int cmdDump(const Args& a) {
             ex = k < d.expect.size() ? &d.expect[k] : nullptr;
             bool tagMatters = ev == Orvel::START_TAG || ev == Orvel::END_TAG || ev == Orvel::VALUE;
             if (!ex || ex->event != ev || (tagMatters && ex->tag != p->getTag())) {
-                desync = strprintf("event %zu: the library reports %s %d", events, eventName(ev), p->getTag());
-                if (ex) desync += strprintf(", the tool's reading of the bytes expects %s %d at %s", eventName(ex->event), ex->tag,
-                                            offText(ex->off, ex->inPool).c_str());
+                desync =
+                    strprintf("event %zu: the library reports %s %d", events, eventName(ev), p->getTag());
+                if (ex)
+                    desync += strprintf(", the tool's reading of the bytes expects %s %d at %s",
+                                        eventName(ex->event), ex->tag, offText(ex->off, ex->inPool).c_str());
                 sync = false;
                 ex = nullptr;
             }
@@ -312,7 +332,8 @@ int cmdDump(const Args& a) {
             if (ex && !ex->note.empty()) {
                 where = strprintf("error at %s: %s", posText(ex->off, ex->inPool).c_str(), ex->note.c_str());
             } else if (!d.ok) {
-                where = strprintf("error (the tool reads one at %s: %s)", posText(d.errOff, d.errInPool).c_str(), d.error.c_str());
+                where = strprintf("error (the tool reads one at %s: %s)",
+                                  posText(d.errOff, d.errInPool).c_str(), d.error.c_str());
             } else {
                 where = "error (the tool's reading of the bytes finds none here; position unknown)";
             }
@@ -324,7 +345,8 @@ int cmdDump(const Args& a) {
         if (ev == Orvel::END_DOCUMENT) break;
         if (sync && ex && ex->event == Orvel::ERROR) break;  // not reached: an ERROR ends above
         if (!sync && events > d.expect.size() + 100000) {
-            std::fprintf(stderr, "orvel: %s: stopped after %zu events: the parser does not come to an end\n", a.pos[0].c_str(), events);
+            std::fprintf(stderr, "orvel: %s: stopped after %zu events: the parser does not come to an end\n",
+                         a.pos[0].c_str(), events);
             status = 1;
             break;
         }
@@ -335,8 +357,10 @@ int cmdDump(const Args& a) {
     std::fflush(out);
     if (!desync.empty()) std::fprintf(stderr, "orvel: %s: warning: %s\n", a.pos[0].c_str(), desync.c_str());
     if (status == 0 && !d.ok && d.expect.back().event == Orvel::ERROR)
-        std::fprintf(stderr, "orvel: %s: warning: the tool reads an error that the library did not report: at %s: %s\n",
-                     a.pos[0].c_str(), posText(d.errOff, d.errInPool).c_str(), d.error.c_str());
+        std::fprintf(
+            stderr,
+            "orvel: %s: warning: the tool reads an error that the library did not report: at %s: %s\n",
+            a.pos[0].c_str(), posText(d.errOff, d.errInPool).c_str(), d.error.c_str());
     Orvel::Factory::delPullParser(p);
     dropLibraryLines();
     (void)strokeUnchecked;
@@ -354,14 +378,17 @@ std::string firstDifference(const Output& o, const Doc& d) {
     };
     long k = diff(o.doc.data(), o.doc.size(), d.bytes.data(), d.bytes.size());
     if (k >= 0)
-        return strprintf("the document differs from byte %ld (%zu bytes written, %zu read)", k, o.doc.size(), d.bytes.size());
+        return strprintf("the document differs from byte %ld (%zu bytes written, %zu read)", k, o.doc.size(),
+                         d.bytes.size());
     k = diff(o.images.data(), o.images.size(), d.images.data(), d.images.size());
     if (k >= 0)
-        return strprintf("the image pool differs from byte %ld (%zu bytes written, %zu read)", k, o.images.size(), d.images.size());
-    k = diff(reinterpret_cast<const uint8_t*>(o.texts.data()), o.texts.size() * 2, reinterpret_cast<const uint8_t*>(d.texts.data()),
-             d.texts.size() * 2);
+        return strprintf("the image pool differs from byte %ld (%zu bytes written, %zu read)", k,
+                         o.images.size(), d.images.size());
+    k = diff(reinterpret_cast<const uint8_t*>(o.texts.data()), o.texts.size() * 2,
+             reinterpret_cast<const uint8_t*>(d.texts.data()), d.texts.size() * 2);
     if (k >= 0)
-        return strprintf("the text pool differs from byte %ld (%zu units written, %zu read)", k, o.texts.size(), d.texts.size());
+        return strprintf("the text pool differs from byte %ld (%zu units written, %zu read)", k,
+                         o.texts.size(), d.texts.size());
     return "";
 }
 
@@ -374,13 +401,15 @@ int cmdToJson(const Args& a) {
     std::vector<std::string> warnings;
     if (!toItems(d, items, err, warnings)) return fileError(a.pos[0] + ": " + err);
     std::string text = itemsToJson(items);
-    for (const std::string& w : warnings) std::fprintf(stderr, "orvel: %s: warning: %s\n", a.pos[0].c_str(), w.c_str());
+    for (const std::string& w : warnings)
+        std::fprintf(stderr, "orvel: %s: warning: %s\n", a.pos[0].c_str(), w.c_str());
     int status = 0;
     if (!a.noCheck) {
         ItemDoc back;
         std::string e2;
         if (!jsonToItems(text, back, e2)) {
-            std::fprintf(stderr, "orvel: %s: warning: the JSON form does not read back: %s\n", a.pos[0].c_str(), e2.c_str());
+            std::fprintf(stderr, "orvel: %s: warning: the JSON form does not read back: %s\n",
+                         a.pos[0].c_str(), e2.c_str());
             if (a.strict) status = 3;
         } else {
             Output o;
@@ -388,8 +417,10 @@ int cmdToJson(const Args& a) {
             dropLibraryLines();
             std::string diff = firstDifference(o, d);
             if (!diff.empty()) {
-                std::fprintf(stderr, "orvel: %s: warning: the JSON form does not give the document back byte for byte: %s\n",
-                             a.pos[0].c_str(), diff.c_str());
+                std::fprintf(
+                    stderr,
+                    "orvel: %s: warning: the JSON form does not give the document back byte for byte: %s\n",
+                    a.pos[0].c_str(), diff.c_str());
                 if (a.strict) status = 3;
             }
         }
@@ -404,7 +435,8 @@ int cmdFromJson(const Args& a) {
     std::string err;
     if (!readFile(a.pos[0], raw, err)) return fileError(err);
     ItemDoc items;
-    if (!jsonToItems(std::string(raw.begin(), raw.end()), items, err)) return fileError(a.pos[0] + ": " + err);
+    if (!jsonToItems(std::string(raw.begin(), raw.end()), items, err))
+        return fileError(a.pos[0] + ": " + err);
     Output o;
     replay(items, o);
     dropLibraryLines();
@@ -413,13 +445,20 @@ int cmdFromJson(const Args& a) {
         return usageError("from-json: refusing to write a binary document to a terminal; give -o DOC");
     std::string imgOut = a.imagesOut, txtOut = a.textsOut;
     if (docOut != "-") {
-        if (imgOut.empty() && (!o.images.empty() || fileExists(docOut + ".images"))) imgOut = docOut + ".images";
+        if (imgOut.empty() && (!o.images.empty() || fileExists(docOut + ".images")))
+            imgOut = docOut + ".images";
         if (txtOut.empty() && (!o.texts.empty() || fileExists(docOut + ".texts"))) txtOut = docOut + ".texts";
     } else {
         if (imgOut.empty() && !o.images.empty())
-            return fileError(a.pos[0] + strprintf(": the document has an image pool of %zu bytes: give --images-out FILE or -o DOC", o.images.size()));
+            return fileError(
+                a.pos[0] +
+                strprintf(": the document has an image pool of %zu bytes: give --images-out FILE or -o DOC",
+                          o.images.size()));
         if (txtOut.empty() && !o.texts.empty())
-            return fileError(a.pos[0] + strprintf(": the document has a text pool of %zu units: give --texts-out FILE or -o DOC", o.texts.size()));
+            return fileError(
+                a.pos[0] +
+                strprintf(": the document has a text pool of %zu units: give --texts-out FILE or -o DOC",
+                          o.texts.size()));
     }
     if (!writeFile(docOut, o.doc.data(), o.doc.size(), err)) return fileError(err);
     if (!imgOut.empty() && !writeFile(imgOut, o.images.data(), o.images.size(), err)) return fileError(err);
@@ -439,7 +478,8 @@ int cmdSvg(const Args& a) {
     std::string err;
     if (!loadDoc(a, d, err)) return fileError(err);
     if (!decodeDocument(d))
-        return fileError(strprintf("%s: error at %s: %s", a.pos[0].c_str(), posText(d.errOff, d.errInPool).c_str(), d.error.c_str()));
+        return fileError(strprintf("%s: error at %s: %s", a.pos[0].c_str(),
+                                   posText(d.errOff, d.errInPool).c_str(), d.error.c_str()));
     std::string svg = renderSvg(d);
     if (!writeFile(a.out.empty() ? "-" : a.out, svg.data(), svg.size(), err)) return fileError(err);
     return 0;
@@ -454,7 +494,8 @@ int cmdStat(const Args& a) {
     std::fputs(r.c_str(), toolOut());
     std::fflush(toolOut());
     if (!ok)
-        return fileError(strprintf("%s: error at %s: %s", a.pos[0].c_str(), posText(d.errOff, d.errInPool).c_str(), d.error.c_str()));
+        return fileError(strprintf("%s: error at %s: %s", a.pos[0].c_str(),
+                                   posText(d.errOff, d.errInPool).c_str(), d.error.c_str()));
     return 0;
 }
 
@@ -519,12 +560,17 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (version) return usageError("--version takes no command");
-    if (a.pos.size() != 1) return usageError(a.cmd + (a.pos.empty() ? ": missing input file" : ": too many arguments"));
+    if (a.pos.size() != 1)
+        return usageError(a.cmd + (a.pos.empty() ? ": missing input file" : ": too many arguments"));
     bool docCmd = a.cmd != "from-json";
-    if (docCmd && (!a.imagesOut.empty() || !a.textsOut.empty())) return usageError(a.cmd + ": --images-out/--texts-out belong to from-json");
-    if (!docCmd && (!a.images.empty() || !a.texts.empty())) return usageError("from-json: --images/--texts belong to the reading commands");
-    if ((a.strict || a.noCheck) && a.cmd != "to-json") return usageError(a.cmd + ": --strict/--no-check belong to to-json");
-    if (!a.out.empty() && (a.cmd == "dump" || a.cmd == "stat")) return usageError(a.cmd + ": -o is not an option of this command");
+    if (docCmd && (!a.imagesOut.empty() || !a.textsOut.empty()))
+        return usageError(a.cmd + ": --images-out/--texts-out belong to from-json");
+    if (!docCmd && (!a.images.empty() || !a.texts.empty()))
+        return usageError("from-json: --images/--texts belong to the reading commands");
+    if ((a.strict || a.noCheck) && a.cmd != "to-json")
+        return usageError(a.cmd + ": --strict/--no-check belong to to-json");
+    if (!a.out.empty() && (a.cmd == "dump" || a.cmd == "stat"))
+        return usageError(a.cmd + ": -o is not an option of this command");
 
     setupToolIo(a.verbose);
     int rc;

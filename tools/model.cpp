@@ -53,7 +53,9 @@ struct Converter {
     // make none) bring the left-out fields to the entry's values.
     void prepareEntry(size_t k, std::vector<Item>& out) {
         const DrawEntry& e = d.draw[k];
-        auto fits = [&](int32_t i, uint16_t f) { return ((e.flags & 1) || i == e.intValue) && ((e.flags & 2) || f == e.fixed); };
+        auto fits = [&](int32_t i, uint16_t f) {
+            return ((e.flags & 1) || i == e.intValue) && ((e.flags & 2) || f == e.fixed);
+        };
         if (fits(ownInt, ownFixed)) return;
         auto after = [&](size_t j, int32_t& i, uint16_t& f) {
             const DrawEntry& x = d.draw[j];
@@ -123,7 +125,10 @@ struct Converter {
             case RK::TransformTable:
             case RK::Count:
             case RK::OffsetTable:
-                if (!top) return fail(r, strprintf("a table record (tag %d) inside a container: the serializer writes tables only at the end of the global section", r.tag));
+                if (!top)
+                    return fail(r, strprintf("a table record (tag %d) inside a container: the serializer "
+                                             "writes tables only at the end of the global section",
+                                             r.tag));
                 return true;  // written again by endDocument
             case RK::Container:
                 if (r.tag == 85) return fail(r, "a record of tag 85: the serializer never opens tag 85");
@@ -131,7 +136,9 @@ struct Converter {
                 if (!list(r.kids, it.children, false)) return false;
                 break;
             case RK::Candidate:
-                warn(r, "a candidate record inline in the document: the serializer writes candidates out of line (into the image pool)");
+                warn(r,
+                     "a candidate record inline in the document: the serializer writes candidates out of "
+                     "line (into the image pool)");
                 it.kind = IK::Container;
                 if (!list(r.kids, it.children, false)) return false;
                 break;
@@ -139,7 +146,9 @@ struct Converter {
                 if (r.kids.empty()) return fail(r, "the record behind this proxy could not be read");
                 const Rec& t = r.kids[0];
                 if (t.kind != RK::Candidate)
-                    return fail(r, strprintf("the proxy refers to a record of tag %d; the serializer writes proxies only for candidates (tag 72)", t.tag));
+                    return fail(r, strprintf("the proxy refers to a record of tag %d; the serializer writes "
+                                             "proxies only for candidates (tag 72)",
+                                             t.tag));
                 if (t.len != r.srcLen) warn(r, "the proxy's length differs from its candidate record's");
                 it.tag = 72;
                 it.kind = IK::Container;
@@ -173,14 +182,17 @@ struct Converter {
             case RK::Offsets:
                 it.kind = IK::Bytes;
                 it.bytes = r.data;
-                if (r.kind == RK::Offsets && r.data.empty()) return fail(r, "an empty offsets record (the serializer writes none)");
+                if (r.kind == RK::Offsets && r.data.empty())
+                    return fail(r, "an empty offsets record (the serializer writes none)");
                 break;
             case RK::Rect:
                 it.kind = IK::Rect;
                 for (int k = 0; k < 4; ++k) it.rect[k] = r.rect[k] * 0.0625f;
                 break;
             case RK::DrawIndex: {
-                if (r.tag != 48) warn(r, strprintf("a draw-attribute index record of tag %d: the serializer writes tag 48", r.tag));
+                if (r.tag != 48)
+                    warn(r, strprintf("a draw-attribute index record of tag %d: the serializer writes tag 48",
+                                      r.tag));
                 orphansUpTo(r.u, out);
                 if (r.u == nextAlloc) {
                     prepareEntry(r.u, out);
@@ -200,11 +212,14 @@ struct Converter {
             case RK::Points:
                 it.kind = IK::Points;
                 it.points = pointFloats(r);
-                if (it.points.empty()) return fail(r, "a points record without points (the serializer writes none)");
+                if (it.points.empty())
+                    return fail(r, "a points record without points (the serializer writes none)");
                 break;
             case RK::Track:
                 if (r.tag != 50)
-                    return fail(r, "a points record of tag 67 followed by a pressure record: the serializer writes tracks with tag 50");
+                    return fail(r,
+                                "a points record of tag 67 followed by a pressure record: the serializer "
+                                "writes tracks with tag 50");
                 it.kind = IK::Track;
                 it.tag = 84;
                 it.points = pointFloats(r);
@@ -214,25 +229,33 @@ struct Converter {
                     return fail(r, "a track without points or pressure (the serializer writes none)");
                 break;
             case RK::PointsVerbs:
-                return fail(r, "a points record followed by a verbs record outside an outline shape (the serializer writes verbs only inside tag 56)");
+                return fail(r,
+                            "a points record followed by a verbs record outside an outline shape (the "
+                            "serializer writes verbs only inside tag 56)");
             case RK::BareStroke:
-                return fail(r, strprintf("a record of tag %d: the serializer never writes one (strokes are written as records 50 and 51, or 56)", r.tag));
+                return fail(r, strprintf("a record of tag %d: the serializer never writes one (strokes are "
+                                         "written as records 50 and 51, or 56)",
+                                         r.tag));
             case RK::Image:
                 it.kind = IK::Bytes;
-                if (r.tag != 69) warn(r, strprintf("an image source of tag %d: the serializer writes tag 69", r.tag));
+                if (r.tag != 69)
+                    warn(r, strprintf("an image source of tag %d: the serializer writes tag 69", r.tag));
                 if (r.srcLen == 0) return fail(r, "an empty image (the serializer writes none)");
                 it.bytes.assign(d.images.begin() + r.srcOff, d.images.begin() + r.srcOff + r.srcLen);
                 break;
             case RK::Text: {
                 it.kind = IK::Bytes;
-                if (r.tag != 70) warn(r, strprintf("a text source of tag %d: the serializer writes tag 70", r.tag));
+                if (r.tag != 70)
+                    warn(r, strprintf("a text source of tag %d: the serializer writes tag 70", r.tag));
                 if (r.srcLen == 0) return fail(r, "an empty text (the serializer writes none)");
                 size_t total = d.texts.size() * 2;
                 const uint8_t* pool = reinterpret_cast<const uint8_t*>(d.texts.data());
                 size_t avail = r.srcOff <= total ? std::min<size_t>(r.srcLen, total - r.srcOff) : 0;
                 if (r.srcOff > total || r.srcLen - avail > 1)
-                    return fail(r, strprintf("a text of %u bytes at offset 0x%x lies outside the text pool of %zu bytes%s", r.srcLen, r.srcOff,
-                                             total, total ? "" : " (give --texts)"));
+                    return fail(
+                        r, strprintf(
+                               "a text of %u bytes at offset 0x%x lies outside the text pool of %zu bytes%s",
+                               r.srcLen, r.srcOff, total, total ? "" : " (give --texts)"));
                 it.bytes.assign(pool + r.srcOff, pool + r.srcOff + avail);
                 it.pad = r.srcLen - avail;
                 std::string s;
@@ -270,8 +293,12 @@ void writeBody(Serializer* s, const Item& it) {
             for (const Item& c : it.children) writeItem(s, c);
             s->endTag(it.tag);
             break;
-        case IK::Int: s->writeInt(it.tag, it.i); break;
-        case IK::Float: s->writeFloat(it.tag, bitsFloat(it.fbits)); break;
+        case IK::Int:
+            s->writeInt(it.tag, it.i);
+            break;
+        case IK::Float:
+            s->writeFloat(it.tag, bitsFloat(it.fbits));
+            break;
         case IK::Bytes:
             if (it.pad) {
                 std::vector<uint8_t> b(it.bytes);
@@ -281,7 +308,9 @@ void writeBody(Serializer* s, const Item& it) {
                 s->writeBytes(it.tag, it.bytes.empty() ? none : it.bytes.data(), int(it.bytes.size()));
             }
             break;
-        case IK::Rect: s->writeBytes(it.tag, it.rect.data(), 16); break;
+        case IK::Rect:
+            s->writeBytes(it.tag, it.rect.data(), 16);
+            break;
         case IK::Transform: {
             float m[9];
             for (int k = 0; k < 6; ++k) m[k] = bitsFloat(it.xf[k]);
@@ -323,7 +352,9 @@ void writeBody(Serializer* s, const Item& it) {
             Orvel::writePathData(s, it.kind == IK::Track ? 84 : 83, &pd);
             break;
         }
-        case IK::Points: s->writeBytes(it.tag, it.points.data(), int(it.points.size() * 4)); break;
+        case IK::Points:
+            s->writeBytes(it.tag, it.points.data(), int(it.points.size() * 4));
+            break;
     }
 }
 

@@ -32,10 +32,10 @@ enum class IK {
 struct Item {
     IK kind = IK::Container;
     int tag = 0;
-    bool local = false;   // a top-level record of a global class that stands in the local section
-    bool orphan = false;  // DrawAttr: a table entry without a record
-    int32_t i = 0;        // Int
-    uint32_t fbits = 0;   // Float bit pattern
+    bool local = false;          // a top-level record of a global class that stands in the local section
+    bool orphan = false;         // DrawAttr: a table entry without a record
+    int32_t i = 0;               // Int
+    uint32_t fbits = 0;          // Float bit pattern
     std::vector<uint8_t> bytes;  // Bytes
     size_t pad = 0;              // Bytes of a text: bytes missing from the text pool
     bool asText = false;         // Bytes of a text given as a string

@@ -105,13 +105,21 @@ struct Renderer {
         double sc = m.scale();
         switch (r.kind) {
             case RK::Container:
-            case RK::Candidate: scope(r.kids, m, st, depth + 1); break;
-            case RK::Proxy: scope(r.kids, m, st, depth + 1); break;
+            case RK::Candidate:
+                scope(r.kids, m, st, depth + 1);
+                break;
+            case RK::Proxy:
+                scope(r.kids, m, st, depth + 1);
+                break;
             case RK::Shape:
                 if (r.kids.size() == 1 && r.kids[0].kind == RK::PointsVerbs) outline(r.kids[0], m, st);
                 break;
-            case RK::PointsVerbs: outline(r, m, st); break;
-            case RK::Track: track(r, m, st, sc); break;
+            case RK::PointsVerbs:
+                outline(r, m, st);
+                break;
+            case RK::Track:
+                track(r, m, st, sc);
+                break;
             case RK::Points: {
                 std::string pts;
                 for (size_t i = 0; i < r.px.size(); ++i) {
@@ -120,7 +128,8 @@ struct Renderer {
                     see(x, y, 1);
                     pts += (i ? " " : "") + num(x) + "," + num(y);
                 }
-                body += "  <polyline class=\"points\" fill=\"none\" stroke=\"" + st.color + "\" stroke-width=\"1\" points=\"" + pts + "\"/>\n";
+                body += "  <polyline class=\"points\" fill=\"none\" stroke=\"" + st.color +
+                        "\" stroke-width=\"1\" points=\"" + pts + "\"/>\n";
                 break;
             }
             case RK::Rect: {
@@ -134,10 +143,12 @@ struct Renderer {
                     see(x, y, 1);
                     pts += (k ? " " : "") + num(x) + "," + num(y);
                 }
-                body += "  <polygon class=\"rect\" fill=\"none\" stroke=\"" + st.color + "\" stroke-width=\"1\" points=\"" + pts + "\"/>\n";
+                body += "  <polygon class=\"rect\" fill=\"none\" stroke=\"" + st.color +
+                        "\" stroke-width=\"1\" points=\"" + pts + "\"/>\n";
                 break;
             }
-            default: break;
+            default:
+                break;
         }
     }
 
@@ -155,15 +166,15 @@ struct Renderer {
         if (n == 1) {
             double w = width(pr(0));
             see(xs[0], ys[0], w);
-            body += "    <circle cx=\"" + num(xs[0]) + "\" cy=\"" + num(ys[0]) + "\" r=\"" + num(w / 2) + "\" fill=\"" + st.color +
-                    "\" stroke=\"none\"/>\n";
+            body += "    <circle cx=\"" + num(xs[0]) + "\" cy=\"" + num(ys[0]) + "\" r=\"" + num(w / 2) +
+                    "\" fill=\"" + st.color + "\" stroke=\"none\"/>\n";
         }
         for (size_t i = 0; i + 1 < n; ++i) {
             double w = width((pr(i) + pr(i + 1)) / 2);
             see(xs[i], ys[i], w);
             see(xs[i + 1], ys[i + 1], w);
-            body += "    <line x1=\"" + num(xs[i]) + "\" y1=\"" + num(ys[i]) + "\" x2=\"" + num(xs[i + 1]) + "\" y2=\"" + num(ys[i + 1]) +
-                    "\" stroke-width=\"" + num(w) + "\"/>\n";
+            body += "    <line x1=\"" + num(xs[i]) + "\" y1=\"" + num(ys[i]) + "\" x2=\"" + num(xs[i + 1]) +
+                    "\" y2=\"" + num(ys[i + 1]) + "\" stroke-width=\"" + num(w) + "\"/>\n";
         }
         body += "  </g>\n";
     }
@@ -178,7 +189,8 @@ struct Renderer {
             dd += (i ? " L " : "M ") + num(x) + " " + num(y);
         }
         dd += " Z";
-        body += "  <path class=\"outline\" d=\"" + dd + "\" fill=\"" + st.color + "\" fill-opacity=\"0.35\" stroke=\"" + st.color +
+        body += "  <path class=\"outline\" d=\"" + dd + "\" fill=\"" + st.color +
+                "\" fill-opacity=\"0.35\" stroke=\"" + st.color +
                 "\" stroke-width=\"1\" stroke-linejoin=\"round\"/>\n";
     }
 };
@@ -198,9 +210,11 @@ std::string renderSvg(const Doc& d) {
     }
     double s = 600.0 / std::max(w, h);
     std::string o = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-    o += "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"" + num(x0) + " " + num(y0) + " " + num(w) + " " + num(h) + "\" width=\"" +
-         num(std::ceil(w * s)) + "\" height=\"" + num(std::ceil(h * s)) + "\">\n";
-    o += "  <rect x=\"" + num(x0) + "\" y=\"" + num(y0) + "\" width=\"" + num(w) + "\" height=\"" + num(h) + "\" fill=\"#ffffff\"/>\n";
+    o += "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"" + num(x0) + " " + num(y0) + " " + num(w) +
+         " " + num(h) + "\" width=\"" + num(std::ceil(w * s)) + "\" height=\"" + num(std::ceil(h * s)) +
+         "\">\n";
+    o += "  <rect x=\"" + num(x0) + "\" y=\"" + num(y0) + "\" width=\"" + num(w) + "\" height=\"" + num(h) +
+         "\" fill=\"#ffffff\"/>\n";
     o += r.body;
     o += "</svg>\n";
     return o;
@@ -213,8 +227,8 @@ namespace {
 struct Stats {
     // Records by (tag, class): the class as read at that place.
     std::map<std::pair<int, std::string>, std::pair<size_t, size_t>> recs;
-    size_t tracks = 0, outlines = 0, points = 0, pressure = 0, verbs = 0, images = 0, imageBytes = 0, texts = 0, textBytes = 0,
-           candidates = 0;
+    size_t tracks = 0, outlines = 0, points = 0, pressure = 0, verbs = 0, images = 0, imageBytes = 0,
+           texts = 0, textBytes = 0, candidates = 0;
 
     void count(int tag, const char* cls, bool pool) {
         auto& c = recs[{tag, cls}];
@@ -237,7 +251,9 @@ struct Stats {
                     points += r.px.size();
                     verbs += r.data.size();
                     break;
-                case RK::Points: points += r.px.size(); break;
+                case RK::Points:
+                    points += r.px.size();
+                    break;
                 case RK::Image:
                     images++;
                     imageBytes += r.srcLen;
@@ -246,8 +262,11 @@ struct Stats {
                     texts++;
                     textBytes += r.srcLen;
                     break;
-                case RK::Candidate: candidates++; break;
-                default: break;
+                case RK::Candidate:
+                    candidates++;
+                    break;
+                default:
+                    break;
             }
             walk(r.kids, r.kind == RK::Shape, false);
         }
@@ -273,7 +292,8 @@ std::string statReport(const Doc& d, const std::string& name) {
         std::string label = strprintf("%3d %s", kv.first.first, kv.first.second.c_str());
         o += strprintf("  %-24s %8zu  %10zu\n", label.c_str(), kv.second.first, kv.second.second);
     }
-    o += strprintf("strokes           %8zu (tracks %zu, outlines %zu)\n", s.tracks + s.outlines, s.tracks, s.outlines);
+    o += strprintf("strokes           %8zu (tracks %zu, outlines %zu)\n", s.tracks + s.outlines, s.tracks,
+                   s.outlines);
     o += strprintf("points            %8zu\n", s.points);
     o += strprintf("pressure values   %8zu\n", s.pressure);
     o += strprintf("verb bytes        %8zu\n", s.verbs);

@@ -1,8 +1,8 @@
 #include "tool_io.h"
 
-#include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
+#include <cstdlib>
 
 namespace ot {
 

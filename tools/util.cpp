@@ -1,11 +1,11 @@
 #include "util.h"
 
+#include <sys/stat.h>
 #include <cerrno>
 #include <charconv>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <sys/stat.h>
 
 #include "tool_io.h"
 
@@ -268,45 +268,75 @@ double floatAsDouble(float f) {
 
 const char* className(int tag, bool atTop) {
     switch (tag) {
-        case 2: return "SVGRect";
-        case 3: return "DrawAttribTable";
-        case 4: return "TransformTable";
-        case 5: return "PathDataCount";
-        case 6: return "VerbsCount";
-        case 7: return "PointCount";
-        case 8: return "PressureCount";
-        case 9: return "LongNodeGlobal";
-        case 48: return "DrawAttribIndex";
-        case 49: return "TransformIndex";
-        case 50: return "Points";
-        case 53: return "TextSourceOld";
-        case 54: return "Rect124";
-        case 55: return "ImageSourceOld";
-        case 56: return "TrunkShape";
+        case 2:
+            return "SVGRect";
+        case 3:
+            return "DrawAttribTable";
+        case 4:
+            return "TransformTable";
+        case 5:
+            return "PathDataCount";
+        case 6:
+            return "VerbsCount";
+        case 7:
+            return "PointCount";
+        case 8:
+            return "PressureCount";
+        case 9:
+            return "LongNodeGlobal";
+        case 48:
+            return "DrawAttribIndex";
+        case 49:
+            return "TransformIndex";
+        case 50:
+            return "Points";
+        case 53:
+            return "TextSourceOld";
+        case 54:
+            return "Rect124";
+        case 55:
+            return "ImageSourceOld";
+        case 56:
+            return "TrunkShape";
         case 62:
         case 64:
         case 65:
-        case 76: return "FloatNode";
-        case 63: return "LongNode";
-        case 66: return "Offsets";
-        case 67: return "Points";
-        case 68: return "OffsetTable";
+        case 76:
+            return "FloatNode";
+        case 63:
+            return "LongNode";
+        case 66:
+            return "Offsets";
+        case 67:
+            return "Points";
+        case 68:
+            return "OffsetTable";
         case 69:
-        case 77: return "ImageSource";
+        case 77:
+            return "ImageSource";
         case 70:
-        case 78: return "TextSource";
-        case 72: return "TrunkCandidate";
+        case 78:
+            return "TextSource";
+        case 72:
+            return "TrunkCandidate";
         case 73:
-        case 74: return "VoidNode";
-        case 75: return "LongNodeGlobal";
+        case 74:
+            return "VoidNode";
+        case 75:
+            return "LongNodeGlobal";
         case 79:
         case 80:
         case 81:
-        case 82: return "DrawAttribIndex";
-        case 83: return "Outline";
-        case 84: return "Track";
-        case 127: return "ProxyLatency";
-        default: break;
+        case 82:
+            return "DrawAttribIndex";
+        case 83:
+            return "Outline";
+        case 84:
+            return "Track";
+        case 127:
+            return "ProxyLatency";
+        default:
+            break;
     }
     if (tag < 2) return "none";
     if (tag >= 96 && tag <= 111) return atTop ? "LongNodeGlobal" : "LongNode";

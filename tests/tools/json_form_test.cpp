@@ -61,8 +61,8 @@ TEST(ToolJson, SpecExampleInteger) {
 }
 
 TEST(ToolJson, FloatsKeepTheirBits) {
-    const uint32_t bits[] = {0x00000000u, 0x80000000u, 0x7f800000u, 0xff800000u, 0x7fc00000u, 0xffc00000u, 0x7fa00001u,
-                             0x00000001u, 0x007fffffu, 0x3dcccccdu, 0x7f7fffffu, 0xff7fffffu};
+    const uint32_t bits[] = {0x00000000u, 0x80000000u, 0x7f800000u, 0xff800000u, 0x7fc00000u, 0xffc00000u,
+                             0x7fa00001u, 0x00000001u, 0x007fffffu, 0x3dcccccdu, 0x7f7fffffu, 0xff7fffffu};
     for (uint32_t b : bits) {
         std::string j = strprintf(R"({"body": [{"tag": 112, "float": "0x%08x"}]})", b);
         Output o = fromJson(j);
@@ -74,8 +74,10 @@ TEST(ToolJson, FloatsKeepTheirBits) {
         Output again = fromJson(toJson(o));
         EXPECT_EQ(again.doc, o.doc) << toJson(o);
     }
-    EXPECT_NE(toJson(fromJson(R"({"body": [{"tag": 112, "float": 0.1}]})")).find("\"float\": 0.1}"), std::string::npos);
-    EXPECT_NE(toJson(fromJson(R"({"body": [{"tag": 112, "float": -0.0}]})")).find("\"float\": -0.0}"), std::string::npos);
+    EXPECT_NE(toJson(fromJson(R"({"body": [{"tag": 112, "float": 0.1}]})")).find("\"float\": 0.1}"),
+              std::string::npos);
+    EXPECT_NE(toJson(fromJson(R"({"body": [{"tag": 112, "float": -0.0}]})")).find("\"float\": -0.0}"),
+              std::string::npos);
 }
 
 TEST(ToolJson, TextsAndPadding) {
@@ -89,10 +91,14 @@ TEST(ToolJson, TextsAndPadding) {
 }
 
 TEST(ToolJson, ErrorsNameThePath) {
-    EXPECT_EQ(jsonError(R"({"body": [{"tag": 57, "children": [{"tag": 84, "points": [1, true], "pressure": [1]}]}]})"),
-              "/body/0/children/0/points/1: expected a number, got a boolean");
-    EXPECT_EQ(jsonError(R"({"body": [{"tag": 96, "int": "5"}]})"), "/body/0/int: expected an integer, got a string");
-    EXPECT_EQ(jsonError(R"({"body": [{"tag": 2, "rect": [1, 2, 3, -1]}]})"), "/body/0/rect/3: -1 is outside 0 to 4095.9375");
+    EXPECT_EQ(
+        jsonError(
+            R"({"body": [{"tag": 57, "children": [{"tag": 84, "points": [1, true], "pressure": [1]}]}]})"),
+        "/body/0/children/0/points/1: expected a number, got a boolean");
+    EXPECT_EQ(jsonError(R"({"body": [{"tag": 96, "int": "5"}]})"),
+              "/body/0/int: expected an integer, got a string");
+    EXPECT_EQ(jsonError(R"({"body": [{"tag": 2, "rect": [1, 2, 3, -1]}]})"),
+              "/body/0/rect/3: -1 is outside 0 to 4095.9375");
     EXPECT_NE(jsonError("{\"body\": [\n  {\"tag\": 1,}\n]}").find("line 2"), std::string::npos);
 }
 
@@ -166,9 +172,10 @@ TEST(ToolDecode, DamagedDocumentsAgreeWithTheLibrary) {
             if (k >= d.expect.size() || e.event != ev || (tagged && e.tag != p->getTag())) {
                 ++disagreements;
                 if (disagreements <= 5)
-                    report += strprintf("round %d event %zu: library %d tag %d, expected %d tag %d (%s: %s); bytes %s\n", round, k, ev,
-                                        p->getTag(), e.event, e.tag, offText(e.off, e.inPool).c_str(), e.note.c_str(),
-                                        toHex(d.bytes.data(), d.bytes.size()).c_str());
+                    report += strprintf(
+                        "round %d event %zu: library %d tag %d, expected %d tag %d (%s: %s); bytes %s\n",
+                        round, k, ev, p->getTag(), e.event, e.tag, offText(e.off, e.inPool).c_str(),
+                        e.note.c_str(), toHex(d.bytes.data(), d.bytes.size()).c_str());
                 break;
             }
             if (ev == Orvel::END_DOCUMENT || ev == Orvel::ERROR) break;

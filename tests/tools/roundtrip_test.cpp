@@ -8,8 +8,8 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <map>
 #include <cstring>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -61,17 +61,27 @@ private:
 
     float anyFloat() {
         switch (pick(8)) {
-            case 0: return 0.0f;
-            case 1: return -0.0f;
-            case 2: return bitsFloat(0x7fc00000u);
-            case 3: return bitsFloat(0xffc00001u);
-            case 4: return INFINITY;
-            case 5: return bitsFloat(rng_() & 0x807fffffu);  // subnormal
-            case 6: return bitsFloat(rng_());
-            default: return float(pick(2000) - 1000) / 8.0f;
+            case 0:
+                return 0.0f;
+            case 1:
+                return -0.0f;
+            case 2:
+                return bitsFloat(0x7fc00000u);
+            case 3:
+                return bitsFloat(0xffc00001u);
+            case 4:
+                return INFINITY;
+            case 5:
+                return bitsFloat(rng_() & 0x807fffffu);  // subnormal
+            case 6:
+                return bitsFloat(rng_());
+            default:
+                return float(pick(2000) - 1000) / 8.0f;
         }
     }
-    float coord() { return chance(90) ? float(rng_() % 65536) / 16.0f : float(rng_() % 100000) / 7.0f - 100.0f; }
+    float coord() {
+        return chance(90) ? float(rng_() % 65536) / 16.0f : float(rng_() % 100000) / 7.0f - 100.0f;
+    }
     float press() { return chance(80) ? float(pick(257)) / 256.0f : float(pick(1000)) / 700.0f - 0.2f; }
 
     std::vector<uint8_t> bytes(int maxLen) {
@@ -83,11 +93,14 @@ private:
     void attrs() {
         int f = 1 + pick(3);
         if (f & 1) s_->writeInt(82, oneOf({0, 5, 0xff0000, -1, 7}) + (chance(10) ? pick(1000) : 0));
-        if (f & 2) s_->writeFloat(81, oneOf({1, 2, 3}) * 0.5f + (chance(10) ? float(pick(1000)) / 256.0f : 0.0f));
+        if (f & 2)
+            s_->writeFloat(81, oneOf({1, 2, 3}) * 0.5f + (chance(10) ? float(pick(1000)) / 256.0f : 0.0f));
     }
 
     void transform() {
-        static const float pool[3][9] = {{1, 0, 10, 0, 1, 20, 0, 0, 1}, {2, 0, 0, 0, 2, 0, 0, 0, 1}, {0.5f, -0.25f, 3, 0.25f, 0.5f, -7, 5, 5, 5}};
+        static const float pool[3][9] = {{1, 0, 10, 0, 1, 20, 0, 0, 1},
+                                         {2, 0, 0, 0, 2, 0, 0, 0, 1},
+                                         {0.5f, -0.25f, 3, 0.25f, 0.5f, -7, 5, 5, 5}};
         float m[9];
         if (chance(70)) {
             std::memcpy(m, pool[pick(3)], sizeof m);
@@ -142,7 +155,8 @@ private:
     // One level of items. Containers recurse.
     void list(int depth, bool top) {
         int n = pick(top ? 9 : 6);
-        bool afterPoints = false;  // a bare points record was written at this level (a 51/52 container after it would pair)
+        bool afterPoints =
+            false;  // a bare points record was written at this level (a 51/52 container after it would pair)
         for (int i = 0; i < n && budget_ > 0; ++i) {
             --budget_;
             int k = pick(26);
@@ -171,8 +185,12 @@ private:
                     list(depth + 1, false);
                     s_->endTag(56);
                     break;
-                case 5: s_->writeInt(oneOf({9, 63, 75, 96, 100, 111}), int(rng_()) >> pick(32)); break;
-                case 6: s_->writeFloat(oneOf({62, 64, 65, 76, 112, 120, 126}), anyFloat()); break;
+                case 5:
+                    s_->writeInt(oneOf({9, 63, 75, 96, 100, 111}), int(rng_()) >> pick(32));
+                    break;
+                case 6:
+                    s_->writeFloat(oneOf({62, 64, 65, 76, 112, 120, 126}), anyFloat());
+                    break;
                 case 7: {
                     std::vector<uint8_t> b = bytes(20);
                     s_->writeBytes(oneOf({128, 200, 255}), b.empty() ? nullptr : b.data(), int(b.size()));
@@ -194,13 +212,21 @@ private:
                     s_->writeBytes(oneOf({54, 2}), r, 16);
                     break;
                 }
-                case 11: transform(); break;
+                case 11:
+                    transform();
+                    break;
                 case 12:
-                case 13: attrs(); break;
+                case 13:
+                    attrs();
+                    break;
                 case 14:
                 case 15:
-                case 16: track(); break;
-                case 17: outline(); break;
+                case 16:
+                    track();
+                    break;
+                case 17:
+                    outline();
+                    break;
                 case 18: {
                     std::vector<float> p(size_t(2 * (1 + pick(6))));
                     for (float& v : p) v = coord();
@@ -209,8 +235,12 @@ private:
                     break;
                 }
                 case 19:
-                case 20: image(); break;
-                case 21: text(); break;
+                case 20:
+                    image();
+                    break;
+                case 21:
+                    text();
+                    break;
                 case 22:
                     if (top) {
                         // A global record written through an image-source container
@@ -264,9 +294,11 @@ Check eventsAgree(const Doc& d) {
         }
         const Expect& e = d.expect[k];
         bool tagged = ev == Orvel::START_TAG || ev == Orvel::END_TAG || ev == Orvel::VALUE;
-        if (e.event != ev || (tagged && e.tag != p->getTag()) || (ev == Orvel::VALUE && e.valueType != p->getValueType())) {
-            c = {false, strprintf("event %zu: library %d tag %d type %d, expected %d tag %d type %d at %s", k, ev, p->getTag(),
-                                  p->getValueType(), e.event, e.tag, e.valueType, offText(e.off, e.inPool).c_str())};
+        if (e.event != ev || (tagged && e.tag != p->getTag()) ||
+            (ev == Orvel::VALUE && e.valueType != p->getValueType())) {
+            c = {false, strprintf("event %zu: library %d tag %d type %d, expected %d tag %d type %d at %s", k,
+                                  ev, p->getTag(), p->getValueType(), e.event, e.tag, e.valueType,
+                                  offText(e.off, e.inPool).c_str())};
             break;
         }
         if (ev == Orvel::VALUE && (e.tag == 84 || e.tag == 83) && e.rec) {
@@ -291,15 +323,16 @@ std::string hexDiff(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b
         size_t to = std::min(v.size(), i + 16);
         return from < to ? toHex(v.data() + from, to - from, " ") : std::string();
     };
-    return strprintf("first difference at %zu (sizes %zu, %zu)\n  written: %s\n  replay : %s", i, a.size(), b.size(), span(a).c_str(),
-                     span(b).c_str());
+    return strprintf("first difference at %zu (sizes %zu, %zu)\n  written: %s\n  replay : %s", i, a.size(),
+                     b.size(), span(a).c_str(), span(b).c_str());
 }
 
 struct Coverage {
     std::map<std::string, int> n;
     void walk(const std::vector<Item>& v) {
         for (const Item& it : v) {
-            static const char* names[] = {"container", "int", "float", "bytes", "rect", "transform", "attributes", "track", "outline", "points"};
+            static const char* names[] = {"container", "int",        "float", "bytes",   "rect",
+                                          "transform", "attributes", "track", "outline", "points"};
             n[names[int(it.kind)]]++;
             if (it.kind == IK::Container && it.tag == 72) n["candidate"]++;
             if (it.kind == IK::Container && it.tag == 56) n["shape"]++;
@@ -367,12 +400,14 @@ TEST(ToolRoundTrip, RandomSerializerDocuments) {
             what = "text pool differs";
         if (!what.empty()) {
             ++failures;
-            if (failures <= 10) ADD_FAILURE() << "seed " << seed << ": " << what << "\n" << (json.size() < 4000 ? json : "");
+            if (failures <= 10)
+                ADD_FAILURE() << "seed " << seed << ": " << what << "\n" << (json.size() < 4000 ? json : "");
         }
     }
     EXPECT_EQ(failures, 0) << failures << " of " << kDocs << " documents";
     std::printf("items over %d documents:%s\n", kDocs, cov.text().c_str());
-    for (const char* k : {"candidate", "shape", "local-section", "orphan-attributes", "empty-attributes", "partial-attributes",
-                          "padded-text", "track", "outline", "points", "transform", "rect"})
+    for (const char* k :
+         {"candidate", "shape", "local-section", "orphan-attributes", "empty-attributes",
+          "partial-attributes", "padded-text", "track", "outline", "points", "transform", "rect"})
         EXPECT_GT(cov.n[k], 10) << k << " is not covered by the generator";
 }
