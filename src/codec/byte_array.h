@@ -34,6 +34,13 @@ public:
     }
     void appendRange(const ByteArray& other) { appendBytes(other.data_, other.size_); }
 
+    // Room for n more bytes without growing.
+    bool hasRoom(size_t n) const { return capacity_ - size_ >= n; }
+    // The end of the bytes, for a caller that has checked hasRoom and then
+    // appends through commit.
+    uint8_t* tail() { return data_ + size_; }
+    void commit(size_t n) { size_ += n; }
+
     // Appends count bytes left for the caller to fill and returns their address.
     uint8_t* extend(size_t count) {
         // A count that would pass the longest length (or wrap the sum) asks

@@ -50,6 +50,17 @@ inline int varintLength(uint32_t v) {
 
 // Appends the shortest varint encoding of v (1 to 5 bytes).
 inline void writeVarint(ByteArray& out, uint32_t v) {
+    if (out.hasRoom(5)) {  // one capacity check instead of one per byte
+        uint8_t* p = out.tail();
+        size_t n = 0;
+        while (v >= 0x80) {
+            p[n++] = static_cast<uint8_t>(v | 0x80);
+            v >>= 7;
+        }
+        p[n++] = static_cast<uint8_t>(v);
+        out.commit(n);
+        return;
+    }
     while (v >= 0x80) {
         out.appendByte(static_cast<uint8_t>(v | 0x80));
         v >>= 7;

@@ -26,15 +26,8 @@ Node* HandContext::lookup(int tagArg, Node* parent) {
     } else if (t <= 95 || t == 127) {
         n = obtain(tagArg, parent);
         if (n == nullptr) return nullptr;
-    } else if (t <= 111) {
-        n = parent != nullptr ? static_cast<Node*>(&longNode) : &longNodeGlobal;
-        n->tag = tagArg;
-    } else if (t <= 126) {
-        n = parent != nullptr ? static_cast<Node*>(&floatNode) : &floatNodeGlobal;
-        n->tag = tagArg;
     } else {
-        n = &arrayNode;
-        n->tag = tagArg;
+        n = rangeNode(t, parent);
     }
     if (n != parent) n->parent = parent;
     return n;

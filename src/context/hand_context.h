@@ -81,6 +81,30 @@ public:
     int tagValue(int v) override { return v; }
     int mapTag(int tag) override { return tag; }
     Node* lookup(int tag, Node* parent) override;
+    // The embedded node serving tags 96 to 126 and 128 and above (whose tag
+    // it takes), or null for the other tags.
+    Node* rangeNode(uint32_t t, Node* parent) {
+        if (t < 96 || t == 127) return nullptr;
+        Node* n;
+        if (t <= 111) {
+            n = parent != nullptr ? static_cast<Node*>(&longNode) : &longNodeGlobal;
+        } else if (t <= 126) {
+            n = parent != nullptr ? static_cast<Node*>(&floatNode) : &floatNodeGlobal;
+        } else {
+            n = &arrayNode;
+        }
+        n->tag = static_cast<int32_t>(t);
+        return n;
+    }
+
+    // lookup(mapTag(t), parent) for a child tag byte, with the value and
+    // byte-array tags, the most frequent, answered inline.
+    Node* lookupChild(uint8_t t, Node* parent) {
+        Node* n = rangeNode(t, parent);
+        if (n == nullptr) return lookup(mapTag(t), parent);
+        if (n != parent) n->parent = parent;
+        return n;
+    }
     Node* fixedNode(int tag, Node* parent) override;
     Node* create(int tag, Node* parent) override;
 

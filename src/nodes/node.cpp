@@ -30,8 +30,11 @@ void Node::writeInt(int, int32_t) {}
 
 Node* Node::leafStep() {
     Node* up = parent;
-    context->release(this);
-    return context->passTurn(up);
+    if (dynamic) context->release(this);
+    // A leaf asks its parent directly: the parent is a container or a proxy,
+    // which answers with a child or itself, or passes its own turn on through
+    // the context when it is finished, so the calls never nest deeper.
+    return up != nullptr ? up->pullNext() : nullptr;
 }
 
 void HandNode::reset() {
@@ -74,7 +77,7 @@ Node* HandVolatileNode::childStep() {
         return this;
     }
     uint8_t t = payload.data[payload.pos++];
-    Node* child = context->lookup(context->mapTag(t), this);
+    Node* child = context->lookupChild(t, this);
     if (child == nullptr) {
         // A child tag without a node (or a stroke node met inside its own
         // payload): the container cannot go on.

@@ -84,7 +84,25 @@ Node* HandSerializer::openForWrite(int tag) {
     return openTag(tag);
 }
 
+Node* HandSerializer::openRangeValue(int tag) {
+    Node* p = current_;
+    Node* n = context_->rangeNode(static_cast<uint32_t>(tag), p);
+    if (n == nullptr || n == p) return nullptr;
+    // What the open, write, flush and close of the tag would leave behind;
+    // the write itself follows, and the open node stays current.
+    n->parent = p;
+    n->m_pBuf = p != nullptr ? &p->payload.buffer : n->isGlobal() ? &global_.buffer : &local_.buffer;
+    n->payload.buffer.clear();
+    n->state = WRITING;
+    return n;
+}
+
 void HandSerializer::writeBytes(int tag, const void* data, int length) {
+    if (Node* n = openRangeValue(tag)) {
+        if (data != nullptr || length <= 0) n->writeBytes(tag, static_cast<const uint8_t*>(data), length);
+        if (n == &context_->arrayNode) context_->arrayNode.s_dwSize = 0;  // the flush of an empty payload
+        return;
+    }
     Node* n = openForWrite(tag);
     if (n != nullptr && (data != nullptr || length <= 0)) n->writeBytes(tag, static_cast<const uint8_t*>(data), length);
     endTag(tag);
@@ -97,6 +115,10 @@ void HandSerializer::writeDouble(int tag, double value) {
 }
 
 void HandSerializer::writeFloat(int tag, float value) {
+    if (Node* n = openRangeValue(tag)) {
+        n->writeFloat(tag, value);
+        return;
+    }
     Node* n = openForWrite(tag);
     if (n != nullptr) n->writeFloat(tag, value);
     endTag(tag);
@@ -109,6 +131,10 @@ void HandSerializer::writeLong(int tag, long long value) {
 }
 
 void HandSerializer::writeInt(int tag, int value) {
+    if (Node* n = openRangeValue(tag)) {
+        n->writeInt(tag, value);
+        return;
+    }
     Node* n = openForWrite(tag);
     if (n != nullptr) n->writeInt(tag, value);
     endTag(tag);

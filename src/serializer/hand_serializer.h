@@ -39,6 +39,10 @@ private:
     Node* openTag(int tag);
     // The node a typed write goes to; null when the tag has no node.
     Node* openForWrite(int tag);
+    // For the value and byte-array tags under a node other than their own,
+    // the embedded node ready for the write, in the state the whole cycle of
+    // open, write, flush and close leaves it; null for every other case.
+    Node* openRangeValue(int tag);
     // Closes what is still open and lets go of everything that points into
     // this serializer's sections.
     void abandonOpenTags();
