@@ -1,5 +1,6 @@
 #include "serializer/hand_serializer.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "boundary/output.h"
@@ -104,7 +105,8 @@ void HandSerializer::writeBytes(int tag, const void* data, int length) {
         return;
     }
     Node* n = openForWrite(tag);
-    if (n != nullptr && (data != nullptr || length <= 0)) n->writeBytes(tag, static_cast<const uint8_t*>(data), length);
+    if (n != nullptr && (data != nullptr || length <= 0))
+        n->writeBytes(tag, static_cast<const uint8_t*>(data), length);
     endTag(tag);
 }
 
@@ -154,24 +156,28 @@ void HandSerializer::endDocument() {
         writeVarint(header_.buffer, 0);
         writeVarint(header_.buffer, static_cast<uint32_t>(g.size() + local_.buffer.size()));
         ended_ = true;
+        endedSizes_ = {g.size(), local_.buffer.size(), c.imageStaging.size(), c.textStaging.size()};
     }
+    // Records written after the first endDocument are not part of the
+    // document whose header was built then.
     size_t h = header_.buffer.size();
-    size_t gs = global_.buffer.size();
-    size_t ls = local_.buffer.size();
+    size_t gs = endedSizes_.global;
+    size_t ls = endedSizes_.local;
     uint8_t* out = c.document.ownStorage(static_cast<int32_t>(h + gs + ls));
     std::memcpy(out, header_.buffer.data(), h);
     if (gs != 0) std::memcpy(out + h, global_.buffer.data(), gs);
     if (ls != 0) std::memcpy(out + h + gs, local_.buffer.data(), ls);
     c.lastGlobalSize = static_cast<int32_t>(h + gs);
 
-    size_t n = c.imageStaging.size();
+    size_t n = std::min(c.imageStaging.size(), endedSizes_.image);
     if (n != 0) {
         std::memcpy(c.imagePool.ownStorage(static_cast<int32_t>(n)), c.imageStaging.data(), n);
     } else {
         c.imagePool.setSize(0);
     }
-    size_t units = c.textStaging.size() / 2;
-    if (c.textStaging.size() != 0) {
+    size_t textBytes = std::min(c.textStaging.size(), endedSizes_.text);
+    size_t units = textBytes / 2;
+    if (textBytes != 0) {
         // Whole units only: an odd last byte is dropped.
         uint16_t* pool = c.textPool.ownStorage(static_cast<int32_t>(units));
         if (units != 0) std::memcpy(pool, c.textStaging.data(), units * 2);

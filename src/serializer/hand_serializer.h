@@ -56,6 +56,15 @@ private:
     // Set by endDocument, cleared by startDocument: a second endDocument keeps
     // the document it assembled.
     bool ended_ = false;
+    // The lengths of the sections and staging buffers that the first
+    // endDocument assembled, which a repeated endDocument copies again.
+    struct EndedSizes {
+        size_t global = 0;
+        size_t local = 0;
+        size_t image = 0;
+        size_t text = 0;
+    };
+    EndedSizes endedSizes_;
 };
 
 }  // namespace orvel

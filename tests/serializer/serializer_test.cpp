@@ -268,6 +268,33 @@ TEST_F(SerializerTest, SecondEndDocumentLeavesTheSameDocument) {
     EXPECT_EQ(toHex(bodyOf(next.document)), "60 01 03 08 05 00 00 00 00 00 00 01");
 }
 
+TEST_F(SerializerTest, WritesAfterEndDocumentLeaveTheDocumentAsItWas) {
+    Writing w = write([](Serializer* ser) {
+        ser->writeInt(96, 1);
+        ser->startTag(57);
+        ser->startTag(72);
+        ser->writeInt(96, 2);
+        ser->endTag(72);
+        ser->endTag(57);
+    });
+    EXPECT_EQ(toHex(w.document), "00 07 60 01 39 03 7F 00 04");
+    captureOutput([&] {
+        s->writeInt(97, 2);
+        s->writeBytes(200, kBytes, 3);
+        s->writeBytes(69, kBytes, 3);
+        s->startTag(57);
+        s->startTag(72);
+        s->writeInt(96, 3);
+        s->endTag(72);
+        s->endTag(57);
+        s->endDocument();
+    });
+    EXPECT_EQ(toHex(documentOf(s)), toHex(w.document));
+    EXPECT_EQ(toHex(imagePoolOf(s)), toHex(w.imagePool));
+    EXPECT_EQ(readDocument(documentOf(s), imagePoolOf(s)).trace,
+              "3:85 5:96=1 3:57 3:72 5:96=2 4:72 4:57 2:85");
+}
+
 TEST_F(SerializerTest, StartDocumentAbandonsOpenTags) {
     write([](Serializer* ser) {
         ser->startTag(57);
