@@ -282,6 +282,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "3:85 3:57 6:48", "DrawAttribIndex index:0, total:0\n"},
         ReadCase{"index_past_the_table", "03 10 01 00 00 00 00 00 00 01 02 00 00 00 00 00 00 01 39 02 30 02",
                  "3:85 3:57 6:48", "DrawAttribIndex index:2, total:2\n"},
+        ReadCase{"index_of_all_ones", "03 08 05 00 00 00 00 00 00 01 39 06 30 FF FF FF FF 0F",
+                 "3:85 3:57 6:48", "DrawAttribIndex index:-1, total:1\n"},
         ReadCase{"index_without_table", "39 02 30 00", "3:85 3:57 6:48",
                  "DrawAttribIndex index:0, total:0\n"},
         ReadCase{"index_cut_off_by_its_container", "03 08 05 00 00 00 00 00 00 01 39 01 30 00",

@@ -187,6 +187,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"index", kTable + " 39 02 31 00", "3:85 3:57 5:49=b36 4:57 2:85", ""},
         ReadCase{"index_past_the_table", kTable + " 39 02 31 01", "3:85 3:57 6:49",
                  "TransformIndex index:1, total:1\n"},
+        ReadCase{"index_of_all_ones", kTable + " 39 06 31 FF FF FF FF 0F", "3:85 3:57 6:49",
+                 "TransformIndex index:-1, total:1\n"},
         ReadCase{"index_without_table", "31 00", "3:85 6:49", "TransformIndex index:0, total:0\n"},
         ReadCase{"index_cut_off_by_its_container", kTable + " 39 01 31 00", "3:85 3:57 6:49",
                  "TransformIndex index:0, total:1\n"},
