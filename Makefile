@@ -98,6 +98,44 @@ test-all: test test-i386 test-win32 test-asan test-clang
 # Later additions (fuzz smoke, valgrind, demo of the command-line tool) get
 # their targets here.
 
+# ---- fuzzing (clang++, libFuzzer) ----------------------------------------------
+# make fuzz runs each fuzz target of fuzz/ for FUZZ_SECONDS over its seed corpus
+# (scripts/make-seed-corpus) and prints its executions and findings; findings
+# land in build/fuzz/findings/ and fail the target.
+FUZZ_SECONDS ?= 300
+
+.PHONY: fuzz fuzz-build fuzz-smoke
+fuzz-build:
+	$(INSTALL_DEPS) base fuzz
+	$(CMAKE) -S fuzz -B build/fuzz -DCMAKE_CXX_COMPILER=clang++ $(CMAKE_ARGS)
+	$(CMAKE) --build build/fuzz -j$(JOBS)
+	scripts/make-seed-corpus --build-dir build/fuzz
+
+fuzz: fuzz-build
+	fuzz/run-fuzzers.sh build/fuzz $(FUZZ_SECONDS)
+
+# The short run of .ci/run.
+fuzz-smoke:
+	$(MAKE) fuzz FUZZ_SECONDS=60
+
+# ---- valgrind memcheck -----------------------------------------------------------
+# The native suite under valgrind, every error fatal. Each test program runs
+# once (ORVEL_WHOLE_BINARY_TESTS), and the memory-flatness test parses fewer
+# documents (ORVEL_FLATNESS_DOCUMENTS).
+# nouserintercepts: the allocation tests' own operator new stays in place
+# (valgrind still checks the malloc behind it).
+VALGRIND_OPTIONS ?= --error-exitcode=1 --leak-check=full --errors-for-leak-kinds=definite --num-callers=30 \
+    --soname-synonyms=somalloc=nouserintercepts --suppressions=$(CURDIR)/tests/alloc/valgrind.supp
+
+.PHONY: test-valgrind
+test-valgrind:
+	$(INSTALL_DEPS) base valgrind
+	$(CMAKE) -S . -B build/valgrind -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DORVEL_WHOLE_BINARY_TESTS=ON $(CMAKE_ARGS)
+	$(CMAKE) --build build/valgrind -j$(JOBS)
+	ORVEL_FLATNESS_DOCUMENTS=10000 $(CTEST) --test-dir build/valgrind -T memcheck --output-on-failure --no-tests=error \
+	    -j$(JOBS) --overwrite MemoryCheckCommand=$$(command -v valgrind) \
+	    --overwrite "MemoryCheckCommandOptions=$(VALGRIND_OPTIONS)" $(CTEST_ARGS)
+
 # ---- the command-line tool (the main job) -------------------------------------
 # Builds the orvel tool (installing nlohmann-json and librsvg2-bin first),
 # writes the sample document from examples/sample.json, dumps it, prints its

@@ -457,8 +457,10 @@ private:
                 std::vector<float> points, pressure;
                 std::vector<uint8_t> verbs;
                 PathData r = strokeFor(points, pressure, verbs);
-                // Strokes are written by address; other tags take the number as it is.
-                if (tag == 84 || tag == 83) {
+                // Strokes are written by address; other tags take the number as
+                // it is. The root tag hands its value to the open node, which
+                // may be a stroke node.
+                if (tag == 84 || tag == 83 || tag == 85) {
                     Orvel::writePathData(s_, tag, &r);
                 } else {
                     s_->writeLong(tag, in_.ConsumeIntegral<int64_t>());

@@ -1,0 +1,87 @@
+// Many documents parsed one after another on one context: once the context
+// has seen each kind of document, its memory stays flat (no block is
+// allocated that is not freed again, whatever the number of documents).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "Orvel.h"
+#include "alloc/counting_new.h"
+#include "alloc/every_kind.h"
+#include "alloc/quiet_stdout.h"
+
+namespace {
+
+using alloc_test::Written;
+
+// The number of documents; ORVEL_FLATNESS_DOCUMENTS makes it smaller where
+// the suite runs slowly (under valgrind).
+int documentCount() {
+    const char* v = std::getenv("ORVEL_FLATNESS_DOCUMENTS");
+    int n = v != nullptr ? std::atoi(v) : 0;
+    return n > 0 ? n : 100000;
+}
+
+const float kPoints[] = {1.0f, 2.0f, 3.5f, 0.25f, 100.0f, 200.5f, 7.0f, 8.0f};
+const float kPressure[] = {0.25f, 0.5f, 1.0f, 0.75f};
+
+// Documents of different shapes and sizes.
+std::vector<Written> documents() {
+    std::vector<Written> out;
+    Serializer* s = Orvel::Factory::newSerializer(0);
+    alloc_test::writeEveryKind(s);
+    out.push_back(alloc_test::writtenBy(s));
+    s->reset();
+    s->startDocument();
+    for (int k = 0; k < 50; ++k) {
+        PathData track = {kPoints, 2 + 2 * (k % 4), kPressure, 1 + k % 4, nullptr, 0, 0};
+        s->startTag(57);
+        Orvel::writePathData(s, Orvel::TAG_TRACK, &track);
+        s->writeInt(82, k % 3);
+        s->endTag(57);
+    }
+    s->endDocument();
+    out.push_back(alloc_test::writtenBy(s));
+    s->reset();
+    s->startDocument();
+    for (int k = 0; k < 200; ++k) s->startTag(10 + k % 30);
+    s->writeBytes(200, "deep", 4);
+    for (int k = 199; k >= 0; --k) s->endTag(10 + k % 30);
+    s->endDocument();
+    out.push_back(alloc_test::writtenBy(s));
+    Orvel::Factory::delSerializer(s);
+    return out;
+}
+
+TEST(MemoryFlatness, DocumentsParsedOnOneContextKeepItsMemoryFlat) {
+    alloc_test::QuietStdout quiet;
+    std::vector<Written> docs = documents();
+    PullParser* p = Orvel::Factory::newPullParser(0);
+    std::vector<int64_t> digests;
+    for (const Written& w : docs) digests.push_back(alloc_test::readAll(p, w));
+    for (int64_t d : digests) ASSERT_NE(d, -1);
+    // A second round, so that every kind of document has been seen in every order.
+    for (const Written& w : docs) alloc_test::readAll(p, w);
+
+    int64_t live = alloc_test::liveBlocks();
+    int64_t allocations = alloc_test::allocations();
+    int n = documentCount();
+    int wrong = 0;
+    int64_t maxLive = live;
+    for (int i = 0; i < n; ++i) {
+        size_t k = static_cast<size_t>(i) % docs.size();
+        if (alloc_test::readAll(p, docs[k]) != digests[k]) ++wrong;
+        if (alloc_test::liveBlocks() > maxLive) maxLive = alloc_test::liveBlocks();
+    }
+    int64_t spent = alloc_test::allocations() - allocations;
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(alloc_test::liveBlocks(), live) << "live blocks grew over " << n << " documents";
+    EXPECT_EQ(maxLive, live) << "a document allocated blocks that stayed until later";
+    RecordProperty("documents", n);
+    RecordProperty("allocations", static_cast<int>(spent));
+    Orvel::Factory::delPullParser(p);
+}
+
+}  // namespace
