@@ -47,6 +47,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"top_level_shape_reports_nothing", "38 02 60 01 60 02", "3:85 5:96=2 2:85"},
         ReadCase{"generic_tags", "0A 0E 2F 0C 33 0A 34 08 47 06 5D 04 5F 02 60 01",
                  "3:85 3:10 3:47 3:51 3:52 3:71 3:93 3:95 5:96=1 4:95 4:93 4:71 4:52 4:51 4:47 4:10 2:85"},
+        ReadCase{"inline_candidate_reads_as_a_container", "39 04 48 02 60 01",
+                 "3:85 3:57 3:72 5:96=1 4:72 4:57 2:85"},
         ReadCase{"child_bounded_by_its_payload", "39 02 39 00 60 01",
                  "3:85 3:57 3:57 4:57 4:57 5:96=1 2:85"}),
     [](const testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
