@@ -58,21 +58,6 @@ void HandContext::prepareForWrite() {
     textStaging.clear();
 }
 
-Node* HandContext::passTurn(Node* parent) {
-    if (parent == nullptr) return nullptr;
-    pendingTurn_ = parent;
-    return &turnMarker_;
-}
-
-Node* HandContext::pullFrom(Node* node) {
-    Node* next = node->pullNext();
-    while (next == &turnMarker_) {
-        Node* up = pendingTurn_;
-        pendingTurn_ = nullptr;
-        next = up->pullNext();
-    }
-    return next;
-}
 
 size_t HandContext::maxChainLength() const { return createdCount() + kEmbeddedNodes; }
 

@@ -113,9 +113,21 @@ public:
 
     // The node whose turn comes after `node`: runs its pullNext and, when a
     // finished node passes the turn to its parent, the parents' in a loop.
-    Node* pullFrom(Node* node);
+    Node* pullFrom(Node* node) {
+        Node* next = node->pullNext();
+        while (next == &turnMarker_) {
+            Node* up = pendingTurn_;
+            pendingTurn_ = nullptr;
+            next = up->pullNext();
+        }
+        return next;
+    }
     // Passes the turn to `parent` (used by finished nodes; see pullFrom).
-    Node* passTurn(Node* parent);
+    Node* passTurn(Node* parent) {
+        if (parent == nullptr) return nullptr;
+        pendingTurn_ = parent;
+        return &turnMarker_;
+    }
 
     // Hands back the created nodes of an abandoned walk, from `node` up to
     // the top level.

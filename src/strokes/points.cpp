@@ -61,7 +61,7 @@ int Points::pairStroke(ByteStream& in, int consumed) {
     if (next >= in.size) return 0;
     uint8_t b = in.data[next];
     if (b != kPressureTag && b != kVerbsTag) return 0;
-    ByteStream joinedView;
+    ByteStream& joinedView = joinedView_;
     joinedView.data = in.data;
     joinedView.size = in.size;
     joinedView.pos = static_cast<int32_t>(next + 1);

@@ -18,6 +18,8 @@ private:
     // Joins a pressure or verbs record that directly follows the points record
     // in `in`; returns the bytes it consumed beyond `consumed`, or -1 on failure.
     int pairStroke(ByteStream& in, int consumed);
+
+    ByteStream joinedView_;  // read view of the joined record, kept to spare a stream per stroke
 };
 
 class Pressure final : public HandVolatileNode {
