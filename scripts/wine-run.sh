@@ -7,8 +7,9 @@
 # DIR is the Wine prefix (default: $WINEPREFIX, else build/win32/wineprefix).
 # It is created on first use, once even when several tests start together.
 # Wine runs without a display and without debug output. The program's exit
-# code is returned. When listing GoogleTest tests, the Windows line endings
-# are turned into plain ones so that CMake's test discovery can read them.
+# code is returned, and its output once it has ended. When listing GoogleTest
+# tests, the Windows line endings are turned into plain ones so that CMake's
+# test discovery can read them.
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -57,10 +58,27 @@ if [ $# -eq 0 ]; then
     exit 2
 fi
 
+# The program's output goes to files, not straight to our stdout: the first
+# Wine program of a session also starts Wine's background processes
+# (services.exe, winedevice.exe, ...), which inherit its output handles and
+# outlive it by a few seconds. Writing to a pipe of ctest directly would keep
+# that pipe open, and ctest would wait for them on every such test.
+tmp="$(mktemp -d "${TMPDIR:-/tmp}/wine-run.XXXXXX")"
+trap 'rm -rf "$tmp"' EXIT
+status=0
+wine "$@" </dev/null >"$tmp/out" 2>"$tmp/err" || status=$?
+
+list_tests=0
 for arg in "$@"; do
     if [ "$arg" = "--gtest_list_tests" ]; then
-        wine "$@" </dev/null | tr -d '\r'
-        exit "${PIPESTATUS[0]}"
+        list_tests=1
     fi
 done
-exec wine "$@" </dev/null
+if [ "$list_tests" -eq 1 ]; then
+    # Windows line endings would end up in the test names.
+    tr -d '\r' <"$tmp/out"
+else
+    cat "$tmp/out"
+fi
+cat "$tmp/err" >&2
+exit "$status"
