@@ -12,9 +12,9 @@ const float kRect[] = {1.5f, 2.25f, 100.0f, 200.5f};
 const uint32_t kOffsets[] = {1, 2, 3};
 const char kText[] = "t\0e\0x\0t";
 
-int64_t mix(int64_t h, int64_t v) { return h * 1000003 + v; }
+uint64_t mix(uint64_t h, int64_t v) { return h * 1000003u + static_cast<uint64_t>(v); }
 
-int64_t mixBytes(int64_t h, const void* data, int length) {
+uint64_t mixBytes(uint64_t h, const void* data, int length) {
     const unsigned char* p = static_cast<const unsigned char*>(data);
     for (int k = 0; k < length; ++k) h = mix(h, p[k]);
     return h;
@@ -78,12 +78,12 @@ int64_t readAll(PullParser* p, const Written& w) {
     p->setImageData(w.image.data(), static_cast<int>(w.image.size()), false);
     p->setTextData(w.text.data(), static_cast<int>(w.text.size()), false);
     p->setInput(w.document.data(), static_cast<int>(w.document.size()), true);
-    int64_t h = 0;
+    uint64_t h = 0;
     for (;;) {
         int event = p->next();
         h = mix(mix(h, event), p->getTag());
         if (event == Orvel::ERROR) return -1;
-        if (event == Orvel::END_DOCUMENT) return h;
+        if (event == Orvel::END_DOCUMENT) return static_cast<int64_t>(h >> 1);
         if (event != Orvel::VALUE) continue;
         if (const PathData* r = Orvel::readPathData(p)) {
             h = mixBytes(h, r->pPoints, 4 * r->nPointValues);
