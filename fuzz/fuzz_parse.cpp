@@ -88,9 +88,9 @@ private:
         WalkOptions plain;
         plain.maxEvents = 1000;
         std::vector<WalkEvent> events = walkDocument(p, plain);
-        static const int kExpected[][2] = {{3, 85}, {3, 57}, {5, 96}, {3, 69}, {5, 77}, {4, 69}, {3, 70},
-                                           {5, 78}, {4, 70}, {3, 72}, {5, 97}, {4, 72}, {5, 84}, {4, 57},
-                                           {2, 85}};
+        static const int kExpected[][2] = {{3, 85}, {3, 57}, {5, 96}, {3, 69}, {5, 77},
+                                           {4, 69}, {3, 70}, {5, 78}, {4, 70}, {3, 72},
+                                           {5, 97}, {4, 72}, {5, 84}, {4, 57}, {2, 85}};
         bool same = events.size() == sizeof kExpected / sizeof kExpected[0];
         for (size_t k = 0; same && k < events.size(); ++k) {
             same = events[k].event == kExpected[k][0] && events[k].tag == kExpected[k][1];
@@ -109,8 +109,8 @@ private:
         while (k < a.size() && k < b.size() && a[k] == b[k]) ++k;
         if (k == a.size() && k == b.size()) return;
         size_t from = k > 5 ? k - 5 : 0;
-        fail("the same input walked twice on one context differs at event " + std::to_string(k) + ":\n  first:  " +
-             describe(a, from) + "\n  second: " + describe(b, from));
+        fail("the same input walked twice on one context differs at event " + std::to_string(k) +
+             ":\n  first:  " + describe(a, from) + "\n  second: " + describe(b, from));
     }
 
     ParseInput in_;

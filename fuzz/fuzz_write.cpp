@@ -28,7 +28,8 @@ const int kContainerTags[] = {10, 11, 30, 47, 57, 58, 59, 60, 61, 71, 86, 90, 95
 const int kPassTags[] = {69, 77, 55, 70, 78, 53};
 // Tags whose open and close without a value write nothing (and flush no
 // pending draw attributes): leaves, and tags without a node.
-const int kQuietTags[] = {0, 1, 2, 9, 49, 50, 54, 62, 63, 66, 67, 73, 75, 85, 96, 111, 112, 126, 127, 128, 255, 300, -1};
+const int kQuietTags[] = {0,  1,  2,  9,   49,  50,  54,  62,  63,  66,  67, 73,
+                          75, 85, 96, 111, 112, 126, 127, 128, 255, 300, -1};
 
 class WriteRun {
 public:
@@ -119,7 +120,8 @@ private:
         if (diff.empty()) return;
         std::string calls;
         for (const std::string& c : log_) calls += "\n    " + c;
-        fail(std::string("document ") + where + " differs from what was written: " + diff + "\n  calls:" + calls);
+        fail(std::string("document ") + where + " differs from what was written: " + diff +
+             "\n  calls:" + calls);
     }
 
     // ---- inputs -------------------------------------------------------------
@@ -191,24 +193,48 @@ private:
             case 4:
                 if (!model_.atRoot()) closeTop();
                 return true;
-            case 5: writeInt(); return true;
-            case 6: writeFloat(); return true;
-            case 7: writeArray(); return true;
-            case 8: writeVoidOrOffsets(); return true;
-            case 9: writeRect(); return true;
-            case 10: writeTransform(); return true;
-            case 11: writePoints(); return true;
-            case 12: writeStroke(true); return true;
-            case 13: writeStroke(false); return true;
-            case 14: writeSource(); return true;
+            case 5:
+                writeInt();
+                return true;
+            case 6:
+                writeFloat();
+                return true;
+            case 7:
+                writeArray();
+                return true;
+            case 8:
+                writeVoidOrOffsets();
+                return true;
+            case 9:
+                writeRect();
+                return true;
+            case 10:
+                writeTransform();
+                return true;
+            case 11:
+                writePoints();
+                return true;
+            case 12:
+                writeStroke(true);
+                return true;
+            case 13:
+                writeStroke(false);
+                return true;
+            case 14:
+                writeSource();
+                return true;
             case 15:
                 if (!model_.topIsPass()) writeDrawAttrib();
                 return true;
-            case 16: writeQuiet(); return true;
+            case 16:
+                writeQuiet();
+                return true;
             case 17:
                 if (!model_.topIsPass() && model_.depth() < kMaxDepth) writeEmptyContainer();
                 return true;
-            case 18: strayEndTag(); return true;
+            case 18:
+                strayEndTag();
+                return true;
             case 19: {
                 // On 64-bit builds a stroke given as a 32-bit int writes nothing.
                 int tag = in_.ConsumeBool() ? 84 : 83;
@@ -216,7 +242,8 @@ private:
                 if (sizeof(void*) > sizeof(int)) s_->writeInt(tag, in_.ConsumeIntegral<int>());
                 return true;
             }
-            default: return false;
+            default:
+                return false;
         }
     }
 
@@ -262,7 +289,9 @@ private:
         s_->writeBytes(tag, data.data(), n);
         if (tag == 66) {
             // The value is the whole 32-bit offsets; a shorter tail is skipped.
-            if (n > 0) model_.leaf({byteValue(66, data.data(), 4u * (static_cast<size_t>(n) / 4))}, AtTop::Local, true);
+            if (n > 0)
+                model_.leaf({byteValue(66, data.data(), 4u * (static_cast<size_t>(n) / 4))}, AtTop::Local,
+                            true);
         } else if (n >= 0) {
             model_.leaf({byteValue(tag, data.data(), data.size())}, AtTop::Local, true);
         }
@@ -277,7 +306,8 @@ private:
         s_->writeBytes(tag, v.data(), length);
         if (length < 16) return;  // fewer than four floats: nothing is written
         v.resize(4);
-        model_.leaf({floatsValue(tag, readBack(v, coordinateRead))}, tag == 2 ? AtTop::Global : AtTop::Local, true);
+        model_.leaf({floatsValue(tag, readBack(v, coordinateRead))}, tag == 2 ? AtTop::Global : AtTop::Local,
+                    true);
     }
 
     void writeTransform() {
@@ -331,8 +361,8 @@ private:
         }
         r.reserved = static_cast<int>(nulls);  // ignored when writing
         int tag = track ? 84 : 83;
-        note(std::string(track ? "track(" : "outline(") + std::to_string(nPoints) + ", " + std::to_string(nSecond) +
-             ", nulls " + std::to_string(nulls & 15) + ")");
+        note(std::string(track ? "track(" : "outline(") + std::to_string(nPoints) + ", " +
+             std::to_string(nSecond) + ", nulls " + std::to_string(nulls & 15) + ")");
         Orvel::writePathData(s_, tag, &r);
         bool whole = r.pPoints != nullptr && nPoints >= 2;
         bool second = nSecond > 0 && (track ? r.pPressure != nullptr : r.pVerbs != nullptr);
@@ -384,10 +414,18 @@ private:
         float f = number();
         note("drawAttrib(" + std::to_string(tag) + ", kind " + std::to_string(kind) + ")");
         switch (kind) {
-            case 0: s_->writeInt(tag, i); break;
-            case 1: s_->writeFloat(tag, f); break;
-            case 2: s_->writeDouble(tag, f); break;
-            default: s_->writeLong(tag, i); break;
+            case 0:
+                s_->writeInt(tag, i);
+                break;
+            case 1:
+                s_->writeFloat(tag, f);
+                break;
+            case 2:
+                s_->writeDouble(tag, f);
+                break;
+            default:
+                s_->writeLong(tag, i);
+                break;
         }
         model_.drawAttrib(tag == 82 && kind == 0, i, tag == 81 && kind == 1, f);
     }
@@ -397,16 +435,26 @@ private:
         int kind = in_.ConsumeIntegralInRange(0, 5);
         note("quiet(" + std::to_string(tag) + ", kind " + std::to_string(kind) + ")");
         switch (kind) {
-            case 0: s_->writeDouble(tag, 1.5); break;
-            case 1: s_->writeLong(tag, in_.ConsumeIntegral<int64_t>()); break;
+            case 0:
+                s_->writeDouble(tag, 1.5);
+                break;
+            case 1:
+                s_->writeLong(tag, in_.ConsumeIntegral<int64_t>());
+                break;
             case 2:
                 s_->startTag(85);
                 s_->endTag(85);
                 break;
             // Tags without a node take no value of any kind.
-            case 3: s_->writeInt(in_.ConsumeBool() ? 0 : 1, in_.ConsumeIntegral<int>()); break;
-            case 4: s_->writeFloat(in_.ConsumeBool() ? 0 : 1, 2.0f); break;
-            default: s_->writeBytes(in_.ConsumeBool() ? 0 : 1, "xyz", 3); break;
+            case 3:
+                s_->writeInt(in_.ConsumeBool() ? 0 : 1, in_.ConsumeIntegral<int>());
+                break;
+            case 4:
+                s_->writeFloat(in_.ConsumeBool() ? 0 : 1, 2.0f);
+                break;
+            default:
+                s_->writeBytes(in_.ConsumeBool() ? 0 : 1, "xyz", 3);
+                break;
         }
     }
 
@@ -435,12 +483,18 @@ private:
     }
 
     // ---- the free calls of documents that are only read ---------------------------
-    PathData strokeFor(std::vector<float>& points, std::vector<float>& pressure, std::vector<uint8_t>& verbs) {
+    PathData strokeFor(std::vector<float>& points, std::vector<float>& pressure,
+                       std::vector<uint8_t>& verbs) {
         points = numbers(in_.ConsumeIntegralInRange<size_t>(0, 12));
         pressure = numbers(in_.ConsumeIntegralInRange<size_t>(0, 6));
         verbs = bytes(in_.ConsumeIntegralInRange<size_t>(0, 6));
-        PathData r = {points.data(), static_cast<int>(points.size()), pressure.data(), static_cast<int>(pressure.size()),
-                      verbs.data(), static_cast<int>(verbs.size()), 0};
+        PathData r = {points.data(),
+                      static_cast<int>(points.size()),
+                      pressure.data(),
+                      static_cast<int>(pressure.size()),
+                      verbs.data(),
+                      static_cast<int>(verbs.size()),
+                      0};
         return r;
     }
 
@@ -448,11 +502,21 @@ private:
         int tag = in_.ConsumeBool() ? in_.ConsumeIntegralInRange(0, 255) : in_.ConsumeIntegral<int>();
         switch (in_.ConsumeIntegralInRange(0, 11)) {
             case 0:
-            case 1: s_->startTag(tag); return true;
-            case 2: s_->endTag(tag); return true;
-            case 3: s_->writeInt(tag, in_.ConsumeIntegral<int>()); return true;
-            case 4: s_->writeFloat(tag, number()); return true;
-            case 5: s_->writeDouble(tag, static_cast<double>(number())); return true;
+            case 1:
+                s_->startTag(tag);
+                return true;
+            case 2:
+                s_->endTag(tag);
+                return true;
+            case 3:
+                s_->writeInt(tag, in_.ConsumeIntegral<int>());
+                return true;
+            case 4:
+                s_->writeFloat(tag, number());
+                return true;
+            case 5:
+                s_->writeDouble(tag, static_cast<double>(number()));
+                return true;
             case 6: {
                 std::vector<float> points, pressure;
                 std::vector<uint8_t> verbs;
@@ -473,10 +537,17 @@ private:
                 s_->writeBytes(tag, in_.ConsumeBool() || n <= 0 ? data.data() : nullptr, n);
                 return true;
             }
-            case 8: s_->endDocument(); return true;
-            case 9: s_->startDocument(); return true;
-            case 10: s_->reset(); return true;
-            default: return false;
+            case 8:
+                s_->endDocument();
+                return true;
+            case 9:
+                s_->startDocument();
+                return true;
+            case 10:
+                s_->reset();
+                return true;
+            default:
+                return false;
         }
     }
 

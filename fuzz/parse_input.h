@@ -18,14 +18,14 @@
 namespace orvel_fuzz {
 
 enum ParseMode : uint8_t {
-    kCopyDocument = 1 << 0,    // setInput copies (else borrows)
-    kCopyImage = 1 << 1,       // setImageData copies
-    kCopyText = 1 << 2,        // setTextData copies
-    kPoolsAfterInput = 1 << 3, // the pools are set after setInput (else before)
-    kSecondParser = 1 << 4,    // the second pass uses another parser on the same context
-    kSerializerStep = 1 << 5,  // a serializer on the same context writes and reads a document between passes
-    kPastErrors = 1 << 6,      // the walk goes on after ERROR events
-    kAbandonFirst = 1 << 7,    // a first walk stops part way before the two full ones
+    kCopyDocument = 1 << 0,     // setInput copies (else borrows)
+    kCopyImage = 1 << 1,        // setImageData copies
+    kCopyText = 1 << 2,         // setTextData copies
+    kPoolsAfterInput = 1 << 3,  // the pools are set after setInput (else before)
+    kSecondParser = 1 << 4,     // the second pass uses another parser on the same context
+    kSerializerStep = 1 << 5,   // a serializer on the same context writes and reads a document between passes
+    kPastErrors = 1 << 6,       // the walk goes on after ERROR events
+    kAbandonFirst = 1 << 7,     // a first walk stops part way before the two full ones
 };
 
 constexpr size_t kPrefixLength = 5;
@@ -76,7 +76,8 @@ inline ParseInput splitParseInput(const uint8_t* data, size_t size) {
 
 // The inverse, for the seed corpus.
 inline std::vector<uint8_t> joinParseInput(uint8_t mode, const std::vector<uint8_t>& image,
-                                           const std::vector<uint8_t>& text, const std::vector<uint8_t>& document) {
+                                           const std::vector<uint8_t>& text,
+                                           const std::vector<uint8_t>& document) {
     std::vector<uint8_t> out;
     out.push_back(mode);
     out.push_back(static_cast<uint8_t>(image.size()));

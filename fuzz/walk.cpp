@@ -25,7 +25,8 @@ uint64_t hashStroke(const PathData& r, int tag, std::vector<HeldValue>& held, st
     if (r.nPointValues < 0 || (r.nPointValues & 1) != 0) fail("stroke record with an odd point count");
     if (r.nPointValues > 0 && r.pPoints == nullptr) fail("stroke record without points");
     if (tag == Orvel::TAG_TRACK && (r.pVerbs != nullptr || r.nVerbs != 0)) fail("track with verbs");
-    if (tag == Orvel::TAG_OUTLINE && (r.pPressure != nullptr || r.nPressure != 0)) fail("outline with pressure");
+    if (tag == Orvel::TAG_OUTLINE && (r.pPressure != nullptr || r.nPressure != 0))
+        fail("outline with pressure");
     if (r.nPressure < 0 || r.nVerbs < 0) fail("stroke record with a negative count");
     if (r.nPressure > 0 && r.pPressure == nullptr) fail("track without pressure values");
     if (r.nVerbs > 0 && r.pVerbs == nullptr) fail("outline without verbs");
@@ -70,7 +71,8 @@ WalkEvent record(PullParser* parser, std::vector<HeldValue>& held, bool keep) {
     const unsigned char* bytes = parser->getBytes();
     (void)parser->getContext();
     (void)l;
-    if (!(std::isnan(f) ? std::isnan(d) : d == static_cast<double>(f))) fail("getDouble differs from getFloat");
+    if (!(std::isnan(f) ? std::isnan(d) : d == static_cast<double>(f)))
+        fail("getDouble differs from getFloat");
     if (e.event != Orvel::VALUE) return e;
     e.valueType = valueType;
     if (const PathData* stroke = Orvel::readPathData(parser)) {
@@ -91,7 +93,8 @@ WalkEvent record(PullParser* parser, std::vector<HeldValue>& held, bool keep) {
         }
         return e;
     }
-    if (valueType != Orvel::VALUE_INT && valueType != Orvel::VALUE_FLOAT) fail("VALUE with an unknown value type");
+    if (valueType != Orvel::VALUE_INT && valueType != Orvel::VALUE_FLOAT)
+        fail("VALUE with an unknown value type");
     e.value = i;  // a float's bits share the integer's place
     return e;
 }
@@ -122,7 +125,8 @@ std::vector<WalkEvent> walkDocument(PullParser* parser, const WalkOptions& optio
         if (events.size() > options.maxEvents) fail("runaway walk: " + describe(events, events.size() - 40));
     }
     for (const HeldValue& v : held) {
-        if (hashBytes(v.data, v.length) != v.hash) fail("a value handed out during the walk changed before its end");
+        if (hashBytes(v.data, v.length) != v.hash)
+            fail("a value handed out during the walk changed before its end");
     }
     return events;
 }

@@ -32,10 +32,10 @@ struct WalkEvent {
 };
 
 struct WalkOptions {
-    bool pastErrors = false;  // go on after ERROR events
-    size_t maxEvents = 0;     // more events than this is a runaway walk and aborts
-    size_t stopAfter = 0;     // stop early after this many events (0: walk to the end)
-    bool keepContent = false; // keep a copy of every value's bytes
+    bool pastErrors = false;   // go on after ERROR events
+    size_t maxEvents = 0;      // more events than this is a runaway walk and aborts
+    size_t stopAfter = 0;      // stop early after this many events (0: walk to the end)
+    bool keepContent = false;  // keep a copy of every value's bytes
 };
 
 uint64_t hashBytes(const void* data, size_t length, uint64_t seed = 1469598103934665603ull);

@@ -187,15 +187,15 @@ namespace {
 
 std::string show(const Expected& e) {
     char buf[80];
-    std::snprintf(buf, sizeof buf, "%d:%d/%d/%lld[%zu]", e.event, e.tag, e.valueType, static_cast<long long>(e.value),
-                  e.bytes.size());
+    std::snprintf(buf, sizeof buf, "%d:%d/%d/%lld[%zu]", e.event, e.tag, e.valueType,
+                  static_cast<long long>(e.value), e.bytes.size());
     return buf;
 }
 
 std::string show(const WalkEvent& e) {
     char buf[80];
-    std::snprintf(buf, sizeof buf, "%d:%d/%d/%lld[%zu]", e.event, e.tag, e.valueType, static_cast<long long>(e.value),
-                  e.bytes.size());
+    std::snprintf(buf, sizeof buf, "%d:%d/%d/%lld[%zu]", e.event, e.tag, e.valueType,
+                  static_cast<long long>(e.value), e.bytes.size());
     return buf;
 }
 

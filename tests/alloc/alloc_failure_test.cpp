@@ -119,7 +119,8 @@ TEST_F(AllocationFailure, TheContextWorksAfterEveryFailure) {
             ASSERT_TRUE(problem.empty()) << "allocation " << k << ": " << problem;
             keeper->reset();
             CycleResult again = cycle(handle);
-            ASSERT_TRUE(again.written == reference_.written) << "allocation " << k << " failed: later document differs";
+            ASSERT_TRUE(again.written == reference_.written)
+                << "allocation " << k << " failed: later document differs";
             ASSERT_EQ(again.digest, reference_.digest) << "allocation " << k << " failed: later read differs";
         }
         ASSERT_EQ(alloc_test::liveBlocks(), live) << "allocation " << k << " failed: blocks leaked";

@@ -60,7 +60,9 @@ bool failureThrown() { return g_thrown; }
 void* operator new(std::size_t size) { return alloc_test::take(size); }
 void* operator new[](std::size_t size) { return alloc_test::take(size); }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return alloc_test::takeNoThrow(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return alloc_test::takeNoThrow(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    return alloc_test::takeNoThrow(size);
+}
 void operator delete(void* p) noexcept { alloc_test::give(p); }
 void operator delete[](void* p) noexcept { alloc_test::give(p); }
 void operator delete(void* p, std::size_t) noexcept { alloc_test::give(p); }
