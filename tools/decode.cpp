@@ -8,7 +8,11 @@ namespace ot {
 
 namespace {
 
-const int kMaxDepth = 2000;
+// The library's limits (src/context/hand_context.h): nesting, proxy chains, and
+// the bytes that proxies may hand over (8 times the readable bytes).
+const int kMaxDepth = 100000;
+const int kMaxProxyChain = 100;
+const int64_t kProxyReadFactor = 8;
 
 struct Cur {
     const uint8_t* b;
@@ -116,7 +120,8 @@ struct Walker {
 
     bool body(Cur& c, Rec& r, bool top, int depth, int t) {
         if (depth > kMaxDepth)
-            return fail(c, r.off, strprintf("records nested deeper than %d levels", kMaxDepth));
+            return fail(c, r.off,
+                        strprintf("records nested deeper than %d levels (\"nesting too deep\")", kMaxDepth));
         Cur sub{};
         uint32_t v = 0;
         if (t < 2) return fail(c, r.off, strprintf("tag %d has no node (\"tag=%d\")", t, t));
@@ -363,7 +368,12 @@ struct Walker {
                 Cur tc{d.images.data(), off, size_t(off) + len, true};
                 r.kids.emplace_back();
                 ++soft;
-                bool ok = one(tc, r.kids.back(), false, depth + 1);
+                ++proxyDepth;
+                proxyBytes += len;
+                bool ok = proxyBytes <= kProxyReadFactor * int64_t(d.bytes.size() + d.images.size() + 1)
+                              ? one(tc, r.kids.back(), false, depth + 1)
+                              : fail(c, r.off, "proxies that read the same records again and again");
+                --proxyDepth;
                 --soft;
                 if (!ok) {
                     softErrors.push_back(
@@ -373,9 +383,18 @@ struct Walker {
                 }
                 return true;
             }
+            proxyBytes += len;
+            if (proxyDepth + 1 > kMaxProxyChain ||
+                proxyBytes > kProxyReadFactor * int64_t(d.bytes.size() + d.images.size() + 1))
+                return fail(c, r.off,
+                            "proxies that lead back into each other or read the same records again and again "
+                            "(\"ProxyLatency loop error\")");
             Cur tc{d.images.data(), off, size_t(off) + len, true};
             r.kids.emplace_back();
-            return one(tc, r.kids.back(), false, depth + 1);
+            ++proxyDepth;
+            bool ok = one(tc, r.kids.back(), false, depth + 1);
+            --proxyDepth;
+            return ok;
         }
         // Containers.
         r.kind = t == 56 ? RK::Shape : t == 72 ? RK::Candidate : RK::Container;
@@ -398,6 +417,8 @@ struct Walker {
 
     // Records under a top-level shape or proxy: read for the tool only.
     int soft = 0;
+    int proxyDepth = 0;
+    int64_t proxyBytes = 0;
     void clearError() {
         d.ok = true;
         d.error.clear();

@@ -26,7 +26,8 @@ std::string numJson(float f) { return json(floatAsDouble(f)).dump(); }
 struct Printer {
     std::string o;
 
-    void pad(int n) { o.append(size_t(n), ' '); }
+    // Indentation stops growing after 40 levels, so that deep nesting stays linear in size.
+    void pad(int n) { o.append(size_t(n < 80 ? n : 80), ' '); }
 
     // Appends the elements, wrapping lines at about 120 columns.
     void array(const std::vector<std::string>& el, int indent) {
@@ -193,11 +194,40 @@ std::string takes(int t) {
     return "";
 }
 
+// A JSON path, built only when an error names it: each level holds its own
+// segment and points at the enclosing one (so deep nesting costs nothing).
+struct Where {
+    const Where* up;
+    std::string seg;
+    std::string str() const {
+        std::vector<const Where*> chain;
+        for (const Where* w = this; w; w = w->up) chain.push_back(w);
+        std::string s;
+        for (size_t i = chain.size(); i-- > 0;) s += chain[i]->seg;
+        return s;
+    }
+};
+Where operator+(const Where& w, const std::string& seg) { return Where{&w, seg}; }
+Where operator+(const Where& w, const char* seg) { return Where{&w, seg}; }
+
 struct Reader {
     std::string err;
 
-    bool fail(const std::string& path, const std::string& msg) {
-        err = (path.empty() ? std::string("/") : path) + ": " + msg;
+    bool fail(const Where& path, const std::string& msg) {
+        std::string p = path.str();
+        if (p.empty()) p = "/";
+        if (p.size() > 200) {
+            // Deep paths: the start, the number of levels left out, the end.
+            size_t cut = p.rfind("/children/", p.size() - 80);
+            size_t keep = p.find("/children/", 60);
+            if (cut != std::string::npos && keep != std::string::npos && keep < cut) {
+                size_t levels = 0;
+                for (size_t k = keep; (k = p.find("/children/", k)) != std::string::npos && k < cut; ++k)
+                    ++levels;
+                p = p.substr(0, keep) + strprintf("/...(%zu levels)...", levels) + p.substr(cut);
+            }
+        }
+        err = p + ": " + msg;
         return false;
     }
 
@@ -220,7 +250,7 @@ struct Reader {
         }
     }
 
-    bool getInt(const json& j, const std::string& path, int64_t lo, int64_t hi, int64_t& v) {
+    bool getInt(const json& j, const Where& path, int64_t lo, int64_t hi, int64_t& v) {
         if (j.is_number_unsigned()) {
             uint64_t u = j.get<uint64_t>();
             if (u > uint64_t(hi))
@@ -247,14 +277,14 @@ struct Reader {
         return fail(path, "expected an integer, got " + kindName(j));
     }
 
-    bool getNumber(const json& j, const std::string& path, double& v) {
+    bool getNumber(const json& j, const Where& path, double& v) {
         if (!j.is_number()) return fail(path, "expected a number, got " + kindName(j));
         v = j.get<double>();
         return true;
     }
 
     // A float value: a number, or "NaN", "Infinity", "-Infinity", "0xXXXXXXXX" (bit pattern).
-    bool getFloatBits(const json& j, const std::string& path, uint32_t& bits) {
+    bool getFloatBits(const json& j, const Where& path, uint32_t& bits) {
         if (j.is_string()) {
             std::string s = j.get<std::string>();
             if (s == "NaN") {
@@ -290,8 +320,8 @@ struct Reader {
         return true;
     }
 
-    bool getRanged(const json& j, const std::string& path, double lo, double hiExcl, const char* range,
-                   float& f, bool hiIncl = false) {
+    bool getRanged(const json& j, const Where& path, double lo, double hiExcl, const char* range, float& f,
+                   bool hiIncl = false) {
         double d = 0;
         if (!getNumber(j, path, d)) return false;
         if (!(d >= lo && (hiIncl ? d <= hiExcl : d < hiExcl)))
@@ -300,8 +330,8 @@ struct Reader {
         return true;
     }
 
-    bool floatArray(const json& j, const std::string& path, double lo, double hi, const char* range,
-                    bool hiIncl, std::vector<float>& out) {
+    bool floatArray(const json& j, const Where& path, double lo, double hi, const char* range, bool hiIncl,
+                    std::vector<float>& out) {
         if (!j.is_array()) return fail(path, "expected an array, got " + kindName(j));
         out.clear();
         for (size_t i = 0; i < j.size(); ++i) {
@@ -312,9 +342,8 @@ struct Reader {
         return true;
     }
 
-    bool bytesValue(const json& j, const std::string& path, const std::string& key,
-                    std::vector<uint8_t>& out) {
-        std::string p = path + "/" + key;
+    bool bytesValue(const json& j, const Where& path, const std::string& key, std::vector<uint8_t>& out) {
+        Where p = path + ("/" + key);
         if (!j.is_string()) return fail(p, "expected a string, got " + kindName(j));
         std::string why;
         std::string s = j.get<std::string>();
@@ -322,9 +351,9 @@ struct Reader {
         return true;
     }
 
-    bool item(const json& j, const std::string& path, bool top, Item& it, int depth = 0) {
+    bool item(const json& j, const Where& path, bool top, Item& it, int depth = 0) {
         if (!j.is_object()) return fail(path, "expected an object, got " + kindName(j));
-        if (depth > 1000) return fail(path, "containers nested deeper than 1000 levels");
+        if (depth > 100000) return fail(path, "containers nested deeper than 100000 levels");
         static const char* known[] = {"tag",   "children", "int",       "float",      "hex",    "base64",
                                       "text",  "rect",     "transform", "attributes", "points", "pressure",
                                       "verbs", "section",  "orphan",    "pad",        "comment"};
@@ -391,7 +420,7 @@ struct Reader {
 
         if (j.contains("section")) {
             const json& s = j["section"];
-            std::string sp = path + "/section";
+            Where sp = path + "/section";
             if (!s.is_string() || (s.get<std::string>() != "local" && s.get<std::string>() != "global"))
                 return fail(sp, "expected \"local\" or \"global\"");
             if (!top) return fail(sp, "only top-level items choose a section");
@@ -464,7 +493,7 @@ struct Reader {
         } else if (vk == "attributes") {
             it.kind = IK::DrawAttr;
             const json& a = j["attributes"];
-            std::string ap = path + "/attributes";
+            Where ap = path + "/attributes";
             if (!a.is_object()) return fail(ap, "expected an object, got " + kindName(a));
             for (auto& kv : a.items())
                 if (kv.key() != "int" && kv.key() != "fraction")
@@ -506,7 +535,7 @@ struct Reader {
             if (t == 83) {
                 if (!j.contains("verbs")) return fail(path, "an outline (tag 83) needs \"verbs\"");
                 const json& v = j["verbs"];
-                std::string vp = path + "/verbs";
+                Where vp = path + "/verbs";
                 if (!v.is_array()) return fail(vp, "expected an array, got " + kindName(v));
                 if (v.empty()) return fail(vp, "expected at least one verb");
                 for (size_t i = 0; i < v.size(); ++i) {
@@ -535,7 +564,7 @@ bool jsonToItems(const std::string& text, ItemDoc& doc, std::string& err) {
     }
     Reader r;
     if (!j.is_object()) {
-        r.fail("", "expected an object with \"body\", got " + Reader::kindName(j));
+        r.fail(Where{nullptr, ""}, "expected an object with \"body\", got " + Reader::kindName(j));
         err = r.err;
         return false;
     }
@@ -564,7 +593,7 @@ bool jsonToItems(const std::string& text, ItemDoc& doc, std::string& err) {
     }
     doc.body.resize(b.size());
     for (size_t i = 0; i < b.size(); ++i)
-        if (!r.item(b[i], "/body/" + std::to_string(i), true, doc.body[i])) {
+        if (!r.item(b[i], Where{nullptr, "/body/" + std::to_string(i)}, true, doc.body[i])) {
             err = r.err;
             doc.body.clear();
             return false;

@@ -10,6 +10,7 @@
 // 2 a usage error, 3 (to-json --strict) a JSON form that does not give the
 // document back byte for byte.
 #include <Orvel.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -316,7 +317,10 @@ int cmdDump(const Args& a) {
         std::string off = ex && ev != Orvel::START_DOCUMENT && ev != Orvel::END_DOCUMENT && ev != Orvel::ERROR
                               ? offText(ex->off, ex->inPool)
                               : std::string();
-        std::string line = strprintf("%-10s %*s%s", off.c_str(), depth * 2, "", eventName(ev));
+        // Indentation stops growing after 40 levels (deeper levels show their depth).
+        std::string line = strprintf("%-10s %*s%s", off.c_str(), (depth < 40 ? depth : 40) * 2, "",
+                                     depth > 40 ? strprintf("[%d] ", depth).c_str() : "");
+        line += eventName(ev);
         if (ev == Orvel::START_TAG || ev == Orvel::END_TAG || ev == Orvel::VALUE) {
             int tag = p->getTag();
             line += strprintf(" %d %s", tag, eventClassName(tag, depth <= 1));
@@ -501,7 +505,7 @@ int cmdStat(const Args& a) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int run(int argc, char** argv) {
     Args a;
     std::vector<std::string> args(argv + 1, argv + argc);
     bool version = false;
@@ -587,4 +591,36 @@ int main(int argc, char** argv) {
     dropLibraryLines();
     std::fflush(toolOut());
     return rc;
+}
+
+namespace {
+
+struct Call {
+    int argc;
+    char** argv;
+    int rc;
+};
+
+void* runThread(void* p) {
+    Call* c = static_cast<Call*>(p);
+    c->rc = run(c->argc, c->argv);
+    return nullptr;
+}
+
+}  // namespace
+
+// The walks over records and items recurse once per nesting level, and the
+// library reads documents nested up to 100000 levels deep: the command runs on
+// a thread with a stack to match (reserved, not used, by shallow documents).
+int main(int argc, char** argv) {
+    Call c{argc, argv, 1};
+    pthread_attr_t attr;
+    pthread_t th;
+    if (pthread_attr_init(&attr) == 0 && pthread_attr_setstacksize(&attr, size_t(2) << 30) == 0 &&
+        pthread_create(&th, &attr, runThread, &c) == 0) {
+        pthread_join(th, nullptr);
+        pthread_attr_destroy(&attr);
+        return c.rc;
+    }
+    return run(argc, argv);
 }

@@ -259,7 +259,7 @@ def test_damaged_documents():
 
 def test_bad_json():
     os.makedirs(ARGS.work, exist_ok=True)
-    deep = '{"body": [' + '{"tag": 57, "children": [' * 3000 + ']}' * 3000 + ']}'
+    deep = '{"body": [' + '{"tag": 57, "children": [' * 100001 + ']}' * 100001 + ']}'
     cases = [
         ("{", "JSON syntax error"),
         ('{"body": [}', "line 1"),
@@ -303,7 +303,7 @@ def test_bad_json():
         ('{"body": [{"tag": 70, "text": 5}]}', "/body/0/text: expected a string"),
         ('{"body": [{"tag": 96, "int": 1, "colour": 2}]}', 'unknown key "colour"'),
         (b'{"body": [{"tag": 70, "text": "\xff"}]}', "JSON syntax error"),
-        (deep, "deeper than 1000"),
+        (deep, "deeper than 100000"),
     ]
     for i, (text, needle) in enumerate(cases):
         data = text if isinstance(text, bytes) else text.encode()
@@ -348,6 +348,10 @@ def test_roundtrip_examples():
     check(len(files) >= 2, "no examples found")
     for f in files:
         roundtrip(f, "rt-" + os.path.basename(f)[:-5])
+    # Deep nesting (the library reads up to 100000 levels): 20000 containers.
+    n = 20000
+    write(work("deep.json"), ('{"body": [' + '{"tag": 57, "children": [' * n + '{"tag": 96, "int": 5}' + ']}' * n + ']}').encode())
+    roundtrip(work("deep.json"), "rt-deep")
 
 
 # ---- rendering ---------------------------------------------------------------
