@@ -259,7 +259,7 @@ def test_damaged_documents():
 
 def test_bad_json():
     os.makedirs(ARGS.work, exist_ok=True)
-    deep = '{"body": [' + '{"tag": 57, "children": [' * 100001 + ']}' * 100001 + ']}'
+    deep = '{"body": [' + '{"tag": 57, "children": [' * 100002 + ']}' * 100002 + ']}'
     cases = [
         ("{", "JSON syntax error"),
         ('{"body": [}', "line 1"),
