@@ -68,39 +68,30 @@ inline void writeVarint(ByteArray& out, uint32_t v) {
     out.appendByte(static_cast<uint8_t>(v));
 }
 
-// Reads a 32-bit varint of at most 5 bytes into *value. Returns false, with pos
-// at the end of the view and *value holding the bits read, when the view ends
-// inside the varint; never reads at or past data + size.
-inline bool readVarint(ByteStream& s, uint32_t* value) {
+// Reads an unsigned base-128 varint of at most kMaxBytes bytes; bits beyond
+// the width of T are lost. Returns false, with pos at the end of the view and
+// *value holding the bits read, when the view ends inside the varint; never
+// reads at or past data + size.
+template <typename T, int kMaxBytes>
+inline bool readVarintOf(ByteStream& s, T* value) {
     uint32_t result = 0;
-    for (int k = 0; k < 5; ++k) {
+    for (int k = 0; k < kMaxBytes; ++k) {
         if (s.pos >= s.size) {
-            *value = result;
+            *value = static_cast<T>(result);
             return false;
         }
         uint8_t b = s.data[s.pos++];
         result |= static_cast<uint32_t>(b & 0x7F) << (7 * k);
         if ((b & 0x80) == 0) break;
     }
-    *value = result;
+    *value = static_cast<T>(result);
     return true;
 }
 
-// Reads a 16-bit varint of at most 3 bytes; bounded as readVarint.
-inline bool readShortVarint(ByteStream& s, uint16_t* value) {
-    uint32_t result = 0;
-    for (int k = 0; k < 3; ++k) {
-        if (s.pos >= s.size) {
-            *value = static_cast<uint16_t>(result);
-            return false;
-        }
-        uint8_t b = s.data[s.pos++];
-        result |= static_cast<uint32_t>(b & 0x7F) << (7 * k);
-        if ((b & 0x80) == 0) break;
-    }
-    *value = static_cast<uint16_t>(result);
-    return true;
-}
+// A 32-bit varint of at most 5 bytes.
+inline bool readVarint(ByteStream& s, uint32_t* value) { return readVarintOf<uint32_t, 5>(s, value); }
+// A 16-bit varint of at most 3 bytes.
+inline bool readShortVarint(ByteStream& s, uint16_t* value) { return readVarintOf<uint16_t, 3>(s, value); }
 
 // Little-endian loads and stores of fixed-width values.
 inline uint16_t loadU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }

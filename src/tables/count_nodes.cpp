@@ -21,23 +21,6 @@ void CountNode::flush() {
     writeVarint(*m_pBuf, count);
 }
 
-int OffsetTable::parse(ByteStream& in) {
-    int consumed = framedParse(in);
-    if (consumed == 0) return 0;
-    state = NONE;
-    if (s_dwSize > 0) table.load(payload.data, s_dwSize / sizeof(uint32_t));
-    payload.pos = static_cast<int32_t>(s_dwSize);
-    return consumed;
-}
-
-void OffsetTable::flush() {
-    s_dwSize = static_cast<uint32_t>(table.entries.size() * sizeof(uint32_t));
-    if (s_dwSize == 0) return;
-    writeVarint(*m_pBuf, static_cast<uint32_t>(tag));
-    writeVarint(*m_pBuf, s_dwSize);
-    m_pBuf->appendBytes(table.entries.data(), s_dwSize);
-}
-
 int32_t OffsetTable::addOffset(uint32_t offset) {
     int32_t slot = allocOffsetSlot();
     table.entries[static_cast<size_t>(slot)] = offset;

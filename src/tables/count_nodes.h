@@ -3,7 +3,7 @@
 #define ORVEL_TABLES_COUNT_NODES_H
 
 #include "nodes/node.h"
-#include "tables/slot_table.h"
+#include "tables/table_node.h"
 
 namespace orvel {
 
@@ -34,19 +34,14 @@ public:
     using CountNode::CountNode;
 };
 
-class OffsetTable final : public HandVolatileNode {
+class OffsetTable final : public TableNode<uint32_t> {
 public:
-    using HandVolatileNode::HandVolatileNode;
-    bool isGlobal() const override { return true; }
-    int parse(ByteStream& in) override;
-    void flush() override;
+    using TableNode::TableNode;
 
     // An entry for the caller to fill (the slot search of every slot table).
     int32_t allocOffsetSlot() { return table.allocSlot(); }
     // Stores offset in a fresh entry and returns its index.
     int32_t addOffset(uint32_t offset);
-
-    SlotTable<uint32_t> table;
 };
 
 }  // namespace orvel

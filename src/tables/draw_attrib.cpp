@@ -6,23 +6,6 @@
 
 namespace orvel {
 
-int DrawAttribTable::parse(ByteStream& in) {
-    int consumed = framedParse(in);
-    if (consumed == 0) return 0;
-    state = NONE;
-    if (s_dwSize > 0) table.load(payload.data, s_dwSize / sizeof(DrawAttribEntry));
-    payload.pos = static_cast<int32_t>(s_dwSize);  // a short remainder is skipped
-    return consumed;
-}
-
-void DrawAttribTable::flush() {
-    s_dwSize = static_cast<uint32_t>(table.entries.size() * sizeof(DrawAttribEntry));
-    if (s_dwSize == 0) return;
-    writeVarint(*m_pBuf, static_cast<uint32_t>(tag));
-    writeVarint(*m_pBuf, s_dwSize);
-    m_pBuf->appendBytes(table.entries.data(), s_dwSize);
-}
-
 int32_t DrawAttribTable::findDrawAttrib(const DrawAttribEntry& e) const {
     for (size_t i = 0; i < table.entries.size(); ++i) {
         if (table.flags[i] == 0) continue;

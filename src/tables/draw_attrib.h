@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "nodes/node.h"
-#include "tables/slot_table.h"
+#include "tables/table_node.h"
 
 namespace orvel {
 
@@ -21,17 +21,12 @@ static_assert(sizeof(DrawAttribEntry) == 8, "entries are stored as they lie in m
 constexpr uint8_t kDrawAttribInt = 1;
 constexpr uint8_t kDrawAttribFixed = 2;
 
-class DrawAttribTable final : public HandVolatileNode {
+class DrawAttribTable final : public TableNode<DrawAttribEntry> {
 public:
-    using HandVolatileNode::HandVolatileNode;
-    bool isGlobal() const override { return true; }
-    int parse(ByteStream& in) override;
-    void flush() override;
+    using TableNode::TableNode;
 
     // Index of the first live entry equal to e in its flagged fields, or -1.
     int32_t findDrawAttrib(const DrawAttribEntry& e) const;
-
-    SlotTable<DrawAttribEntry> table;
 };
 
 class DrawAttribIndex final : public HandNode {

@@ -22,23 +22,6 @@ bool matches(const TransformEntry& a, const TransformEntry& b) {
 
 }  // namespace
 
-int TransformTable::parse(ByteStream& in) {
-    int consumed = framedParse(in);
-    if (consumed == 0) return 0;
-    state = NONE;
-    if (s_dwSize > 0) table.load(payload.data, s_dwSize / sizeof(TransformEntry));
-    payload.pos = static_cast<int32_t>(s_dwSize);
-    return consumed;
-}
-
-void TransformTable::flush() {
-    s_dwSize = static_cast<uint32_t>(table.entries.size() * sizeof(TransformEntry));
-    if (s_dwSize == 0) return;
-    writeVarint(*m_pBuf, static_cast<uint32_t>(tag));
-    writeVarint(*m_pBuf, s_dwSize);
-    m_pBuf->appendBytes(table.entries.data(), s_dwSize);
-}
-
 int32_t TransformTable::findTransform(const TransformEntry& e) const {
     for (size_t i = 0; i < table.entries.size(); ++i) {
         if (table.flags[i] != 0 && matches(table.entries[i], e)) return static_cast<int32_t>(i);

@@ -3,7 +3,7 @@
 #define ORVEL_TABLES_TRANSFORM_H
 
 #include "nodes/node.h"
-#include "tables/slot_table.h"
+#include "tables/table_node.h"
 
 namespace orvel {
 
@@ -12,17 +12,12 @@ struct TransformEntry {
 };
 static_assert(sizeof(TransformEntry) == 24, "entries are stored as they lie in memory");
 
-class TransformTable final : public HandVolatileNode {
+class TransformTable final : public TableNode<TransformEntry> {
 public:
-    using HandVolatileNode::HandVolatileNode;
-    bool isGlobal() const override { return true; }
-    int parse(ByteStream& in) override;
-    void flush() override;
+    using TableNode::TableNode;
 
     // Index of the first live entry whose components all match e, or -1.
     int32_t findTransform(const TransformEntry& e) const;
-
-    SlotTable<TransformEntry> table;
 };
 
 class TransformIndex final : public HandNode {
