@@ -323,7 +323,7 @@ struct Walker {
             r.u = n;
             // The value is the 4n bytes after the marker. The library takes the whole
             // payload as used, also the 1 to 3 bytes after the value that a length not
-            // a multiple of 4 leaves (spec Part 7.3 reads them as child records).
+            // a multiple of 4 leaves.
             r.data.assign(sub.b + sub.pos, sub.b + sub.end);
             return true;
         }

@@ -1,8 +1,8 @@
 // The tool's own walk over the raw bytes of a document: every record with its
 // position, the global tables, and the events the library's pull parser is
 // expected to report for it. It follows the record framing of the tag
-// catalogue (spec Part 3.2) and the reading rules of Parts 4.1 to 8.1, and it
-// never reads outside the bytes it is given.
+// catalogue and the library's reading rules, and it never reads outside the
+// bytes it is given.
 #ifndef ORVEL_TOOL_DECODE_H
 #define ORVEL_TOOL_DECODE_H
 

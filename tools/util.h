@@ -43,7 +43,7 @@ std::string floatText(float f);
 // The double whose shortest text is floatText(f): what the JSON form stores for a float.
 double floatAsDouble(float f);
 
-// The class of the node that handles a tag (Part 3.2); atTop selects the
+// The class of the node that handles a tag; atTop selects the
 // global variants of 96 to 126.
 const char* className(int tag, bool atTop);
 // The class reported with a parser event's tag (82/81 are draw attributes,

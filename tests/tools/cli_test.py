@@ -84,9 +84,9 @@ def from_hex(s):
 
 
 def make_fixtures():
-    """The fixture documents: the spec's integer example and two from JSON."""
+    """The fixture documents: the single-integer document and two from JSON."""
     os.makedirs(ARGS.work, exist_ok=True)
-    write(work("spec300.orvel"), from_hex("00 03 64 ac 02"))
+    write(work("int300.orvel"), from_hex("00 03 64 ac 02"))
     run(["from-json", src("tests", "tools", "fixtures", "small.json"), "-o", work("small.orvel")], expect=0)
     run(["from-json", src("examples", "sample.json"), "-o", work("sample.orvel")], expect=0)
 
@@ -106,7 +106,7 @@ def check_dump_lines(text, what):
 
 def test_golden_dump():
     make_fixtures()
-    for name in ["spec300", "small", "sample"]:
+    for name in ["int300", "small", "sample"]:
         p = run(["dump", work(name + ".orvel")], expect=0)
         out = p.stdout.decode()
         check_dump_lines(out, "dump " + name)
@@ -120,7 +120,7 @@ def test_golden_dump():
 
 def test_golden_to_json():
     make_fixtures()
-    for name in ["spec300", "small"]:
+    for name in ["int300", "small"]:
         p = run(["to-json", "--strict", work(name + ".orvel")], expect=0)
         golden("to_json_%s.json" % name, p.stdout.decode())
         check(p.stderr == b"", "to-json %s printed on stderr: %r" % (name, p.stderr[:300]))
@@ -147,7 +147,7 @@ def test_golden_from_json():
     # A document with pools cannot go to stdout without --images-out.
     p = run(["from-json", src("tests", "tools", "fixtures", "small.json")], expect=1)
     check(b"--images-out" in p.stderr, "from-json without a place for the image pool: %r" % p.stderr)
-    # The spec's example: writeInt(100, 300) on a fresh context.
+    # The single-integer document: writeInt(100, 300) on a fresh context.
     write(work("int.json"), b'{"body": [{"tag": 100, "int": 300}]}')
     p = run(["from-json", work("int.json")], expect=0)
     check(p.stdout == from_hex("00 03 64 ac 02"), "from-json of the integer example: %s" % p.stdout.hex(" "))
