@@ -30,6 +30,14 @@ public:
     }
     void appendBytes(const void* src, size_t count) {
         if (count == 0) return;
+        const uint8_t* from = static_cast<const uint8_t*>(src);
+        if (data_ != nullptr && from >= data_ && from < data_ + size_) {
+            // Bytes of this array itself: find them again after a growth.
+            size_t offset = static_cast<size_t>(from - data_);
+            uint8_t* out = extend(count);
+            std::memmove(out, data_ + offset, count);
+            return;
+        }
         std::memcpy(extend(count), src, count);
     }
     void appendRange(const ByteArray& other) { appendBytes(other.data_, other.size_); }

@@ -12,6 +12,21 @@ bool hasWholePoints(const ::PathData& r) { return r.pPoints != nullptr && r.nPoi
 // Byte count of n values of 4 bytes, as an int length (never overflowing).
 int byteLength(int n) { return n > 0x1FFFFFFF ? 0x7FFFFFFC : 4 * n; }
 
+// Points one of the context's stroke nodes at an output for a single write
+// and gives it its own output back afterwards: the node may itself be open
+// as a tag of the document being written.
+class OutputLoan {
+public:
+    OutputLoan(Node& node, ByteArray* output) : node_(node), saved_(node.m_pBuf) { node.m_pBuf = output; }
+    ~OutputLoan() { node_.m_pBuf = saved_; }
+    OutputLoan(const OutputLoan&) = delete;
+    OutputLoan& operator=(const OutputLoan&) = delete;
+
+private:
+    Node& node_;
+    ByteArray* saved_;
+};
+
 }  // namespace
 
 int StrokeNode::parse(ByteStream& in) {
@@ -46,12 +61,12 @@ void Track::writeStroke(const ::PathData& r) {
         printLine("Track check error\n");
         return;
     }
-    Points& points = context->pointsNode;
-    points.m_pBuf = m_pBuf;
-    points.writeBytes(50, reinterpret_cast<const uint8_t*>(r.pPoints), byteLength(r.nPointValues));
-    Pressure& pressure = context->pressureNode;
-    pressure.m_pBuf = m_pBuf;
-    pressure.writeBytes(51, reinterpret_cast<const uint8_t*>(r.pPressure), byteLength(r.nPressure));
+    {
+        OutputLoan loan(context->pointsNode, m_pBuf);
+        context->pointsNode.writeBytes(50, reinterpret_cast<const uint8_t*>(r.pPoints), byteLength(r.nPointValues));
+    }
+    OutputLoan loan(context->pressureNode, m_pBuf);
+    context->pressureNode.writeBytes(51, reinterpret_cast<const uint8_t*>(r.pPressure), byteLength(r.nPressure));
     context->pathDataCount.count += 1;
 }
 
@@ -62,12 +77,14 @@ void Outline::writeStroke(const ::PathData& r) {
         return;
     }
     payload.buffer.clear();
-    Points& points = context->pointsNode;
-    points.m_pBuf = &payload.buffer;
-    points.writeBytes(50, reinterpret_cast<const uint8_t*>(r.pPoints), byteLength(r.nPointValues));
-    Verbs& verbs = context->verbsNode;
-    verbs.m_pBuf = &payload.buffer;
-    verbs.writeBytes(52, r.pVerbs, r.nVerbs);
+    {
+        OutputLoan loan(context->pointsNode, &payload.buffer);
+        context->pointsNode.writeBytes(50, reinterpret_cast<const uint8_t*>(r.pPoints), byteLength(r.nPointValues));
+    }
+    {
+        OutputLoan loan(context->verbsNode, &payload.buffer);
+        context->verbsNode.writeBytes(52, r.pVerbs, r.nVerbs);
+    }
     context->pathDataCount.count += 1;
     m_pBuf->appendByte(56);
     writeVarint(*m_pBuf, static_cast<uint32_t>(payload.buffer.size()));

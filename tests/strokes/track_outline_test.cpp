@@ -400,3 +400,39 @@ TEST(StrokeRecords, ARealStrokeInsideATrackRecordStillPairs) {
 }
 
 }  // namespace
+
+namespace {
+
+// The context's points node is also the node of tag 50, which a host may
+// open as a tag; a stroke written inside it must leave that tag's output as
+// it was (it once pointed at the node's own payload, which then appended
+// itself to itself).
+TEST(StrokeTrack, AStrokeInsideAnOpenPointsTagKeepsThatTagsOutput) {
+    PathData track = kTrack.record();
+    PathData outline = kOutline.record();
+    struct Case {
+        const char* name;
+        const PathData* stroke;
+        int tag;
+    };
+    const Case cases[] = {{"track", &track, 84}, {"outline", &outline, 83}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        stroke_test::Written w = stroke_test::writeDocument([&](Serializer* s) {
+            s->startTag(57);
+            s->startTag(50);
+            Orvel::writePathData(s, c.tag, c.stroke);
+            s->writeInt(50, 7);
+            s->endTag(50);
+            s->endTag(57);
+        });
+        // The container still reaches the local section, and the document
+        // reads without running past its bytes.
+        std::string all = toHex(w.doc);
+        EXPECT_NE(all.find("39 "), std::string::npos) << all;
+        std::string events = orvel_test::traceOf(w.doc, w.image);
+        EXPECT_NE(events.find("3:57"), std::string::npos) << events;
+    }
+}
+
+}  // namespace
