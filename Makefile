@@ -16,6 +16,8 @@
 #   make bench        benchmarks (Release, -O2) against protobuf and memcpy, build/bench
 #   make package      Debian package of the native build, checked, build/native/packages
 #   make demo         the orvel tool on the sample: build/sample.orvel, its dump, build/sample.svg
+#   make fuzz         each libFuzzer target for FUZZ_SECONDS (300), build/fuzz; fuzz-smoke: 60 s
+#   make test-valgrind  native suite under valgrind memcheck, errors fatal, build/valgrind
 #   make clean        remove build/
 
 SHELL := /bin/bash
