@@ -89,7 +89,14 @@ inline bool readVarintOf(ByteStream& s, T* value) {
 }
 
 // A 32-bit varint of at most 5 bytes.
-inline bool readVarint(ByteStream& s, uint32_t* value) { return readVarintOf<uint32_t, 5>(s, value); }
+inline bool readVarint(ByteStream& s, uint32_t* value) {
+    // Most varints are one byte: sizes and values below 128.
+    if (s.pos < s.size && s.data[s.pos] < 0x80) {
+        *value = s.data[s.pos++];
+        return true;
+    }
+    return readVarintOf<uint32_t, 5>(s, value);
+}
 // A 16-bit varint of at most 3 bytes.
 inline bool readShortVarint(ByteStream& s, uint16_t* value) { return readVarintOf<uint16_t, 3>(s, value); }
 
