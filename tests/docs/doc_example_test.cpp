@@ -123,6 +123,9 @@ struct RejectCase {
     const char* reason;  // part of the message
 };
 
+// Shown in test listings: the reason, so that names stay the same from run to run.
+void PrintTo(const RejectCase& c, std::ostream* os) { *os << c.reason; }
+
 class RejectStatements : public ::testing::TestWithParam<RejectCase> {};
 
 TEST_P(RejectStatements, NamesTheProblem) {
