@@ -184,31 +184,19 @@ TEST(StrokePoints, APlainRunWhenNoPressureOrVerbsFollows) {
 }
 
 TEST(StrokePoints, MalformedPayloadsAreRefusedWithinTheirBytes) {
-    struct Case {
-        const char* name;
-        const char* afterTag;
-        const char* output;
-    };
-    const Case cases[] = {
-        {"marker 0x00", "06 01 00 10 00 20 00", "Points check fix error\n"},
-        {"count beyond the payload", "03 05 40 00", ""},
-        {"one coordinate byte short", "05 01 40 10 00 20", ""},
-        {"huge count", "07 FF FF FF FF 0F 40 00", ""},
-        {"count cut off", "01 80", ""},
-        {"no marker", "01 01", ""},
-        {"empty payload", "00", ""},
-        {"size beyond the input", "0A 02 40", "TAG:0x32, s_dwSize:0xa, total:0x2\n"},
-        {"size cut off", "80", "TAG:0x32, s_dwSize:0x0, total:0x0\n"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        auto context = quietContext();
-        std::unique_ptr<ExactBytes> keep;
-        stroke_test::NodeParse r = parseNode(context->pointsNode, hex(c.afterTag), keep);
-        EXPECT_EQ(r.consumed, 0);
-        EXPECT_EQ(r.output, c.output);
-        EXPECT_EQ(context->pointsNode.state, orvel::ERROR);
-    }
+    stroke_test::expectRefused(
+        [](orvel::HandContext& c) -> orvel::Node& { return c.pointsNode; },
+        {
+            {"marker 0x00", "06 01 00 10 00 20 00", "Points check fix error\n"},
+            {"count beyond the payload", "03 05 40 00", ""},
+            {"one coordinate byte short", "05 01 40 10 00 20", ""},
+            {"huge count", "07 FF FF FF FF 0F 40 00", ""},
+            {"count cut off", "01 80", ""},
+            {"no marker", "01 01", ""},
+            {"empty payload", "00", ""},
+            {"size beyond the input", "0A 02 40", "TAG:0x32, s_dwSize:0xa, total:0x2\n"},
+            {"size cut off", "80", "TAG:0x32, s_dwSize:0x0, total:0x0\n"},
+        });
 }
 
 TEST(StrokePoints, MalformedPayloadEndsTheWalkWithAnError) {

@@ -116,29 +116,17 @@ TEST(StrokePressure, ParseYieldsExactlyTheDeclaredValues) {
 }
 
 TEST(StrokePressure, MalformedPayloadsAreRefusedWithinTheirBytes) {
-    struct Case {
-        const char* name;
-        const char* afterTag;
-        const char* output;
-    };
-    const Case cases[] = {
-        {"marker 0x00", "03 01 00 80", "Pressure check fix error\n"},
-        {"count beyond the payload", "03 05 40 80", ""},
-        {"huge count", "07 FF FF FF FF 0F 40 80", ""},
-        {"count cut off", "01 80", ""},
-        {"no marker", "01 01", ""},
-        {"empty payload", "00", ""},
-        {"size beyond the input", "09 01 40", "TAG:0x33, s_dwSize:0x9, total:0x2\n"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        auto context = quietContext();
-        std::unique_ptr<ExactBytes> keep;
-        stroke_test::NodeParse r = parseNode(context->pressureNode, hex(c.afterTag), keep);
-        EXPECT_EQ(r.consumed, 0);
-        EXPECT_EQ(r.output, c.output);
-        EXPECT_EQ(context->pressureNode.state, orvel::ERROR);
-    }
+    stroke_test::expectRefused(
+        [](orvel::HandContext& c) -> orvel::Node& { return c.pressureNode; },
+        {
+            {"marker 0x00", "03 01 00 80", "Pressure check fix error\n"},
+            {"count beyond the payload", "03 05 40 80", ""},
+            {"huge count", "07 FF FF FF FF 0F 40 80", ""},
+            {"count cut off", "01 80", ""},
+            {"no marker", "01 01", ""},
+            {"empty payload", "00", ""},
+            {"size beyond the input", "09 01 40", "TAG:0x33, s_dwSize:0x9, total:0x2\n"},
+        });
 }
 
 TEST(StrokePressure, ARecordOnItsOwnIsAGenericContainer) {

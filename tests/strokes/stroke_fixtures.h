@@ -6,9 +6,12 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "Orvel.h"
 #include "codec/byte_stream.h"
@@ -58,6 +61,30 @@ inline std::unique_ptr<orvel::HandContext> quietContext() {
     std::unique_ptr<orvel::HandContext> context;
     orvel_test::captureOutput([&] { context.reset(new orvel::HandContext()); });
     return context;
+}
+
+// A malformed payload after a stroke record's tag byte, and the line its
+// parse must print (empty: none).
+struct RefusedPayload {
+    const char* name;
+    const char* afterTag;
+    const char* output;
+};
+
+// Each payload parsed on a fresh context by the node that nodeOf picks:
+// refused within its bytes (0 consumed, ERROR) with exactly its line.
+template <typename NodeOf>
+void expectRefused(NodeOf nodeOf, std::initializer_list<RefusedPayload> cases) {
+    for (const RefusedPayload& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto context = quietContext();
+        orvel::Node& node = nodeOf(*context);
+        std::unique_ptr<ExactBytes> keep;
+        NodeParse r = parseNode(node, orvel_test::hex(c.afterTag), keep);
+        EXPECT_EQ(r.consumed, 0);
+        EXPECT_EQ(r.output, c.output);
+        EXPECT_EQ(node.state, orvel::ERROR);
+    }
 }
 
 // Version byte, body length and body.

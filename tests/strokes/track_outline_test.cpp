@@ -165,28 +165,16 @@ TEST(StrokeVerbs, WriteAndParse) {
 }
 
 TEST(StrokeVerbs, MalformedPayloadsAreRefusedWithinTheirBytes) {
-    struct Case {
-        const char* name;
-        const char* afterTag;
-        const char* output;
-    };
-    const Case cases[] = {
-        {"marker 0x40", "03 01 40 01", "Verbs check None error\n"},
-        {"count beyond the payload", "03 05 00 01", ""},
-        {"huge count", "07 FF FF FF FF 0F 00 01", ""},
-        {"count cut off", "01 80", ""},
-        {"no marker", "01 01", ""},
-        {"size beyond the input", "09 01 00", "TAG:0x34, s_dwSize:0x9, total:0x2\n"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        auto context = quietContext();
-        std::unique_ptr<ExactBytes> keep;
-        stroke_test::NodeParse r = parseNode(context->verbsNode, hex(c.afterTag), keep);
-        EXPECT_EQ(r.consumed, 0);
-        EXPECT_EQ(r.output, c.output);
-        EXPECT_EQ(context->verbsNode.state, orvel::ERROR);
-    }
+    stroke_test::expectRefused(
+        [](orvel::HandContext& c) -> orvel::Node& { return c.verbsNode; },
+        {
+            {"marker 0x40", "03 01 40 01", "Verbs check None error\n"},
+            {"count beyond the payload", "03 05 00 01", ""},
+            {"huge count", "07 FF FF FF FF 0F 00 01", ""},
+            {"count cut off", "01 80", ""},
+            {"no marker", "01 01", ""},
+            {"size beyond the input", "09 01 00", "TAG:0x34, s_dwSize:0x9, total:0x2\n"},
+        });
 }
 
 TEST(StrokeCounters, TwoTracksWriteTheirCountsAtEndDocument) {
