@@ -36,16 +36,8 @@ Node* Trunk::pullNext() {
     return childStep();
 }
 
-void Trunk::flushPendingDrawAttrib() {
-    DrawAttribIndex& index = context->drawAttribIndex;
-    if (index.hasPending()) {
-        index.flush();
-        index.reset();
-    }
-}
-
 void Trunk::flush() {
-    flushPendingDrawAttrib();
+    context->drawAttribIndex.flushPending();
     HandVolatileNode::flush();
     // A top-level container is one reused node per tag, so its storage is
     // bounded by the largest container and kept: a stream of similar
@@ -61,7 +53,7 @@ int TrunkShape::parse(ByteStream& in) {
 
 void TrunkCandidate::flush() {
     // Draw attributes written inside the candidate belong in its own payload.
-    flushPendingDrawAttrib();
+    context->drawAttribIndex.flushPending();
     uint32_t size = static_cast<uint32_t>(payload.buffer.size());
     if (size == 0) return;
     ByteArray& staging = context->imageStaging;

@@ -16,10 +16,6 @@ public:
     int parse(ByteStream& in) override;
     Node* pullNext() override;
     void flush() override;
-
-protected:
-    // Writes a pending draw-attribute index into this container's payload.
-    void flushPendingDrawAttrib();
 };
 
 class TrunkShape final : public Trunk {

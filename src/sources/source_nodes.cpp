@@ -27,7 +27,11 @@ void SourceNode::flush() {
         state = ERROR;
         return;
     }
-    // Records written by nodes opened inside this one pass through unframed.
+    // Records written by nodes opened inside this one pass through unframed,
+    // draw attributes written inside it too (else they would be written
+    // later into the payload of a node that has gone out, and be lost).
+    DrawAttribIndex& index = context->drawAttribIndex;
+    if (index.m_pBuf == &payload.buffer) index.flushPending();
     if (!payload.buffer.empty()) m_pBuf->appendRange(payload.buffer);
 }
 

@@ -41,6 +41,14 @@ public:
     void flush() override;
 
     bool hasPending() const { return (own.flags & (kDrawAttribInt | kDrawAttribFixed)) != 0; }
+    // Writes pending attributes where the index points (normally the payload
+    // of the node they were written in, which is about to be written out) and
+    // clears the marks.
+    void flushPending() {
+        if (!hasPending()) return;
+        flush();
+        reset();
+    }
 
     int32_t index = -1;
     DrawAttribEntry own;

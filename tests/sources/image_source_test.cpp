@@ -160,3 +160,39 @@ TEST(SourceImage, AFreshContextHasNoPoolToPointInto) {
 }
 
 }  // namespace
+
+namespace {
+
+// Draw attributes written inside an open image or text source used to stay
+// pending with the released source's buffer as their destination, and were
+// lost; they now pass through with the source's record.
+TEST(SourcePassThrough, DrawAttributesWrittenInsideASourceAreKept) {
+    const int sourceTags[] = {69, 70};
+    for (int tag : sourceTags) {
+        SCOPED_TRACE(tag);
+        Serializer* s = nullptr;
+        orvel_test::Bytes doc;
+        orvel_test::Bytes images;
+        std::vector<uint16_t> texts;
+        orvel_test::captureOutput([&] {
+            s = Orvel::Factory::newSerializer(0);
+            s->startDocument();
+            s->startTag(57);
+            s->startTag(tag);
+            s->writeBytes(tag + 8, "AB", 2);
+            s->writeInt(82, 5);
+            s->endTag(tag);
+            s->endTag(57);
+            s->endDocument();
+            doc = orvel_test::documentOf(s);
+            images = orvel_test::imagePoolOf(s);
+            texts = orvel_test::textPoolOf(s);
+            Orvel::Factory::delSerializer(s);
+        });
+        std::string events = orvel_test::traceOf(doc, images, texts);
+        EXPECT_NE(events.find("5:82=5"), std::string::npos) << events;
+        EXPECT_NE(events.find("4:57"), std::string::npos) << events;
+    }
+}
+
+}  // namespace
