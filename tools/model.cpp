@@ -280,6 +280,9 @@ void writeAttrs(Serializer* s, const Item& it) {
 
 // An empty generic container: its end flushes the pending draw-attribute index
 // and writes nothing of its own.
+// The tag inside which orphan draw attributes are given: a byte-array tag.
+const int kOrphanHolderTag = 255;
+
 void flushIndex(Serializer* s) {
     s->startTag(10);
     s->endTag(10);
@@ -323,13 +326,13 @@ void writeBody(Serializer* s, const Item& it) {
         case IK::DrawAttr:
             if (it.orphan) {
                 if (!(it.daFlags & 3)) break;  // cannot be reproduced (documented)
-                // The values are given inside an image-source container, which neither
-                // flushes them nor frames its (empty) payload; the next flush puts the
-                // index record into that closed container's buffer, which is never
-                // written out. Only the table entry remains.
-                s->startTag(69);
+                // The values are given inside a byte-array tag, whose end writes
+                // nothing for an empty payload; the next flush puts the index record
+                // into that closed node's buffer, which is never written out (its
+                // next use empties it). Only the table entry remains.
+                s->startTag(kOrphanHolderTag);
                 writeAttrs(s, it);
-                s->endTag(69);
+                s->endTag(kOrphanHolderTag);
                 flushIndex(s);
             } else if (!(it.daFlags & 3)) {
                 s->startTag(48);

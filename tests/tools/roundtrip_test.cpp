@@ -254,13 +254,21 @@ private:
                     }
                     break;
                 case 23:
-                    // Attribute values given inside a source container are never
-                    // flushed there: the next flush files them in the table only.
+                    // Attribute values given inside a source container pass
+                    // through with its record.
                     s_->startTag(oneOf({69, 70}));
                     attrs();
                     if (chance(50)) image();
                     s_->endTag(69);
                     s_->endTag(70);
+                    // Attribute values given inside a byte-array tag are never
+                    // written there: the next flush files them in the table only.
+                    if (chance(50)) {
+                        s_->startTag(oneOf({200, 255}));
+                        attrs();
+                        s_->endTag(200);
+                        s_->endTag(255);
+                    }
                     break;
                 default:
                     if (chance(30)) {
