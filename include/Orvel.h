@@ -158,7 +158,8 @@ inline const PathData* readPathData(PullParser* parser) {
         return 0;
     }
     if (sizeof(void*) <= sizeof(int)) {
-        return reinterpret_cast<const PathData*>(static_cast<size_t>(static_cast<unsigned int>(parser->getInt())));
+        return reinterpret_cast<const PathData*>(
+            static_cast<size_t>(static_cast<unsigned int>(parser->getInt())));
     }
     return reinterpret_cast<const PathData*>(static_cast<size_t>(parser->getLong()));
 }

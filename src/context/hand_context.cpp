@@ -10,9 +10,9 @@ namespace {
 
 // The least number of document bytes that one value of each pool costs, so
 // that counters read from a document cannot ask for more than it can hold.
-constexpr int64_t kBytesPerFloat = 1;      // a pressure value; a point costs 4 for 2 floats
+constexpr int64_t kBytesPerFloat = 1;  // a pressure value; a point costs 4 for 2 floats
 constexpr int64_t kBytesPerVerb = 1;
-constexpr int64_t kBytesPerStroke = 8;     // points record plus the joined record
+constexpr int64_t kBytesPerStroke = 8;  // points record plus the joined record
 // At least the number of nodes a context embeds (its members and the turn marker).
 constexpr size_t kEmbeddedNodes = 32;
 
@@ -58,7 +58,6 @@ void HandContext::prepareForWrite() {
     textStaging.clear();
 }
 
-
 size_t HandContext::maxChainLength() const { return createdCount() + kEmbeddedNodes; }
 
 void HandContext::abandon(Node* node) {
@@ -77,7 +76,8 @@ float* HandContext::allocFloats(int32_t k) {
 }
 
 uint8_t* HandContext::allocVerbs(int32_t k) {
-    return verbPool_.take(static_cast<size_t>(k), boundedCount(verbsCount.count, readableBytes(), kBytesPerVerb));
+    return verbPool_.take(static_cast<size_t>(k),
+                          boundedCount(verbsCount.count, readableBytes(), kBytesPerVerb));
 }
 
 ::PathData* HandContext::allocPathData() {

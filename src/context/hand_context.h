@@ -149,9 +149,7 @@ public:
     size_t pathDataPoolCapacity() const { return pathDataPool_.capacity(); }
 
     // Bytes the records of a read can come from: the document and the image pool.
-    int64_t readableBytes() const {
-        return static_cast<int64_t>(document.size()) + imagePool.size();
-    }
+    int64_t readableBytes() const { return static_cast<int64_t>(document.size()) + imagePool.size(); }
     // Charges a proxy's hand-over of `length` bytes; false when the budget is spent.
     bool chargeProxyRead(uint32_t length);
 

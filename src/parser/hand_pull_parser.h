@@ -28,7 +28,9 @@ public:
     float getFloat() override { return current_ != nullptr ? current_->value.f : 0.0f; }
     double getDouble() override { return getFloat(); }
     int getBytesLength() override { return current_ != nullptr ? current_->value.bytes.length : 0; }
-    const unsigned char* getBytes() override { return current_ != nullptr ? current_->value.bytes.data : nullptr; }
+    const unsigned char* getBytes() override {
+        return current_ != nullptr ? current_->value.bytes.data : nullptr;
+    }
     long getContext() override { return handleOf(context_); }
 
     HandContext* context() const { return context_; }

@@ -61,7 +61,8 @@ Node* ProxyLatency::pullNext() {
 void Offsets::writeBytes(int, const uint8_t* data, int length) {
     if (length <= 0) return;
     uint32_t n = static_cast<uint32_t>(length) / 4;
-    s_dwSize = static_cast<uint32_t>(tagLength) + static_cast<uint32_t>(varintLength(n)) + static_cast<uint32_t>(length);
+    s_dwSize = static_cast<uint32_t>(tagLength) + static_cast<uint32_t>(varintLength(n)) +
+               static_cast<uint32_t>(length);
     m_pBuf->appendByte(static_cast<uint8_t>(tag));
     writeVarint(*m_pBuf, s_dwSize);
     writeVarint(*m_pBuf, n);

@@ -107,7 +107,8 @@ bool TextSource::fitsPool(uint32_t offset, uint32_t length) const {
 }
 
 void TextSource::pointIntoPool(uint32_t offset, uint32_t length) {
-    setBytes(reinterpret_cast<const uint8_t*>(context->textPool.data()) + offset, static_cast<int32_t>(length));
+    setBytes(reinterpret_cast<const uint8_t*>(context->textPool.data()) + offset,
+             static_cast<int32_t>(length));
 }
 
 void TextSource::writeBytes(int, const uint8_t* data, int length) {
@@ -133,7 +134,8 @@ int TextSource::parse(ByteStream& in) {
         // With no unit in the pool the last field shows 0 and nothing is read.
         unsigned first = pool.size() > 0 && pool.data() != nullptr ? pool.data()[0] : 0;
         printLine("TextSource size:%d, offset:0x%x, total:0x%x:0x%" PRIxPTR ":0x%x data:0x%x\n",
-                  static_cast<int>(length), offset, static_cast<unsigned>(2u * static_cast<uint32_t>(pool.size())),
+                  static_cast<int>(length), offset,
+                  static_cast<unsigned>(2u * static_cast<uint32_t>(pool.size())),
                   reinterpret_cast<uintptr_t>(pool.data()), static_cast<unsigned>(pool.size()), first);
         state = NONE;  // the record is skipped
         return payload.pos;

@@ -14,7 +14,8 @@ constexpr uint8_t kRawMarker = 0x00;
 // values of `width` bytes fit in what follows. Returns false (payload used up)
 // when the record is malformed; `markerSeen` tells whether a marker byte was
 // there to compare.
-bool readRunHeader(HandVolatileNode& node, uint8_t marker, uint32_t width, uint32_t* count, bool* wrongMarker) {
+bool readRunHeader(HandVolatileNode& node, uint8_t marker, uint32_t width, uint32_t* count,
+                   bool* wrongMarker) {
     ByteStream& payload = node.payload;
     *wrongMarker = false;
     bool ok = readVarint(payload, count) && !payload.atEnd();

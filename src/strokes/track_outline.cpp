@@ -63,10 +63,12 @@ void Track::writeStroke(const ::PathData& r) {
     }
     {
         OutputLoan loan(context->pointsNode, m_pBuf);
-        context->pointsNode.writeBytes(50, reinterpret_cast<const uint8_t*>(r.pPoints), byteLength(r.nPointValues));
+        context->pointsNode.writeBytes(50, reinterpret_cast<const uint8_t*>(r.pPoints),
+                                       byteLength(r.nPointValues));
     }
     OutputLoan loan(context->pressureNode, m_pBuf);
-    context->pressureNode.writeBytes(51, reinterpret_cast<const uint8_t*>(r.pPressure), byteLength(r.nPressure));
+    context->pressureNode.writeBytes(51, reinterpret_cast<const uint8_t*>(r.pPressure),
+                                     byteLength(r.nPressure));
     context->pathDataCount.count += 1;
 }
 
@@ -79,7 +81,8 @@ void Outline::writeStroke(const ::PathData& r) {
     payload.buffer.clear();
     {
         OutputLoan loan(context->pointsNode, &payload.buffer);
-        context->pointsNode.writeBytes(50, reinterpret_cast<const uint8_t*>(r.pPoints), byteLength(r.nPointValues));
+        context->pointsNode.writeBytes(50, reinterpret_cast<const uint8_t*>(r.pPoints),
+                                       byteLength(r.nPointValues));
     }
     {
         OutputLoan loan(context->verbsNode, &payload.buffer);

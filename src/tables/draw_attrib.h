@@ -31,7 +31,9 @@ public:
 
 class DrawAttribIndex final : public HandNode {
 public:
-    DrawAttribIndex(int32_t tag, HandContext* context) : HandNode(tag, context) { own = DrawAttribEntry{0, 0, 0, 0}; }
+    DrawAttribIndex(int32_t tag, HandContext* context) : HandNode(tag, context) {
+        own = DrawAttribEntry{0, 0, 0, 0};
+    }
     void reset() override { own.flags = 0; }
     int parse(ByteStream& in) override;
     Node* pullNext() override;

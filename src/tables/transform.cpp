@@ -38,7 +38,8 @@ int TransformIndex::parse(ByteStream& in) {
     index = static_cast<int32_t>(i);
     const SlotTable<TransformEntry>& table = context->transformTable.table;
     if (!complete || i >= table.count()) {
-        printLine("TransformIndex index:%d, total:%d\n", static_cast<int>(i), static_cast<int>(table.count()));
+        printLine("TransformIndex index:%d, total:%d\n", static_cast<int>(i),
+                  static_cast<int>(table.count()));
         state = ERROR;
         return 0;
     }

@@ -51,7 +51,8 @@ Bytes imagePoolOf(Serializer* s);
 std::vector<uint16_t> textPoolOf(Serializer* s);
 
 // Parses doc (copied) on a fresh parser and returns its trace.
-std::string traceOf(const Bytes& doc, const Bytes& imagePool = {}, const std::vector<uint16_t>& textPool = {});
+std::string traceOf(const Bytes& doc, const Bytes& imagePool = {},
+                    const std::vector<uint16_t>& textPool = {});
 
 }  // namespace orvel_test
 
