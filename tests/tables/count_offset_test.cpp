@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "nodes/record_fixtures.h"
+#include "tables/table_read_case.h"
 
 namespace orvel_test {
 namespace {
@@ -68,25 +69,9 @@ TEST_F(CountWriteTest, CountersAndOffsetsCarryOverUntilReset) {
     EXPECT_EQ(toHex(third.document), "00 02 60 01");
 }
 
-struct ReadCase {
-    const char* name;
-    const char* body;
-    const char* trace;
-    const char* line;
-};
-
-void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
-
 class CountReadTest : public testing::TestWithParam<ReadCase> {};
 
-TEST_P(CountReadTest, Reads) {
-    const ReadCase& c = GetParam();
-    Reading r = readBody(hex(c.body));
-    EXPECT_EQ(r.trace, c.trace);
-    if (*c.line != '\0') {
-        EXPECT_THAT(r.output, HasSubstr(c.line));
-    }
-}
+TEST_P(CountReadTest, Reads) { expectRead(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(
     Tables, CountReadTest,

@@ -10,6 +10,7 @@
 
 #include "nodes/record_fixtures.h"
 #include "tables/slot_table.h"
+#include "tables/table_read_case.h"
 
 namespace orvel_test {
 namespace {
@@ -230,26 +231,9 @@ TEST_F(DrawAttribWriteTest, FractionFixedPoint) {
     }
 }
 
-// Tables and index records read from bytes.
-struct ReadCase {
-    const char* name;
-    const char* body;
-    const char* trace;
-    const char* line;  // "" when nothing in particular is printed
-};
-
-void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
-
 class DrawAttribReadTest : public testing::TestWithParam<ReadCase> {};
 
-TEST_P(DrawAttribReadTest, Reads) {
-    const ReadCase& c = GetParam();
-    Reading r = readBody(hex(c.body));
-    EXPECT_EQ(r.trace, c.trace);
-    if (*c.line != '\0') {
-        EXPECT_THAT(r.output, HasSubstr(c.line));
-    }
-}
+TEST_P(DrawAttribReadTest, Reads) { expectRead(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(
     Tables, DrawAttribReadTest,

@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "nodes/record_fixtures.h"
+#include "tables/table_read_case.h"
 
 namespace orvel_test {
 namespace {
@@ -159,25 +160,9 @@ TEST_F(TransformWriteTest, TableCarriesOverToTheNextDocument) {
     EXPECT_EQ(floatsOf(r.events[5].bytes), kMatrix);
 }
 
-struct ReadCase {
-    const char* name;
-    std::string body;
-    const char* trace;
-    const char* line;
-};
-
-void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
-
 class TransformReadTest : public testing::TestWithParam<ReadCase> {};
 
-TEST_P(TransformReadTest, Reads) {
-    const ReadCase& c = GetParam();
-    Reading r = readBody(hex(c.body));
-    EXPECT_EQ(r.trace, c.trace);
-    if (*c.line != '\0') {
-        EXPECT_THAT(r.output, HasSubstr(c.line));
-    }
-}
+TEST_P(TransformReadTest, Reads) { expectRead(GetParam()); }
 
 const std::string kTable = std::string("04 18 ") + kEntryHex;
 
