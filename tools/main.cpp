@@ -9,6 +9,10 @@
 // Exit status: 0 success, 1 a damaged document, bad JSON or a file error,
 // 2 a usage error, 3 (to-json --strict) a JSON form that does not give the
 // document back byte for byte.
+//
+// The command line is parsed by CLI11: each command is registered by one add*
+// function below (listed in kCommands), which declares its options and names
+// the function that runs it.
 #include <Orvel.h>
 #include <pthread.h>
 #include <unistd.h>
@@ -18,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "cli_help.h"
 #include "decode.h"
 #include "json_form.h"
 #include "model.h"
@@ -30,77 +35,50 @@ using namespace ot;
 
 namespace {
 
-const char* kUsage =
-    "usage: orvel [--verbose] COMMAND [ARGS]\n"
-    "\n"
-    "Reads and writes Orvel ink documents.\n"
-    "\n"
-    "commands:\n"
-    "  dump DOC       print the parser's events as an indented tree\n"
-    "  to-json DOC    write the document as JSON (the form of docs/json.md)\n"
-    "  from-json IN   write a document from its JSON form\n"
-    "  svg DOC        render the ink as SVG\n"
-    "  stat DOC       print section sizes, record counts, strokes and tables\n"
-    "\n"
-    "options:\n"
-    "  -h, --help     show help (orvel COMMAND --help for a command)\n"
-    "  --version      show the version\n"
-    "  -v, --verbose  show the library's own output lines on standard error\n"
-    "\n"
+// The long help of each command (orvel COMMAND --help), after its options.
+const char* kDumpHelp =
+    "Prints every event of the library's pull parser, one line each, indented by\n"
+    "nesting: the byte offset of the record (img:... inside the image pool), the\n"
+    "event, the tag with its class, and the value. Byte runs show their length and\n"
+    "first bytes, texts are decoded from UTF-16LE, images show their kind, strokes\n"
+    "their point, pressure and verb counts and first points.\n"
+    "On a damaged document the ERROR event is followed by the library's message and\n"
+    "the byte position on standard error, and the exit status is 1.";
+
+const char* kToJsonHelp =
+    "Writes the document as JSON (docs/json.md): the serializer calls that write it.\n"
+    "The result is replayed in memory and compared with the input; when the replay\n"
+    "would not give the same document and pools byte for byte a warning is printed\n"
+    "(with --strict the exit status is then 3). --no-check skips the comparison.";
+
+const char* kFromJsonHelp =
+    "Writes the document described by the JSON file IN through the library's\n"
+    "serializer. The pools go to --images-out and --texts-out, by default DOC.images\n"
+    "and DOC.texts (written when not empty). Without -o the document goes to\n"
+    "standard output (not to a terminal). IN may be - for standard input.";
+
+const char* kSvgHelp =
+    "Renders the ink: tracks as segments whose width follows the pressure, outlines\n"
+    "as closed shapes, rectangles as outlines, with the transforms of the enclosing\n"
+    "containers applied. The integer draw attribute gives the colour (0xRRGGBB), the\n"
+    "fractional one the base width. The viewBox fits the content.";
+
+const char* kStatHelp =
+    "Prints the sizes of the header, the global and the local section and the pools,\n"
+    "the number of records of each tag (in the document and in the image pool), the\n"
+    "strokes, points, pressure values and verb bytes, and the tables and counters.";
+
+const char* kToolFooter =
+    "orvel COMMAND --help tells more about a command.\n"
     "A document's image and text pools are read from --images FILE and --texts FILE,\n"
     "or from DOC.images and DOC.texts when those files exist.\n"
     "\n"
     "exit status: 0 success, 1 damaged document, bad JSON or file error,\n"
     "2 usage error, 3 to-json --strict found that the JSON would not give the\n"
-    "document back byte for byte.\n";
-
-struct CmdHelp {
-    const char* name;
-    const char* text;
-};
-
-const CmdHelp kCmdHelp[] = {
-    {"dump",
-     "usage: orvel dump DOC [--images FILE] [--texts FILE] [-v]\n"
-     "\n"
-     "Prints every event of the library's pull parser, one line each, indented by\n"
-     "nesting: the byte offset of the record (img:... inside the image pool), the\n"
-     "event, the tag with its class, and the value. Byte runs show their length and\n"
-     "first bytes, texts are decoded from UTF-16LE, images show their kind, strokes\n"
-     "their point, pressure and verb counts and first points.\n"
-     "On a damaged document the ERROR event is followed by the library's message and\n"
-     "the byte position on standard error, and the exit status is 1.\n"},
-    {"to-json",
-     "usage: orvel to-json DOC [--images FILE] [--texts FILE] [-o OUT] [--strict] [--no-check]\n"
-     "\n"
-     "Writes the document as JSON (docs/json.md): the serializer calls that write it.\n"
-     "The result is replayed in memory and compared with the input; when the replay\n"
-     "would not give the same document and pools byte for byte a warning is printed\n"
-     "(with --strict the exit status is then 3). --no-check skips the comparison.\n"},
-    {"from-json",
-     "usage: orvel from-json IN [-o DOC] [--images-out FILE] [--texts-out FILE]\n"
-     "\n"
-     "Writes the document described by the JSON file IN through the library's\n"
-     "serializer. The pools go to --images-out and --texts-out, by default DOC.images\n"
-     "and DOC.texts (written when not empty). Without -o the document goes to\n"
-     "standard output (not to a terminal). IN may be - for standard input.\n"},
-    {"svg",
-     "usage: orvel svg DOC [--images FILE] [--texts FILE] [-o OUT.svg]\n"
-     "\n"
-     "Renders the ink: tracks as segments whose width follows the pressure, outlines\n"
-     "as closed shapes, rectangles as outlines, with the transforms of the enclosing\n"
-     "containers applied. The integer draw attribute gives the colour (0xRRGGBB), the\n"
-     "fractional one the base width. The viewBox fits the content.\n"},
-    {"stat",
-     "usage: orvel stat DOC [--images FILE] [--texts FILE]\n"
-     "\n"
-     "Prints the sizes of the header, the global and the local section and the pools,\n"
-     "the number of records of each tag (in the document and in the image pool), the\n"
-     "strokes, points, pressure values and verb bytes, and the tables and counters.\n"},
-};
+    "document back byte for byte.";
 
 int usageError(const std::string& msg) {
-    std::fprintf(stderr, "orvel: %s (try 'orvel --help')\n", msg.c_str());
+    std::fputs(usageLine(msg).c_str(), stderr);
     return 2;
 }
 
@@ -109,11 +87,12 @@ int fileError(const std::string& msg) {
     return 1;
 }
 
+// The command line's values: the input file (DOC or IN), the output files and
+// the flags.
 struct Args {
-    std::string cmd;
-    std::vector<std::string> pos;
+    std::string in;
     std::string out, images, texts, imagesOut, textsOut;
-    bool help = false, verbose = false, strict = false, noCheck = false;
+    bool verbose = false, strict = false, noCheck = false;
 };
 
 // The library's progress lines, which say nothing about a failure.
@@ -136,7 +115,7 @@ std::string diagnosticLines(const std::string& lines) {
 }
 
 bool loadDoc(const Args& a, Doc& d, std::string& err) {
-    const std::string& path = a.pos[0];
+    const std::string& path = a.in;
     if (!readFile(path, d.bytes, err)) return false;
     std::string img = a.images, txt = a.texts;
     if (img.empty() && path != "-" && fileExists(path + ".images")) img = path + ".images";
@@ -341,8 +320,8 @@ int cmdDump(const Args& a) {
             } else {
                 where = "error (the tool's reading of the bytes finds none here; position unknown)";
             }
-            std::fprintf(stderr, "orvel: %s: %s\n", a.pos[0].c_str(), where.c_str());
-            if (!lib.empty()) std::fprintf(stderr, "orvel: %s: library: %s\n", a.pos[0].c_str(), lib.c_str());
+            std::fprintf(stderr, "orvel: %s: %s\n", a.in.c_str(), where.c_str());
+            if (!lib.empty()) std::fprintf(stderr, "orvel: %s: library: %s\n", a.in.c_str(), lib.c_str());
             status = 1;
             break;
         }
@@ -350,7 +329,7 @@ int cmdDump(const Args& a) {
         if (sync && ex && ex->event == Orvel::ERROR) break;  // not reached: an ERROR ends above
         if (!sync && events > d.expect.size() + 100000) {
             std::fprintf(stderr, "orvel: %s: stopped after %zu events: the parser does not come to an end\n",
-                         a.pos[0].c_str(), events);
+                         a.in.c_str(), events);
             status = 1;
             break;
         }
@@ -359,12 +338,12 @@ int cmdDump(const Args& a) {
         ev = p->next();
     }
     std::fflush(out);
-    if (!desync.empty()) std::fprintf(stderr, "orvel: %s: warning: %s\n", a.pos[0].c_str(), desync.c_str());
+    if (!desync.empty()) std::fprintf(stderr, "orvel: %s: warning: %s\n", a.in.c_str(), desync.c_str());
     if (status == 0 && !d.ok && d.expect.back().event == Orvel::ERROR)
         std::fprintf(
             stderr,
             "orvel: %s: warning: the tool reads an error that the library did not report: at %s: %s\n",
-            a.pos[0].c_str(), posText(d.errOff, d.errInPool).c_str(), d.error.c_str());
+            a.in.c_str(), posText(d.errOff, d.errInPool).c_str(), d.error.c_str());
     Orvel::Factory::delPullParser(p);
     dropLibraryLines();
     (void)strokeUnchecked;
@@ -403,17 +382,17 @@ int cmdToJson(const Args& a) {
     decodeDocument(d);
     ItemDoc items;
     std::vector<std::string> warnings;
-    if (!toItems(d, items, err, warnings)) return fileError(a.pos[0] + ": " + err);
+    if (!toItems(d, items, err, warnings)) return fileError(a.in + ": " + err);
     std::string text = itemsToJson(items);
     for (const std::string& w : warnings)
-        std::fprintf(stderr, "orvel: %s: warning: %s\n", a.pos[0].c_str(), w.c_str());
+        std::fprintf(stderr, "orvel: %s: warning: %s\n", a.in.c_str(), w.c_str());
     int status = 0;
     if (!a.noCheck) {
         ItemDoc back;
         std::string e2;
         if (!jsonToItems(text, back, e2)) {
-            std::fprintf(stderr, "orvel: %s: warning: the JSON form does not read back: %s\n",
-                         a.pos[0].c_str(), e2.c_str());
+            std::fprintf(stderr, "orvel: %s: warning: the JSON form does not read back: %s\n", a.in.c_str(),
+                         e2.c_str());
             if (a.strict) status = 3;
         } else {
             Output o;
@@ -424,7 +403,7 @@ int cmdToJson(const Args& a) {
                 std::fprintf(
                     stderr,
                     "orvel: %s: warning: the JSON form does not give the document back byte for byte: %s\n",
-                    a.pos[0].c_str(), diff.c_str());
+                    a.in.c_str(), diff.c_str());
                 if (a.strict) status = 3;
             }
         }
@@ -437,10 +416,9 @@ int cmdToJson(const Args& a) {
 int cmdFromJson(const Args& a) {
     std::vector<uint8_t> raw;
     std::string err;
-    if (!readFile(a.pos[0], raw, err)) return fileError(err);
+    if (!readFile(a.in, raw, err)) return fileError(err);
     ItemDoc items;
-    if (!jsonToItems(std::string(raw.begin(), raw.end()), items, err))
-        return fileError(a.pos[0] + ": " + err);
+    if (!jsonToItems(std::string(raw.begin(), raw.end()), items, err)) return fileError(a.in + ": " + err);
     Output o;
     replay(items, o);
     dropLibraryLines();
@@ -455,12 +433,12 @@ int cmdFromJson(const Args& a) {
     } else {
         if (imgOut.empty() && !o.images.empty())
             return fileError(
-                a.pos[0] +
+                a.in +
                 strprintf(": the document has an image pool of %zu bytes: give --images-out FILE or -o DOC",
                           o.images.size()));
         if (txtOut.empty() && !o.texts.empty())
             return fileError(
-                a.pos[0] +
+                a.in +
                 strprintf(": the document has a text pool of %zu units: give --texts-out FILE or -o DOC",
                           o.texts.size()));
     }
@@ -482,7 +460,7 @@ int cmdSvg(const Args& a) {
     std::string err;
     if (!loadDoc(a, d, err)) return fileError(err);
     if (!decodeDocument(d))
-        return fileError(strprintf("%s: error at %s: %s", a.pos[0].c_str(),
+        return fileError(strprintf("%s: error at %s: %s", a.in.c_str(),
                                    posText(d.errOff, d.errInPool).c_str(), d.error.c_str()));
     std::string svg = renderSvg(d);
     if (!writeFile(a.out.empty() ? "-" : a.out, svg.data(), svg.size(), err)) return fileError(err);
@@ -494,106 +472,124 @@ int cmdStat(const Args& a) {
     std::string err;
     if (!loadDoc(a, d, err)) return fileError(err);
     bool ok = decodeDocument(d);
-    std::string r = statReport(d, a.pos[0]);
+    std::string r = statReport(d, a.in);
     std::fputs(r.c_str(), toolOut());
     std::fflush(toolOut());
     if (!ok)
-        return fileError(strprintf("%s: error at %s: %s", a.pos[0].c_str(),
+        return fileError(strprintf("%s: error at %s: %s", a.in.c_str(),
                                    posText(d.errOff, d.errInPool).c_str(), d.error.c_str()));
     return 0;
 }
 
-}  // namespace
+// The command line. Every command's options land in the one Args (only one
+// command runs), and the command chosen sets `command`.
+struct Cli {
+    CLI::App app{"Reads and writes Orvel ink documents.", "orvel"};
+    Args args;
+    int (*command)(const Args&) = nullptr;
+};
 
-static int run(int argc, char** argv) {
-    Args a;
-    std::vector<std::string> args(argv + 1, argv + argc);
+CLI::App* addCommand(Cli& cli, const char* name, const char* summary, const char* details,
+                     int (*command)(const Args&)) {
+    CLI::App* c = cli.app.add_subcommand(name, summary);
+    c->group("commands");
+    c->get_help_ptr()->group("options");
+    c->footer(details);
+    c->add_flag("-v,--verbose", cli.args.verbose, "show the library's own output lines on standard error");
+    c->callback([&cli, command] { cli.command = command; });
+    return c;
+}
+
+// DOC and its pools, for the commands that read a document.
+void addDocInput(CLI::App* c, Args& a) {
+    c->add_option("DOC", a.in, "the document (- for standard input)")->required();
+    c->add_option("--images", a.images, "the image pool (default: DOC.images when it exists)")
+        ->type_name("FILE");
+    c->add_option("--texts", a.texts, "the text pool (default: DOC.texts when it exists)")->type_name("FILE");
+}
+
+void addOutput(CLI::App* c, Args& a, const char* what) {
+    c->add_option("-o,--output", a.out, what)->type_name("OUT");
+}
+
+void addDump(Cli& cli) {
+    CLI::App* c =
+        addCommand(cli, "dump", "print the parser's events as an indented tree", kDumpHelp, cmdDump);
+    addDocInput(c, cli.args);
+}
+
+void addToJson(Cli& cli) {
+    CLI::App* c = addCommand(cli, "to-json", "write the document as JSON (the form of docs/json.md)",
+                             kToJsonHelp, cmdToJson);
+    addDocInput(c, cli.args);
+    addOutput(c, cli.args, "write the JSON to OUT (default: standard output)");
+    c->add_flag("--strict", cli.args.strict,
+                "exit with status 3 when the JSON would not give the document back");
+    c->add_flag("--no-check", cli.args.noCheck, "skip the comparison of the replayed JSON with the input");
+}
+
+void addFromJson(Cli& cli) {
+    CLI::App* c =
+        addCommand(cli, "from-json", "write a document from its JSON form", kFromJsonHelp, cmdFromJson);
+    c->add_option("IN", cli.args.in, "the JSON file (- for standard input)")->required();
+    addOutput(c, cli.args, "write the document to OUT (default: standard output)");
+    c->add_option("--images-out", cli.args.imagesOut, "write the image pool to FILE")->type_name("FILE");
+    c->add_option("--texts-out", cli.args.textsOut, "write the text pool to FILE")->type_name("FILE");
+}
+
+void addSvg(Cli& cli) {
+    CLI::App* c = addCommand(cli, "svg", "render the ink as SVG", kSvgHelp, cmdSvg);
+    addDocInput(c, cli.args);
+    addOutput(c, cli.args, "write the SVG to OUT (default: standard output)");
+}
+
+void addStat(Cli& cli) {
+    CLI::App* c =
+        addCommand(cli, "stat", "print section sizes, record counts, strokes and tables", kStatHelp, cmdStat);
+    addDocInput(c, cli.args);
+}
+
+// The commands in the order of `orvel --help`; a new command adds its function here.
+void (*const kCommands[])(Cli&) = {addDump, addToJson, addFromJson, addSvg, addStat};
+
+int run(int argc, char** argv) {
+    Cli cli;
+    cli.app.formatter(std::make_shared<HelpFormatter>());
+    cli.app.option_defaults()->group("options");
+    cli.app.set_help_flag("-h,--help", "show help (orvel COMMAND --help for a command)");
+    cli.app.require_subcommand(0, 1);
     bool version = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& s = args[i];
-        auto value = [&](std::string& dst) -> bool {
-            if (i + 1 >= args.size()) return false;
-            dst = args[++i];
-            return true;
-        };
-        if (s == "-h" || s == "--help") {
-            a.help = true;
-        } else if (s == "--version") {
-            version = true;
-        } else if (s == "-v" || s == "--verbose") {
-            a.verbose = true;
-        } else if (s == "--strict") {
-            a.strict = true;
-        } else if (s == "--no-check") {
-            a.noCheck = true;
-        } else if (s == "-o" || s == "--output") {
-            if (!value(a.out)) return usageError(s + " needs a file name");
-        } else if (s == "--images") {
-            if (!value(a.images)) return usageError(s + " needs a file name");
-        } else if (s == "--texts") {
-            if (!value(a.texts)) return usageError(s + " needs a file name");
-        } else if (s == "--images-out") {
-            if (!value(a.imagesOut)) return usageError(s + " needs a file name");
-        } else if (s == "--texts-out") {
-            if (!value(a.textsOut)) return usageError(s + " needs a file name");
-        } else if (s.size() > 1 && s[0] == '-') {
-            return usageError("unknown option '" + s + "'");
-        } else if (a.cmd.empty()) {
-            a.cmd = s;
-        } else {
-            a.pos.push_back(s);
-        }
+    cli.app.add_flag("--version", version, "show the version");
+    cli.app.add_flag("-v,--verbose", cli.args.verbose,
+                     "show the library's own output lines on standard error");
+    cli.app.footer(kToolFooter);
+    for (auto add : kCommands) add(cli);
+    try {
+        cli.app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        std::fputs(cli.app.help().c_str(), stdout);
+        return 0;
+    } catch (const CLI::ExtrasError& e) {
+        // Before a command only flags come, so the first other word is the command.
+        for (int i = 1; i < argc && cli.app.get_subcommands().empty(); ++i)
+            if (argv[i][0] != '-') return usageError(std::string("unknown command '") + argv[i] + "'");
+        return usageError(e.what());
+    } catch (const CLI::ParseError& e) {
+        return usageError(e.what());
     }
-    if (version && a.cmd.empty()) {
+    if (!cli.command) {
+        if (!version) return usageError("no command given");
         std::printf("orvel %s\n", Orvel::ORVEL_VERSION);
         return 0;
     }
-    if (a.cmd.empty()) {
-        if (a.help) {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-        return usageError("no command given");
-    }
-    const CmdHelp* ch = nullptr;
-    for (const CmdHelp& h : kCmdHelp)
-        if (a.cmd == h.name) ch = &h;
-    if (!ch) return usageError("unknown command '" + a.cmd + "'");
-    if (a.help) {
-        std::fputs(ch->text, stdout);
-        return 0;
-    }
     if (version) return usageError("--version takes no command");
-    if (a.pos.size() != 1)
-        return usageError(a.cmd + (a.pos.empty() ? ": missing input file" : ": too many arguments"));
-    bool docCmd = a.cmd != "from-json";
-    if (docCmd && (!a.imagesOut.empty() || !a.textsOut.empty()))
-        return usageError(a.cmd + ": --images-out/--texts-out belong to from-json");
-    if (!docCmd && (!a.images.empty() || !a.texts.empty()))
-        return usageError("from-json: --images/--texts belong to the reading commands");
-    if ((a.strict || a.noCheck) && a.cmd != "to-json")
-        return usageError(a.cmd + ": --strict/--no-check belong to to-json");
-    if (!a.out.empty() && (a.cmd == "dump" || a.cmd == "stat"))
-        return usageError(a.cmd + ": -o is not an option of this command");
 
-    setupToolIo(a.verbose);
-    int rc;
-    if (a.cmd == "dump")
-        rc = cmdDump(a);
-    else if (a.cmd == "to-json")
-        rc = cmdToJson(a);
-    else if (a.cmd == "from-json")
-        rc = cmdFromJson(a);
-    else if (a.cmd == "svg")
-        rc = cmdSvg(a);
-    else
-        rc = cmdStat(a);
+    setupToolIo(cli.args.verbose);
+    int rc = cli.command(cli.args);
     dropLibraryLines();
     std::fflush(toolOut());
     return rc;
 }
-
-namespace {
 
 struct Call {
     int argc;

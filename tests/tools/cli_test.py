@@ -182,6 +182,7 @@ def test_help_version():
         check(cmd in out, "--help does not name %s" % cmd)
         p = run([cmd, "--help"], expect=0)
         check(p.stdout.decode().startswith("usage: orvel " + cmd), "%s --help: %r" % (cmd, p.stdout[:100]))
+        check(b"--verbose" in p.stdout, "%s --help does not list --verbose" % cmd)
     p = run(["--version"], expect=0)
     check(p.stdout.decode() == "orvel %s\n" % project_version(), "--version: %r" % p.stdout)
 
@@ -200,6 +201,10 @@ def test_usage_errors():
         ["dump", work("small.orvel"), "--images-out", "a"],
         ["svg", work("small.orvel"), "--strict"],
         ["stat", work("small.orvel"), "-o", "x"],
+        ["--bogus"],
+        ["-v", "frobnicate"],
+        ["dump", work("small.orvel"), "--version"],
+        ["dump", work("small.orvel"), "stat", work("small.orvel")],
     ]
     for args in cases:
         p = run(args, expect=2)
