@@ -1,7 +1,9 @@
 # What `cmake --install` puts under the prefix:
 #   include/Orvel.h
 #   lib/liborvel.so.X.Y.Z with liborvel.so.X and liborvel.so (Linux), or
-#   bin/Orvel.dll with its import library in lib/ (Windows)
+#   bin/Orvel.dll with its import libraries in lib/ (Windows): libOrvel.dll.a
+#     for MinGW hosts, and Orvel.lib with Orvel.def for hosts built with
+#     Microsoft's compiler (MinGW builds, cmake/OrvelMsvcImportLib.cmake)
 #   lib/cmake/Orvel/   the CMake package: find_package(Orvel) -> Orvel::orvel
 #   lib/pkgconfig/orvel.pc
 # Included at the end of the top-level CMakeLists.txt, after every target.
@@ -20,6 +22,9 @@ install(TARGETS orvel EXPORT OrvelTargets
     ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
     INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/include/Orvel.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+if(TARGET orvel_msvc_import_lib)
+    install(FILES ${ORVEL_MSVC_IMPORT_LIB} ${ORVEL_DEF_FILE} DESTINATION ${CMAKE_INSTALL_LIBDIR})
+endif()
 
 # The command-line tool goes beside the library when it is part of the build
 # (so this file is included after add_subdirectory(tools)).

@@ -1,4 +1,5 @@
 #include "Orvel.h"
+#include "boundary/msvc_abi.h"
 #include "boundary/output.h"
 #include "parser/hand_pull_parser.h"
 #include "serializer/hand_serializer.h"
@@ -15,11 +16,13 @@ PullParser* Factory::newPullParser(long handle) {
 
 void Factory::delPullParser(PullParser* parser) {
     orvel::printLine("\n####delete PullParser\n\n");
-    delete parser;
+    if (!orvel::deleteMsvcFront(parser)) delete parser;
 }
 
 Serializer* Factory::newSerializer(long handle) { return new orvel::HandSerializer(handle); }
 
-void Factory::delSerializer(Serializer* serializer) { delete serializer; }
+void Factory::delSerializer(Serializer* serializer) {
+    if (!orvel::deleteMsvcFront(serializer)) delete serializer;
+}
 
 }  // namespace Orvel
