@@ -13,9 +13,9 @@
 //   it is null, so typeid and dynamic_cast on a front object report that it
 //   has none instead of reading foreign data.
 // - An exception of this library cannot unwind through the host's frames.
-//   Every entry point and operation catches them: the factory entry points
-//   give null, and an operation that fails marks its front failed (see
-//   OnFailure).
+//   The entry points and every operation that can fail catch them: the
+//   factory entry points give null, and an operation that fails marks its
+//   front failed (see OnFailure).
 // The operations themselves agree: thiscall with callee cleanup, float and
 // double results in st(0), long long in EDX:EAX.
 #if defined(_WIN32) && defined(__i386__) && defined(__GNUC__)
@@ -40,7 +40,7 @@ struct Front {
 };
 
 // How an operation of a front treats failures (only running out of memory
-// throws, and the length error of a byte array that would pass 2 GiB):
+// throws, and the length error of a byte array grown past its limit):
 // - Plain: cannot fail, forwarded as it is.
 // - Mark: forwarded; when it throws, the front becomes failed.
 // - Skip: while the front is failed, not forwarded and the result is the
