@@ -1,8 +1,7 @@
-// The tool's own walk over the raw bytes of a document: every record with its
-// position, the global tables, and the events the library's pull parser is
-// expected to report for it. It follows the record framing of the tag
-// catalogue and the library's reading rules, and it never reads outside the
-// bytes it is given.
+// A decoded document as a tree of records, built from the record framer's
+// walk (record_framer.h), with the global tables and the parser events
+// expected for it: the form that the item model (model.h) converts from.
+// The tool's commands stream instead and never build it.
 #ifndef ORVEL_TOOL_DECODE_H
 #define ORVEL_TOOL_DECODE_H
 
@@ -11,39 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "expected_events.h"
+#include "record_framer.h"
+
 namespace ot {
 
-enum class RK {
-    Container,       // Trunk (10-47, 51, 52, 57-61, 71, 85-95)
-    Shape,           // TrunkShape 56
-    Candidate,       // TrunkCandidate 72 (read through a proxy, or inline)
-    Proxy,           // ProxyLatency 127; kids[0] is the referenced record
-    Int,             // 9, 63, 75, 96-111
-    Float,           // 62, 64, 65, 76, 112-126
-    Array,           // 128-255
-    Void,            // 73, 74
-    Offsets,         // 66
-    Rect,            // 54, 2
-    DrawIndex,       // 48 (and 79-82)
-    TransformIndex,  // 49
-    Points,          // 50 or 67 with nothing paired
-    Track,           // points 50/67 + pressure 51
-    PointsVerbs,     // points 50/67 + verbs 52 (an outline's content)
-    Image,           // 69, 77 (index form) and 55 (offset form)
-    Text,            // 70, 78 (index form) and 53 (offset form)
-    DrawTable,       // 3
-    TransformTable,  // 4
-    Count,           // 5-8
-    OffsetTable,     // 68
-    BareStroke,  // a record of tag 83 or 84 (never written): an empty byte run, then its payload's records
-};
-
-struct DrawEntry {
-    int32_t intValue = 0;
-    uint16_t fixed = 0;
-    uint8_t spare = 0;
-    uint8_t flags = 0;
-};
+using RK = RecordKind;
 
 struct Rec {
     RK kind = RK::Container;
@@ -71,18 +43,6 @@ struct Rec {
     std::array<uint32_t, 6> xf{};
 };
 
-// One expected parser event.
-struct Expect {
-    int event = 0;  // Orvel event codes
-    int tag = 0;
-    const Rec* rec = nullptr;  // the record (null for the document events)
-    int depth = 0;
-    int valueType = 0;  // the value type the library reports (VALUE events)
-    std::string note;   // ERROR: the tool's message
-    size_t off = 0;
-    bool inPool = false;
-};
-
 struct Doc {
     std::vector<uint8_t> bytes;
     std::vector<uint8_t> images;
@@ -99,7 +59,6 @@ struct Doc {
     std::vector<uint32_t> offsets;
     uint32_t counts[4] = {0, 0, 0, 0};  // tags 5, 6, 7, 8
     bool haveCount[4] = {false, false, false, false};
-    size_t drawTables = 0, xformTables = 0, offsetTables = 0;  // how many table records were read
 
     // The first error, if any.
     bool ok = true;
@@ -116,11 +75,6 @@ struct Doc {
 
 // Walks d.bytes with d.images and d.texts as the pools. Returns d.ok.
 bool decodeDocument(Doc& d);
-
-// "0x001c" or "img:0x001c".
-std::string offText(size_t off, bool inPool);
-// "byte 28 (0x001c)" or "image-pool byte 28 (img:0x001c)".
-std::string posText(size_t off, bool inPool);
 
 }  // namespace ot
 

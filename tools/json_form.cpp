@@ -335,7 +335,7 @@ struct Reader {
         if (!j.is_array()) return fail(path, "expected an array, got " + kindName(j));
         out.clear();
         for (size_t i = 0; i < j.size(); ++i) {
-            float f;
+            float f = 0.0f;
             if (!getRanged(j[i], path + "/" + std::to_string(i), lo, hi, range, f, hiIncl)) return false;
             out.push_back(f);
         }

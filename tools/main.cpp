@@ -176,13 +176,13 @@ std::string pointsPreview(const float* p, int nValues, const float* pr, int npr,
 std::string valueText(PullParser* p, const Expect* ex, bool& strokeUnchecked) {
     int tag = p->getTag();
     int vt = p->getValueType();
-    if ((tag == Orvel::TAG_TRACK || tag == Orvel::TAG_OUTLINE) && vt == Orvel::VALUE_BYTES && ex && ex->rec &&
-        ex->rec->kind == RK::BareStroke)
+    if ((tag == Orvel::TAG_TRACK || tag == Orvel::TAG_OUTLINE) && vt == Orvel::VALUE_BYTES && ex &&
+        ex->fromRecord && ex->kind == RecordKind::BareStroke)
         return strprintf(
             "a record of tag %d read by its framing alone (the library never writes one), %zu payload bytes",
-            tag, ex->rec->len);
+            tag, ex->length);
     if ((tag == Orvel::TAG_TRACK || tag == Orvel::TAG_OUTLINE) && vt == Orvel::VALUE_INT) {
-        bool safe = ex && ex->rec && (ex->rec->kind == RK::Track || ex->rec->kind == RK::PointsVerbs);
+        bool safe = ex && ex->fromRecord && (ex->kind == RecordKind::Track || ex->kind == RecordKind::PointsVerbs);
         if (!safe) {
             strokeUnchecked = true;
             return strprintf("int %d (stroke record not read: the tool's reading of the bytes disagrees)",

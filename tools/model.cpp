@@ -123,7 +123,7 @@ struct Converter {
         switch (r.kind) {
             case RK::DrawTable:
             case RK::TransformTable:
-            case RK::Count:
+            case RK::Counter:
             case RK::OffsetTable:
                 if (!top)
                     return fail(r, strprintf("a table record (tag %d) inside a container: the serializer "
@@ -169,7 +169,7 @@ struct Converter {
                 it.kind = IK::Container;
                 if (!list(r.kids, it.children, false)) return false;
                 break;
-            case RK::Int:
+            case RK::Integer:
                 it.kind = IK::Int;
                 it.i = int32_t(r.u);
                 break;
@@ -177,7 +177,7 @@ struct Converter {
                 it.kind = IK::Float;
                 it.fbits = r.fbits;
                 break;
-            case RK::Array:
+            case RK::ByteArray:
             case RK::Void:
             case RK::Offsets:
                 it.kind = IK::Bytes;

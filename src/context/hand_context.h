@@ -10,6 +10,7 @@
 
 #include "Orvel.h"
 #include "codec/byte_stream.h"
+#include "context/read_limits.h"
 #include "context/shared_buffer.h"
 #include "nodes/byte_run_nodes.h"
 #include "nodes/node.h"
@@ -22,17 +23,6 @@
 #include "tables/transform.h"
 
 namespace orvel {
-
-// Nesting deeper than any real document; bounds the open nodes one document
-// can tie up while it is read.
-constexpr uint32_t kMaxNesting = 100000;
-// Proxies inside records reached through proxies; a deeper chain is a loop
-// or an attack (recursion bounds of this order are common in binary formats).
-constexpr uint32_t kMaxProxyChain = 100;
-// Bytes read through proxies, as a multiple of the bytes given (document and
-// image pool), so that proxies that point at the same records again and
-// again cannot make a read take more than linear time.
-constexpr int64_t kProxyReadFactor = 8;
 
 class Context {
 public:

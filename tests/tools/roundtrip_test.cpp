@@ -309,9 +309,9 @@ Check eventsAgree(const Doc& d) {
                                   offText(e.off, e.inPool).c_str())};
             break;
         }
-        if (ev == Orvel::VALUE && (e.tag == 84 || e.tag == 83) && e.rec) {
+        if (ev == Orvel::VALUE && (e.tag == 84 || e.tag == 83) && e.fromRecord) {
             const PathData* pd = Orvel::readPathData(p);
-            if (!pd || size_t(pd->nPointValues) != e.rec->px.size() * 2) {
+            if (!pd || size_t(pd->nPointValues) != size_t(e.pointCount) * 2) {
                 c = {false, strprintf("event %zu: stroke with a different point count", k)};
                 break;
             }
