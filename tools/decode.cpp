@@ -102,16 +102,18 @@ private:
 
 }  // namespace
 
-bool decodeDocument(Doc& d) {
+namespace {
+
+bool walkDocument(Doc& d, bool tree) {
     d.top.clear();
     d.expect.clear();
     DocumentBytes bytes{
         {d.bytes.data(), d.bytes.size()}, {d.images.data(), d.images.size()}, d.texts.data(), d.texts.size()};
     RecordFramer framer(bytes);
-    TreeBuilder tree(d.top);
+    TreeBuilder builder(d.top);
     ExpectedEvents events(framer, [&d](const Expect& e) { d.expect.push_back(e); });
-    BothVisitors both(tree, events);
-    framer.walk(both);
+    BothVisitors both(builder, events);
+    framer.walk(tree ? static_cast<RecordVisitor&>(both) : events);
     events.finish();
     const FrameError& err = framer.error();
     d.ok = err.ok;
@@ -132,5 +134,11 @@ bool decodeDocument(Doc& d) {
     d.softErrors = framer.skippedPartErrors();
     return d.ok;
 }
+
+}  // namespace
+
+bool decodeDocument(Doc& d) { return walkDocument(d, true); }
+
+bool expectEvents(Doc& d) { return walkDocument(d, false); }
 
 }  // namespace ot

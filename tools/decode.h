@@ -75,6 +75,8 @@ struct Doc {
 
 // Walks d.bytes with d.images and d.texts as the pools. Returns d.ok.
 bool decodeDocument(Doc& d);
+// The same without the tree: the expected events, the error and the tables only.
+bool expectEvents(Doc& d);
 
 }  // namespace ot
 

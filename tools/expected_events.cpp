@@ -130,6 +130,9 @@ void ExpectedEvents::broken(const Record&, const Place& place) {
     if (!place.skippedPart) error();
 }
 
+// The records open below the top-level shape or proxy are never closed.
+void ExpectedEvents::skippedPartFailed(const Record&, const std::string&) { depths_.resize(1); }
+
 void ExpectedEvents::finish() {
     const FrameError& err = framer_.error();
     if (!err.ok && err.inHeader) {

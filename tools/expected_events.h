@@ -37,6 +37,7 @@ public:
     void close(const Record& r, const Place& place) override;
     void leaf(const Record& r, const Place& place) override;
     void broken(const Record& r, const Place& place) override;
+    void skippedPartFailed(const Record& r, const std::string& message) override;
     // After the walk: the last event (END_DOCUMENT, or ERROR), unless one ended the stream.
     void finish();
 

@@ -4,163 +4,21 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "json_writer.h"
+#include "output_buffer.h"
 #include "util.h"
 
 namespace ot {
 
 using nlohmann::json;
 
-// Writing ---------------------------------------------------------------------
-
-namespace {
-
-std::string floatJson(uint32_t bits) {
-    float f = bitsFloat(bits);
-    if (std::isinf(f)) return f > 0 ? "\"Infinity\"" : "\"-Infinity\"";
-    if (std::isnan(f)) return bits == 0x7fc00000u ? "\"NaN\"" : strprintf("\"0x%08x\"", bits);
-    return json(floatAsDouble(f)).dump();
-}
-
-std::string numJson(float f) { return json(floatAsDouble(f)).dump(); }
-
-struct Printer {
-    std::string o;
-
-    // Indentation stops growing after 40 levels, so that deep nesting stays linear in size.
-    void pad(int n) { o.append(size_t(n < 80 ? n : 80), ' '); }
-
-    // Appends the elements, wrapping lines at about 120 columns.
-    void array(const std::vector<std::string>& el, int indent) {
-        o += '[';
-        size_t lineStart = o.rfind('\n');
-        size_t col = o.size() - (lineStart == std::string::npos ? 0 : lineStart + 1);
-        for (size_t i = 0; i < el.size(); ++i) {
-            if (i) {
-                o += ',';
-                ++col;
-                if (col + el[i].size() + 2 > 120) {
-                    o += '\n';
-                    pad(indent + 4);
-                    col = size_t(indent) + 4;
-                } else {
-                    o += ' ';
-                    ++col;
-                }
-            }
-            o += el[i];
-            col += el[i].size();
-        }
-        o += ']';
-    }
-
-    static std::vector<std::string> floats(const std::vector<float>& v) {
-        std::vector<std::string> s;
-        s.reserve(v.size());
-        for (float f : v) s.push_back(numJson(f));
-        return s;
-    }
-
-    void item(const Item& it, int indent) {
-        pad(indent);
-        o += strprintf("{\"tag\": %d", it.tag);
-        if (it.local) o += ", \"section\": \"local\"";
-        switch (it.kind) {
-            case IK::Container:
-                if (it.children.empty()) {
-                    o += ", \"children\": []}";
-                    return;
-                }
-                o += ", \"children\": [\n";
-                for (size_t i = 0; i < it.children.size(); ++i) {
-                    item(it.children[i], indent + 2);
-                    o += i + 1 < it.children.size() ? ",\n" : "\n";
-                }
-                pad(indent);
-                o += "]}";
-                return;
-            case IK::Int:
-                o += strprintf(", \"int\": %d", it.i);
-                break;
-            case IK::Float:
-                o += ", \"float\": " + floatJson(it.fbits);
-                break;
-            case IK::Bytes: {
-                bool image = it.tag == 69 || it.tag == 77 || it.tag == 55;
-                if (it.asText) {
-                    std::string s;
-                    utf16leToUtf8(it.bytes.data(), it.bytes.size(), s);
-                    o += ", \"text\": " + json(s).dump();
-                } else if (image) {
-                    o += ", \"base64\": \"" + toBase64(it.bytes.data(), it.bytes.size()) + "\"";
-                } else {
-                    o += ", \"hex\": \"" + toHex(it.bytes.data(), it.bytes.size()) + "\"";
-                }
-                if (it.pad) o += strprintf(", \"pad\": %zu", it.pad);
-                break;
-            }
-            case IK::Rect:
-                o += ", \"rect\": ";
-                array(floats(std::vector<float>(it.rect.begin(), it.rect.end())), indent);
-                break;
-            case IK::Transform: {
-                std::vector<std::string> el;
-                for (uint32_t b : it.xf) el.push_back(floatJson(b));
-                o += ", \"transform\": ";
-                array(el, indent);
-                break;
-            }
-            case IK::DrawAttr: {
-                if (it.orphan) o += ", \"orphan\": true";
-                o += ", \"attributes\": {";
-                bool any = false;
-                if (it.daFlags & 1) {
-                    o += strprintf("\"int\": %d", it.daInt);
-                    any = true;
-                }
-                if (it.daFlags & 2) {
-                    if (any) o += ", ";
-                    o += "\"fraction\": " + numJson(it.daFixed * 0.00390625f);
-                }
-                o += '}';
-                break;
-            }
-            case IK::Track:
-            case IK::Outline:
-            case IK::Points: {
-                o += ", \"points\": ";
-                array(floats(it.points), indent);
-                if (it.kind == IK::Track) {
-                    o += ", \"pressure\": ";
-                    array(floats(it.pressure), indent);
-                } else if (it.kind == IK::Outline) {
-                    std::vector<std::string> el;
-                    for (uint8_t v : it.verbs) el.push_back(std::to_string(v));
-                    o += ", \"verbs\": ";
-                    array(el, indent);
-                }
-                break;
-            }
-        }
-        o += '}';
-    }
-};
-
-}  // namespace
-
 std::string itemsToJson(const ItemDoc& doc) {
-    Printer p;
-    p.o = "{\n  \"format\": \"orvel-json\",\n  \"version\": 1,\n  \"body\": [";
-    if (doc.body.empty()) {
-        p.o += "]\n}\n";
-        return p.o;
-    }
-    p.o += '\n';
-    for (size_t i = 0; i < doc.body.size(); ++i) {
-        p.item(doc.body[i], 4);
-        p.o += i + 1 < doc.body.size() ? ",\n" : "\n";
-    }
-    p.o += "  ]\n}\n";
-    return p.o;
+    OutputBuffer text;
+    JsonWriter writer(text);
+    writer.begin();
+    sendItems(doc.body, writer);
+    writer.end();
+    return text.text();
 }
 
 // Reading ---------------------------------------------------------------------

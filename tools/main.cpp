@@ -27,7 +27,7 @@
 #include "json_form.h"
 #include "model.h"
 #include "orvel_version.h"
-#include "render.h"
+#include "stream_commands.h"
 #include "tool_io.h"
 #include "util.h"
 
@@ -182,7 +182,8 @@ std::string valueText(PullParser* p, const Expect* ex, bool& strokeUnchecked) {
             "a record of tag %d read by its framing alone (the library never writes one), %zu payload bytes",
             tag, ex->length);
     if ((tag == Orvel::TAG_TRACK || tag == Orvel::TAG_OUTLINE) && vt == Orvel::VALUE_INT) {
-        bool safe = ex && ex->fromRecord && (ex->kind == RecordKind::Track || ex->kind == RecordKind::PointsVerbs);
+        bool safe =
+            ex && ex->fromRecord && (ex->kind == RecordKind::Track || ex->kind == RecordKind::PointsVerbs);
         if (!safe) {
             strokeUnchecked = true;
             return strprintf("int %d (stroke record not read: the tool's reading of the bytes disagrees)",
@@ -260,7 +261,7 @@ int cmdDump(const Args& a) {
     Doc d;
     std::string err;
     if (!loadDoc(a, d, err)) return fileError(err);
-    decodeDocument(d);
+    expectEvents(d);
     FILE* out = toolOut();
     PullParser* p = Orvel::Factory::newPullParser(0);
     dropLibraryLines();
@@ -352,65 +353,16 @@ int cmdDump(const Args& a) {
 
 // to-json / from-json -------------------------------------------------------------
 
-std::string firstDifference(const Output& o, const Doc& d) {
-    auto diff = [](const uint8_t* a, size_t na, const uint8_t* b, size_t nb) -> long {
-        size_t n = na < nb ? na : nb;
-        for (size_t i = 0; i < n; ++i)
-            if (a[i] != b[i]) return long(i);
-        return na == nb ? -1 : long(n);
-    };
-    long k = diff(o.doc.data(), o.doc.size(), d.bytes.data(), d.bytes.size());
-    if (k >= 0)
-        return strprintf("the document differs from byte %ld (%zu bytes written, %zu read)", k, o.doc.size(),
-                         d.bytes.size());
-    k = diff(o.images.data(), o.images.size(), d.images.data(), d.images.size());
-    if (k >= 0)
-        return strprintf("the image pool differs from byte %ld (%zu bytes written, %zu read)", k,
-                         o.images.size(), d.images.size());
-    k = diff(reinterpret_cast<const uint8_t*>(o.texts.data()), o.texts.size() * 2,
-             reinterpret_cast<const uint8_t*>(d.texts.data()), d.texts.size() * 2);
-    if (k >= 0)
-        return strprintf("the text pool differs from byte %ld (%zu units written, %zu read)", k,
-                         o.texts.size(), d.texts.size());
-    return "";
+DocumentBytes bytesOf(const Doc& d) {
+    return DocumentBytes{
+        {d.bytes.data(), d.bytes.size()}, {d.images.data(), d.images.size()}, d.texts.data(), d.texts.size()};
 }
 
 int cmdToJson(const Args& a) {
     Doc d;
     std::string err;
     if (!loadDoc(a, d, err)) return fileError(err);
-    decodeDocument(d);
-    ItemDoc items;
-    std::vector<std::string> warnings;
-    if (!toItems(d, items, err, warnings)) return fileError(a.in + ": " + err);
-    std::string text = itemsToJson(items);
-    for (const std::string& w : warnings)
-        std::fprintf(stderr, "orvel: %s: warning: %s\n", a.in.c_str(), w.c_str());
-    int status = 0;
-    if (!a.noCheck) {
-        ItemDoc back;
-        std::string e2;
-        if (!jsonToItems(text, back, e2)) {
-            std::fprintf(stderr, "orvel: %s: warning: the JSON form does not read back: %s\n", a.in.c_str(),
-                         e2.c_str());
-            if (a.strict) status = 3;
-        } else {
-            Output o;
-            replay(back, o);
-            dropLibraryLines();
-            std::string diff = firstDifference(o, d);
-            if (!diff.empty()) {
-                std::fprintf(
-                    stderr,
-                    "orvel: %s: warning: the JSON form does not give the document back byte for byte: %s\n",
-                    a.in.c_str(), diff.c_str());
-                if (a.strict) status = 3;
-            }
-        }
-    }
-    std::string out = a.out.empty() ? "-" : a.out;
-    if (!writeFile(out, text.data(), text.size(), err)) return fileError(err);
-    return status;
+    return toJsonCommand(a.in, bytesOf(d), a.out, a.strict, a.noCheck);
 }
 
 int cmdFromJson(const Args& a) {
@@ -459,26 +411,14 @@ int cmdSvg(const Args& a) {
     Doc d;
     std::string err;
     if (!loadDoc(a, d, err)) return fileError(err);
-    if (!decodeDocument(d))
-        return fileError(strprintf("%s: error at %s: %s", a.in.c_str(),
-                                   posText(d.errOff, d.errInPool).c_str(), d.error.c_str()));
-    std::string svg = renderSvg(d);
-    if (!writeFile(a.out.empty() ? "-" : a.out, svg.data(), svg.size(), err)) return fileError(err);
-    return 0;
+    return svgCommand(a.in, bytesOf(d), a.out);
 }
 
 int cmdStat(const Args& a) {
     Doc d;
     std::string err;
     if (!loadDoc(a, d, err)) return fileError(err);
-    bool ok = decodeDocument(d);
-    std::string r = statReport(d, a.in);
-    std::fputs(r.c_str(), toolOut());
-    std::fflush(toolOut());
-    if (!ok)
-        return fileError(strprintf("%s: error at %s: %s", a.in.c_str(),
-                                   posText(d.errOff, d.errInPool).c_str(), d.error.c_str()));
-    return 0;
+    return statCommand(a.in, bytesOf(d));
 }
 
 // The command line. Every command's options land in the one Args (only one

@@ -1,7 +1,10 @@
 // The content of the JSON form: a tree of serializer calls (docs/json.md).
 //
-//   decoded document (decode.h) --toItems--> items --replay--> Serializer
-//   items <--> JSON text (json_form.h)
+//   framer's records (record_framer.h) --ItemConverter (item_stream.h)--> items
+//   items --SerializerSink--> Serializer;  items --JsonWriter (json_writer.h)--> JSON text
+//   JSON text --json_form.h--> items
+// The tool streams the items; toItems, replay and itemsToJson collect them in a
+// tree for the tests and other converters.
 #ifndef ORVEL_TOOL_MODEL_H
 #define ORVEL_TOOL_MODEL_H
 
@@ -53,9 +56,34 @@ struct ItemDoc {
     std::vector<Item> body;
 };
 
-// Builds the items of a decoded document. Returns false with err for what
-// cannot be written by the serializer; warnings name what may not come back
-// byte for byte.
+// Receives items one at a time, in document order: a container's children come
+// between its beginContainer and endContainer.
+class ItemSink {
+public:
+    virtual ~ItemSink() = default;
+    virtual void beginContainer(const Item& container) = 0;  // kind Container; no children given
+    virtual void endContainer() = 0;
+    virtual void item(const Item& it) = 0;  // every other item
+};
+
+// Hands the items of a tree to a sink.
+void sendItems(const std::vector<Item>& items, ItemSink& sink);
+
+// Writes each item through a serializer as it comes.
+class SerializerSink : public ItemSink {
+public:
+    explicit SerializerSink(Serializer* s) : s_(s) {}
+    void beginContainer(const Item& container) override;
+    void endContainer() override;
+    void item(const Item& it) override;
+
+private:
+    Serializer* s_;
+    std::vector<int> open_;
+};
+
+// Builds the items of a decoded document (its bytes, read again by the framer). Returns false with err for
+// what cannot be written by the serializer; warnings name what may not come back byte for byte.
 bool toItems(const Doc& d, ItemDoc& out, std::string& err, std::vector<std::string>& warnings);
 
 // The bytes a replay produced.

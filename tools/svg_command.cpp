@@ -1,0 +1,415 @@
+// svg: tracks as runs of segments whose width follows the pressure, outlines
+// as closed shapes, rectangles as outlines, each with the transform of its
+// enclosing containers applied; the viewBox fits the content.
+//
+// A container's first transform and its draw attributes apply to all of its
+// records, also those before them, and the viewBox comes first in the file:
+// so three walks. The first finds each container's own transform and style
+// (kept only for the containers that have one), the second the bounds, the
+// third writes the elements.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "output_buffer.h"
+#include "progress.h"
+#include "stream_commands.h"
+#include "util.h"
+
+namespace ot {
+
+namespace {
+
+// Containers nested deeper than this are not drawn.
+constexpr int kMaxDrawnDepth = 500;
+
+struct Matrix {
+    double a = 1, b = 0, c = 0, d = 0, e = 1, f = 0;  // x' = a x + b y + c, y' = d x + e y + f
+    void apply(double x, double y, double& ox, double& oy) const {
+        ox = a * x + b * y + c;
+        oy = d * x + e * y + f;
+    }
+    // this * o: o applied first.
+    Matrix times(const Matrix& o) const {
+        Matrix r;
+        r.a = a * o.a + b * o.d;
+        r.b = a * o.b + b * o.e;
+        r.c = a * o.c + b * o.f + c;
+        r.d = d * o.a + e * o.d;
+        r.e = d * o.b + e * o.e;
+        r.f = d * o.c + e * o.f + f;
+        return r;
+    }
+    double scale() const { return std::sqrt(std::fabs(a * e - b * d)); }
+};
+
+struct Style {
+    uint32_t color = 0;  // 0xRRGGBB
+    double width = 2.0;
+};
+
+// What a container sets for its records.
+struct Look {
+    bool hasTransform = false;
+    TransformEntry transform{};
+    bool hasColor = false, hasWidth = false;
+    uint32_t color = 0;
+    double width = 0;
+};
+
+bool opensScope(RecordKind k) {
+    return k == RecordKind::Container || k == RecordKind::Candidate || k == RecordKind::Proxy;
+}
+
+// Counts the containers in walk order and skips what is never drawn: the
+// records inside a bare stroke record.
+class ScopeWalk : public RecordVisitor {
+public:
+    void open(const Record& r, const Place& p) override {
+        if (hidden_ || r.kind == RecordKind::BareStroke) {
+            ++hidden_;
+            return;
+        }
+        if (opensScope(r.kind)) openScope(r, p, next_++);
+    }
+    void close(const Record& r, const Place& p) override {
+        if (hidden_) {
+            --hidden_;
+            return;
+        }
+        if (opensScope(r.kind)) closeScope(r, p);
+    }
+    void leaf(const Record& r, const Place& p) override {
+        if (!hidden_) record(r, p);
+    }
+    // A record where the read stopped is kept as far as it was read.
+    void broken(const Record& r, const Place& p) override { leaf(r, p); }
+    void skippedPartFailed(const Record& r, const std::string&) override {
+        hidden_ = 0;
+        unwindTo(r);
+    }
+
+protected:
+    virtual void openScope(const Record& r, const Place& p, uint64_t ordinal) = 0;
+    virtual void closeScope(const Record& r, const Place& p) = 0;
+    virtual void record(const Record& r, const Place& p) = 0;
+    virtual void unwindTo(const Record& r) = 0;
+
+private:
+    uint64_t next_ = 1;  // 0 is the document body
+    int hidden_ = 0;
+};
+
+// First walk: each container's own transform and style.
+class LookFinder : public ScopeWalk {
+public:
+    std::unordered_map<uint64_t, Look> looks;
+    std::unordered_set<uint64_t> dropped;  // top-level proxies whose record could not be read
+
+    LookFinder() { open_.push_back(0); }
+
+protected:
+    void openScope(const Record&, const Place&, uint64_t ordinal) override { open_.push_back(ordinal); }
+    void closeScope(const Record&, const Place&) override { open_.pop_back(); }
+    void record(const Record& r, const Place&) override {
+        if (r.kind == RecordKind::TransformIndex) {
+            Look& l = looks[open_.back()];
+            if (!l.hasTransform) {
+                l.hasTransform = true;
+                l.transform = r.transform;
+            }
+        } else if (r.kind == RecordKind::DrawIndex) {
+            const DrawEntry& e = r.draw;
+            if (e.flags & 1) {
+                Look& l = looks[open_.back()];
+                l.hasColor = true;
+                l.color = uint32_t(e.intValue) & 0xFFFFFFu;
+            }
+            if ((e.flags & 2) && e.fixed) {
+                Look& l = looks[open_.back()];
+                l.hasWidth = true;
+                l.width = e.fixed * 0.00390625;
+            }
+        }
+    }
+    void unwindTo(const Record& r) override {
+        if (r.kind == RecordKind::Proxy) dropped.insert(open_.size() > 1 ? open_[1] : 0);
+        open_.resize(r.kind == RecordKind::Proxy ? 2 : 1);
+    }
+
+private:
+    std::vector<uint64_t> open_;
+};
+
+// Second and third walks: the records drawn with their container's transform and style.
+class Drawing : public ScopeWalk {
+public:
+    double minx = INFINITY, miny = INFINITY, maxx = -INFINITY, maxy = -INFINITY, maxw = 0;
+
+    Drawing(const LookFinder& looks, OutputBuffer* out) : looks_(looks), out_(out) {
+        scopes_.push_back(Scope{Matrix(), Style(), 0, true});
+    }
+
+protected:
+    struct Scope {
+        Matrix m;
+        Style st;
+        int depth;
+        bool drawn;
+    };
+
+    void openScope(const Record&, const Place&, uint64_t ordinal) override {
+        const Scope& outer = scopes_.back();
+        Scope s{outer.m, outer.st, outer.depth + 1, outer.drawn && outer.depth + 1 <= kMaxDrawnDepth};
+        if (looks_.dropped.count(ordinal)) s.drawn = false;
+        auto it = looks_.looks.find(ordinal);
+        if (it != looks_.looks.end()) {
+            const Look& l = it->second;
+            if (l.hasTransform) {
+                Matrix t;
+                const TransformEntry& x = l.transform;
+                t.a = bitsFloat(x[0]);
+                t.b = bitsFloat(x[1]);
+                t.c = bitsFloat(x[2]);
+                t.d = bitsFloat(x[3]);
+                t.e = bitsFloat(x[4]);
+                t.f = bitsFloat(x[5]);
+                s.m = outer.m.times(t);
+            }
+            if (l.hasColor) s.st.color = l.color;
+            if (l.hasWidth) s.st.width = l.width;
+        }
+        scopes_.push_back(s);
+    }
+    void closeScope(const Record&, const Place&) override { scopes_.pop_back(); }
+    void unwindTo(const Record& r) override { scopes_.resize(r.kind == RecordKind::Proxy ? 2 : 1); }
+
+    void record(const Record& r, const Place&) override {
+        const Scope& s = scopes_.back();
+        if (!s.drawn) return;
+        switch (r.kind) {
+            case RecordKind::PointsVerbs:
+                outline(r, s);
+                break;
+            case RecordKind::Track:
+                track(r, s);
+                break;
+            case RecordKind::Points:
+                points(r, s);
+                break;
+            case RecordKind::Rect:
+                rect(r, s);
+                break;
+            default:
+                break;
+        }
+    }
+
+private:
+    void see(double x, double y, double w) {
+        if (!std::isfinite(x) || !std::isfinite(y)) return;
+        minx = std::min(minx, x);
+        miny = std::min(miny, y);
+        maxx = std::max(maxx, x);
+        maxy = std::max(maxy, y);
+        maxw = std::max(maxw, w);
+    }
+    void put(std::string_view s) {
+        if (out_) out_->put(s);
+    }
+    void num(double v) {
+        if (out_) out_->putThreeDecimals(v);
+    }
+    void color(const Style& st) {
+        if (!out_) return;
+        char buf[8];
+        std::snprintf(buf, sizeof buf, "#%06x", st.color);
+        out_->put(std::string_view(buf, 7));
+    }
+    void point(const Scope& s, const Record& r, size_t i, double& x, double& y) {
+        s.m.apply(r.x(i) * 0.0625, r.y(i) * 0.0625, x, y);
+    }
+
+    void points(const Record& r, const Scope& s) {
+        put("  <polyline class=\"points\" fill=\"none\" stroke=\"");
+        color(s.st);
+        put("\" stroke-width=\"1\" points=\"");
+        for (size_t i = 0; i < r.pointCount; ++i) {
+            double x, y;
+            point(s, r, i, x, y);
+            see(x, y, 1);
+            if (i) put(" ");
+            num(x);
+            put(",");
+            num(y);
+        }
+        put("\"/>\n");
+    }
+
+    void rect(const Record& r, const Scope& s) {
+        double c[4];
+        for (size_t k = 0; k < 4; ++k) c[k] = r.rect[k] * 0.0625;
+        double xs[4] = {c[0], c[2], c[2], c[0]}, ys[4] = {c[1], c[1], c[3], c[3]};
+        put("  <polygon class=\"rect\" fill=\"none\" stroke=\"");
+        color(s.st);
+        put("\" stroke-width=\"1\" points=\"");
+        for (int k = 0; k < 4; ++k) {
+            double x, y;
+            s.m.apply(xs[k], ys[k], x, y);
+            see(x, y, 1);
+            if (k) put(" ");
+            num(x);
+            put(",");
+            num(y);
+        }
+        put("\"/>\n");
+    }
+
+    void track(const Record& r, const Scope& s) {
+        size_t n = r.pointCount;
+        if (n == 0) return;
+        double sc = s.m.scale();
+        const ByteSpan& p = r.pressure;
+        auto pr = [&](size_t i) {
+            if (p.size == 0) return 0.5;
+            return p.data[std::min(i, p.size - 1)] * 0.00390625;
+        };
+        auto width = [&](double v) { return std::max(0.3, s.st.width * sc * (0.2 + 1.6 * v)); };
+        put("  <g class=\"track\" stroke=\"");
+        color(s.st);
+        put("\" fill=\"none\" stroke-linecap=\"round\">\n");
+        double x0, y0;
+        point(s, r, 0, x0, y0);
+        if (n == 1) {
+            double w = width(pr(0));
+            see(x0, y0, w);
+            put("    <circle cx=\"");
+            num(x0);
+            put("\" cy=\"");
+            num(y0);
+            put("\" r=\"");
+            num(w / 2);
+            put("\" fill=\"");
+            color(s.st);
+            put("\" stroke=\"none\"/>\n");
+        }
+        for (size_t i = 0; i + 1 < n; ++i) {
+            double x1, y1;
+            point(s, r, i + 1, x1, y1);
+            double w = width((pr(i) + pr(i + 1)) / 2);
+            see(x0, y0, w);
+            see(x1, y1, w);
+            put("    <line x1=\"");
+            num(x0);
+            put("\" y1=\"");
+            num(y0);
+            put("\" x2=\"");
+            num(x1);
+            put("\" y2=\"");
+            num(y1);
+            put("\" stroke-width=\"");
+            num(w);
+            put("\"/>\n");
+            x0 = x1;
+            y0 = y1;
+        }
+        put("  </g>\n");
+    }
+
+    void outline(const Record& r, const Scope& s) {
+        if (r.pointCount == 0) return;
+        put("  <path class=\"outline\" d=\"");
+        for (size_t i = 0; i < r.pointCount; ++i) {
+            double x, y;
+            point(s, r, i, x, y);
+            see(x, y, 1);
+            put(i ? " L " : "M ");
+            num(x);
+            put(" ");
+            num(y);
+        }
+        put(" Z\" fill=\"");
+        color(s.st);
+        put("\" fill-opacity=\"0.35\" stroke=\"");
+        color(s.st);
+        put("\" stroke-width=\"1\" stroke-linejoin=\"round\"/>\n");
+    }
+
+    const LookFinder& looks_;
+    OutputBuffer* out_;
+    std::vector<Scope> scopes_;
+};
+
+void header(OutputBuffer& o, const Drawing& bounds) {
+    double x0 = 0, y0 = 0, w = 1, h = 1;
+    if (bounds.minx <= bounds.maxx) {
+        double margin = bounds.maxw / 2 + 2;
+        x0 = bounds.minx - margin;
+        y0 = bounds.miny - margin;
+        w = bounds.maxx - bounds.minx + 2 * margin;
+        h = bounds.maxy - bounds.miny + 2 * margin;
+    }
+    double s = 600.0 / std::max(w, h);
+    o.put("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"");
+    o.putThreeDecimals(x0);
+    o.put(" ");
+    o.putThreeDecimals(y0);
+    o.put(" ");
+    o.putThreeDecimals(w);
+    o.put(" ");
+    o.putThreeDecimals(h);
+    o.put("\" width=\"");
+    o.putThreeDecimals(std::ceil(w * s));
+    o.put("\" height=\"");
+    o.putThreeDecimals(std::ceil(h * s));
+    o.put("\">\n  <rect x=\"");
+    o.putThreeDecimals(x0);
+    o.put("\" y=\"");
+    o.putThreeDecimals(y0);
+    o.put("\" width=\"");
+    o.putThreeDecimals(w);
+    o.put("\" height=\"");
+    o.putThreeDecimals(h);
+    o.put("\" fill=\"#ffffff\"/>\n");
+}
+
+}  // namespace
+
+int svgCommand(const std::string& name, const DocumentBytes& bytes, const std::string& out) {
+    Progress progress(bytes.document.size * 3);
+    LookFinder looks;
+    RecordFramer first(bytes);
+    ProgressVisitor firstProgress(looks, progress, 0);
+    if (!first.walk(firstProgress)) {
+        const FrameError& e = first.error();
+        std::fprintf(stderr, "orvel: %s: error at %s: %s\n", name.c_str(),
+                     posText(e.offset, e.inPool).c_str(), e.message.c_str());
+        return 1;
+    }
+    Drawing bounds(looks, nullptr);
+    RecordFramer second(bytes);
+    ProgressVisitor secondProgress(bounds, progress, bytes.document.size);
+    second.walk(secondProgress);
+    OutputBuffer o;
+    std::string err;
+    if (!o.open(out.empty() ? "-" : out, err)) {
+        std::fprintf(stderr, "orvel: %s\n", err.c_str());
+        return 1;
+    }
+    header(o, bounds);
+    Drawing drawing(looks, &o);
+    RecordFramer third(bytes);
+    ProgressVisitor thirdProgress(drawing, progress, 2 * bytes.document.size);
+    third.walk(thirdProgress);
+    o.put("</svg>\n");
+    progress.done();
+    if (!o.close(err)) {
+        std::fprintf(stderr, "orvel: %s\n", err.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace ot

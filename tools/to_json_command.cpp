@@ -1,0 +1,136 @@
+// to-json: a first walk checks that the serializer can write every record
+// (nothing is written on an error), a second writes the JSON text and, for
+// the check, replays the same items through a serializer as they come.
+#include <Orvel.h>
+
+#include <cstdio>
+
+#include "item_stream.h"
+#include "json_writer.h"
+#include "output_buffer.h"
+#include "progress.h"
+#include "stream_commands.h"
+#include "tool_io.h"
+#include "util.h"
+
+namespace ot {
+
+namespace {
+
+class NoSink : public ItemSink {
+public:
+    void beginContainer(const Item&) override {}
+    void endContainer() override {}
+    void item(const Item&) override {}
+};
+
+class BothSinks : public ItemSink {
+public:
+    BothSinks(ItemSink& a, ItemSink* b) : a_(a), b_(b) {}
+    void beginContainer(const Item& c) override {
+        a_.beginContainer(c);
+        if (b_) b_->beginContainer(c);
+    }
+    void endContainer() override {
+        a_.endContainer();
+        if (b_) b_->endContainer();
+    }
+    void item(const Item& it) override {
+        a_.item(it);
+        if (b_) b_->item(it);
+    }
+
+private:
+    ItemSink& a_;
+    ItemSink* b_;
+};
+
+long firstDiff(const uint8_t* a, size_t na, const uint8_t* b, size_t nb) {
+    size_t n = na < nb ? na : nb;
+    for (size_t i = 0; i < n; ++i)
+        if (a[i] != b[i]) return long(i);
+    return na == nb ? -1 : long(n);
+}
+
+std::string firstDifference(Serializer* s, const DocumentBytes& d) {
+    const uint8_t* doc = s->getData();
+    size_t docSize = size_t(s->getDataSize());
+    long k = firstDiff(doc, docSize, d.document.data, d.document.size);
+    if (k >= 0)
+        return strprintf("the document differs from byte %ld (%zu bytes written, %zu read)", k, docSize,
+                         d.document.size);
+    size_t ni = size_t(s->getImageDataSize() > 0 ? s->getImageDataSize() : 0);
+    k = firstDiff(s->getImageData(), ni, d.images.data, d.images.size);
+    if (k >= 0)
+        return strprintf("the image pool differs from byte %ld (%zu bytes written, %zu read)", k, ni,
+                         d.images.size);
+    size_t nt = size_t(s->getTextDataSize() > 0 ? s->getTextDataSize() : 0);
+    k = firstDiff(reinterpret_cast<const uint8_t*>(s->getTextData()), nt * 2,
+                  reinterpret_cast<const uint8_t*>(d.texts), d.textUnits * 2);
+    if (k >= 0)
+        return strprintf("the text pool differs from byte %ld (%zu units written, %zu read)", k, nt,
+                         d.textUnits);
+    return "";
+}
+
+int fail(const std::string& msg) {
+    std::fprintf(stderr, "orvel: %s\n", msg.c_str());
+    return 1;
+}
+
+}  // namespace
+
+int toJsonCommand(const std::string& name, const DocumentBytes& bytes, const std::string& out, bool strict,
+                  bool noCheck) {
+    Progress progress(bytes.document.size * 2);
+    RecordFramer check(bytes);
+    NoSink nothing;
+    ItemConverter checker(check, bytes, nothing, SIZE_MAX);
+    ProgressVisitor checkProgress(checker, progress, 0);
+    check.walk(checkProgress);
+    checker.finish();
+    const FrameError& e = check.error();
+    if (!e.ok)
+        return fail(strprintf("%s: error at %s: %s", name.c_str(), posText(e.offset, e.inPool).c_str(),
+                              e.message.c_str()));
+    if (!check.skippedPartErrors().empty())
+        return fail(name + ": damaged record in a part the parser skips: " + check.skippedPartErrors()[0]);
+    if (!checker.error().empty()) return fail(name + ": " + checker.error());
+    for (const std::string& w : checker.warnings())
+        std::fprintf(stderr, "orvel: %s: warning: %s\n", name.c_str(), w.c_str());
+
+    OutputBuffer text;
+    std::string err;
+    if (!text.open(out.empty() ? "-" : out, err)) return fail(err);
+    Serializer* replay = noCheck ? nullptr : Orvel::Factory::newSerializer(0);
+    JsonWriter writer(text);
+    SerializerSink replaySink(replay);
+    BothSinks both(writer, replay ? &replaySink : nullptr);
+    RecordFramer framer(bytes);
+    ItemConverter convert(framer, bytes, both, check.localStart());
+    ProgressVisitor walkProgress(convert, progress, bytes.document.size);
+    if (replay) replay->startDocument();
+    writer.begin();
+    framer.walk(walkProgress);
+    convert.finish();
+    writer.end();
+    progress.done();
+    int status = 0;
+    if (replay) {
+        replay->endDocument();
+        dropLibraryLines();
+        std::string diff = firstDifference(replay, bytes);
+        Orvel::Factory::delSerializer(replay);
+        if (!diff.empty()) {
+            std::fprintf(
+                stderr,
+                "orvel: %s: warning: the JSON form does not give the document back byte for byte: %s\n",
+                name.c_str(), diff.c_str());
+            if (strict) status = 3;
+        }
+    }
+    if (!text.close(err)) return fail(err);
+    return status;
+}
+
+}  // namespace ot
