@@ -25,6 +25,7 @@
 #include "cli_help.h"
 #include "decode.h"
 #include "json_form.h"
+#include "json_stream_reader.h"
 #include "model.h"
 #include "orvel_version.h"
 #include "stream_commands.h"
@@ -366,13 +367,10 @@ int cmdToJson(const Args& a) {
 }
 
 int cmdFromJson(const Args& a) {
-    std::vector<uint8_t> raw;
-    std::string err;
-    if (!readFile(a.in, raw, err)) return fileError(err);
-    ItemDoc items;
-    if (!jsonToItems(std::string(raw.begin(), raw.end()), items, err)) return fileError(a.in + ": " + err);
+    std::string text, err;
+    if (!readTextFile(a.in, text, err)) return fileError(err);
     Output o;
-    replay(items, o);
+    if (!jsonToDocument(text, o, err)) return fileError(a.in + ": " + err);
     dropLibraryLines();
     std::string docOut = a.out.empty() ? "-" : a.out;
     if (docOut == "-" && isatty(fileno(toolOut())))

@@ -16,6 +16,7 @@
 
 #include "decode.h"
 #include "json_form.h"
+#include "json_stream_reader.h"
 #include "model.h"
 #include "tool_io.h"
 #include "util.h"
@@ -376,6 +377,8 @@ TEST(ToolRoundTrip, RandomSerializerDocuments) {
         std::vector<std::string> warnings;
         Output o;
         Check ev;
+        bool fastRead = false;
+        std::vector<uint8_t> fastDoc;
         {
             QuietLibrary quiet;
             Gen g{uint32_t(seed)};
@@ -388,6 +391,16 @@ TEST(ToolRoundTrip, RandomSerializerDocuments) {
             if (d.ok && toItems(d, items, err, warnings)) {
                 json = itemsToJson(items);
                 if (jsonToItems(json, back, err)) replay(back, o);
+                // The fast reading takes every JSON form that to-json writes, and
+                // writes the same document as the checking reader.
+                json.reserve(json.size() + 64);
+                Serializer* s = Orvel::Factory::newSerializer(0);
+                s->startDocument();
+                SerializerSink sink(s);
+                fastRead = readJsonFast(json, sink);
+                s->endDocument();
+                fastDoc.assign(s->getData(), s->getData() + s->getDataSize());
+                Orvel::Factory::delSerializer(s);
             }
         }
         cov.walk(items.body);
@@ -406,6 +419,10 @@ TEST(ToolRoundTrip, RandomSerializerDocuments) {
             what = "image pool: " + hexDiff(w.images, o.images);
         else if (o.texts != w.texts)
             what = "text pool differs";
+        else if (!fastRead)
+            what = "the fast JSON reading gave up on to-json's output";
+        else if (fastDoc != w.doc)
+            what = "fast JSON reading: " + hexDiff(w.doc, fastDoc);
         if (!what.empty()) {
             ++failures;
             if (failures <= 10)

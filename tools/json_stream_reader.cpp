@@ -1,0 +1,416 @@
+#include "json_stream_reader.h"
+
+#include <simdjson.h>
+
+#include <Orvel.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "json_form.h"
+#include "util.h"
+
+namespace ot {
+
+namespace {
+
+using simdjson::ondemand::array;
+using simdjson::ondemand::number_type;
+using simdjson::ondemand::object;
+using simdjson::ondemand::value;
+
+// Any doubt (an error, a form the one-pass reading does not take) ends the
+// fast reading: the checking reader then reads the text again.
+struct Doubt {};
+
+void doubt() { throw Doubt(); }
+
+template <typename T>
+T take(simdjson::simdjson_result<T> r) {
+    T v;
+    if (std::move(r).get(v) != simdjson::SUCCESS) doubt();
+    return v;
+}
+
+// A string without tab, newline or carriage return (raw ones are errors the
+// checking reader names).
+std::string_view str(value v) {
+    std::string_view s = take(v.get_string());
+    if (s.find_first_of("\t\n\r") != std::string_view::npos) doubt();
+    return s;
+}
+
+double number(value v) {
+    simdjson::ondemand::number n = take(v.get_number());
+    switch (n.get_number_type()) {
+        case number_type::floating_point_number:
+            return n.get_double();
+        case number_type::signed_integer:
+            return double(n.get_int64());
+        case number_type::unsigned_integer:
+            return double(n.get_uint64());
+        default:
+            doubt();
+    }
+    return 0;
+}
+
+int64_t integer(value v, int64_t lo, int64_t hi) {
+    simdjson::ondemand::number n = take(v.get_number());
+    int64_t i = 0;
+    if (n.get_number_type() == number_type::signed_integer) {
+        i = n.get_int64();
+    } else if (n.get_number_type() == number_type::unsigned_integer &&
+               n.get_uint64() <= uint64_t(INT64_MAX)) {
+        i = int64_t(n.get_uint64());
+    } else {
+        doubt();
+    }
+    if (i < lo || i > hi) doubt();
+    return i;
+}
+
+float ranged(value v, double lo, double hi, bool hiIncluded) {
+    double d = number(v);
+    if (!(d >= lo && (hiIncluded ? d <= hi : d < hi))) doubt();
+    return static_cast<float>(d);
+}
+
+uint32_t floatBitsOf(value v) {
+    if (v.type() == simdjson::ondemand::json_type::string) {
+        std::string_view s = str(v);
+        if (s == "NaN") return 0x7fc00000u;
+        if (s == "Infinity") return 0x7f800000u;
+        if (s == "-Infinity") return 0xff800000u;
+        std::vector<uint8_t> b;
+        std::string why;
+        if (s.size() == 10 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X') &&
+            fromHex(std::string(s.substr(2)), b, why) && b.size() == 4)
+            return (uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | b[3];
+        doubt();
+    }
+    double d = number(v);
+    if (std::fabs(d) > 3.4028235677973366e38) doubt();
+    return floatBits(static_cast<float>(d));
+}
+
+void floats(value v, double lo, double hi, bool hiIncluded, std::vector<float>& out) {
+    out.clear();
+    for (auto e : take(v.get_array())) out.push_back(ranged(take(std::move(e)), lo, hi, hiIncluded));
+}
+
+bool isIntTag(int t) { return t == 9 || t == 63 || t == 75 || (t >= 96 && t <= 111); }
+bool isFloatTag(int t) { return t == 62 || t == 64 || t == 65 || t == 76 || (t >= 112 && t <= 126); }
+bool isImageTag(int t) { return t == 55 || t == 69 || t == 77; }
+bool isTextTag(int t) { return t == 53 || t == 70 || t == 78; }
+bool isBytesTag(int t) { return t == 66 || t == 73 || t == 74 || t >= 128 || isImageTag(t) || isTextTag(t); }
+bool isContainerTag(int t) {
+    return (t >= 10 && t <= 47) || t == 51 || t == 52 || (t >= 56 && t <= 61) || t == 71 || t == 72 ||
+           (t >= 86 && t <= 95);
+}
+
+class FastReader {
+public:
+    explicit FastReader(ItemSink& sink) : sink_(sink) {}
+
+    void body(value v) {
+        for (auto e : take(v.get_array())) item(take(std::move(e)), true, 0);
+    }
+
+private:
+    void item(value v, bool top, int depth) {
+        if (depth > 100000) doubt();
+        object o = take(v.get_object());
+        Item& it = depthItem(depth);
+        it = Item();
+        bool haveTag = false, container = false, opened = false, haveValue = false, section = false;
+        bool havePressure = false, haveVerbs = false, havePad = false, haveOrphan = false,
+             haveComment = false;
+        for (auto f : o) {
+            simdjson::ondemand::field field = take(std::move(f));
+            std::string_view key = take(field.unescaped_key());
+            value fv = field.value();
+            if (!haveTag) {
+                if (key != "tag") doubt();
+                haveTag = true;
+                it.tag = int(integer(fv, 0, 255));
+                int t = it.tag;
+                if (t < 2 || t == 85 || (t >= 3 && t <= 8) || t == 68 || t == 127 || (t >= 79 && t <= 82))
+                    doubt();
+                continue;
+            }
+            if (opened) {
+                if (key != "comment" || haveComment) doubt();
+                haveComment = true;
+                str(fv);
+                continue;
+            }
+            int t = it.tag;
+            if (key == "comment") {
+                if (haveComment) doubt();
+                haveComment = true;
+                str(fv);
+            } else if (key == "section") {
+                if (section || haveValue || !top || !(t == 2 || t == 9 || t == 75 || (t >= 96 && t <= 126)))
+                    doubt();
+                section = true;
+                std::string_view s = str(fv);
+                if (s != "local" && s != "global") doubt();
+                it.local = s == "local";
+            } else if (key == "pressure") {
+                if (t != 84 || havePressure) doubt();
+                havePressure = true;
+                floats(fv, 0.0, 1.0, true, it.pressure);
+            } else if (key == "verbs") {
+                if (t != 83 || haveVerbs) doubt();
+                haveVerbs = true;
+                for (auto e : take(fv.get_array()))
+                    it.verbs.push_back(uint8_t(integer(take(std::move(e)), 0, 255)));
+            } else if (key == "pad") {
+                if (!isTextTag(t) || havePad) doubt();
+                havePad = true;
+                it.pad = size_t(integer(fv, 0, 1));
+            } else if (key == "orphan") {
+                if (t != 48 || haveOrphan) doubt();
+                haveOrphan = true;
+                it.orphan = take(fv.get_bool());
+            } else {
+                if (haveValue) doubt();
+                haveValue = true;
+                if (key == "children") {
+                    if (!isContainerTag(t)) doubt();
+                    container = opened = true;
+                    it.kind = IK::Container;
+                    sink_.beginContainer(it);
+                    for (auto e : take(fv.get_array())) item(take(std::move(e)), false, depth + 1);
+                    sink_.endContainer();
+                } else {
+                    valueKey(key, fv, it);
+                }
+            }
+        }
+        if (!haveTag || !haveValue) doubt();
+        if (container) return;
+        finish(it, havePressure, haveVerbs, havePad);
+        sink_.item(it);
+    }
+
+    void valueKey(std::string_view key, value v, Item& it) {
+        int t = it.tag;
+        if (key == "int") {
+            if (!isIntTag(t)) doubt();
+            it.kind = IK::Int;
+            it.i = int32_t(uint32_t(uint64_t(integer(v, INT32_MIN, UINT32_MAX))));
+        } else if (key == "float") {
+            if (!isFloatTag(t)) doubt();
+            it.kind = IK::Float;
+            it.fbits = floatBitsOf(v);
+        } else if (key == "hex" || key == "base64") {
+            if (!isBytesTag(t)) doubt();
+            it.kind = IK::Bytes;
+            std::string s(str(v));
+            std::string why;
+            if (key == "hex" ? !fromHex(s, it.bytes, why) : !fromBase64(s, it.bytes, why)) doubt();
+        } else if (key == "text") {
+            if (!isTextTag(t)) doubt();
+            it.kind = IK::Bytes;
+            it.asText = true;
+            if (!utf8ToUtf16le(std::string(str(v)), it.bytes)) doubt();
+        } else if (key == "rect") {
+            if (t != 2 && t != 54) doubt();
+            it.kind = IK::Rect;
+            std::vector<float> r;
+            floats(v, 0.0, 4096.0, false, r);
+            if (r.size() != 4) doubt();
+            for (size_t k = 0; k < 4; ++k) it.rect[k] = r[k];
+        } else if (key == "transform") {
+            if (t != 49) doubt();
+            it.kind = IK::Transform;
+            size_t k = 0;
+            for (auto e : take(v.get_array())) {
+                uint32_t b = floatBitsOf(take(std::move(e)));
+                if (k < 6) it.xf[k] = b;
+                ++k;
+            }
+            if (k != 6 && k != 9) doubt();
+        } else if (key == "attributes") {
+            if (t != 48) doubt();
+            it.kind = IK::DrawAttr;
+            for (auto f : take(v.get_object())) {
+                simdjson::ondemand::field field = take(std::move(f));
+                std::string_view k = take(field.unescaped_key());
+                value fv = field.value();
+                if (k == "int" && !(it.daFlags & 1)) {
+                    it.daFlags |= 1;
+                    it.daInt = int32_t(integer(fv, INT32_MIN, INT32_MAX));
+                } else if (k == "fraction" && !(it.daFlags & 2)) {
+                    it.daFlags |= 2;
+                    float f = ranged(fv, 0.0, 256.0, false);
+                    it.daFixed = uint16_t(int32_t(double(f) * 256.0) & 0xFFFF);
+                } else {
+                    doubt();
+                }
+            }
+        } else if (key == "points") {
+            if (t != 83 && t != 84 && t != 50 && t != 67) doubt();
+            it.kind = t == 84 ? IK::Track : t == 83 ? IK::Outline : IK::Points;
+            floats(v, 0.0, 4096.0, false, it.points);
+        } else {
+            doubt();
+        }
+    }
+
+    // The checks that need the whole item.
+    static void finish(const Item& it, bool havePressure, bool haveVerbs, bool havePad) {
+        int t = it.tag;
+        if (havePad && it.asText) doubt();
+        if (it.orphan && it.kind != IK::DrawAttr) doubt();
+        switch (it.kind) {
+            case IK::Bytes:
+                if ((isImageTag(t) || isTextTag(t)) && it.bytes.size() + it.pad == 0) doubt();
+                if (t == 66 && it.bytes.empty()) doubt();
+                if (it.bytes.size() > 0x7fffffffu) doubt();
+                break;
+            case IK::Track:
+            case IK::Outline:
+            case IK::Points:
+                if (it.points.size() < 2 || it.points.size() % 2 || it.points.size() > 0x1fffffff) doubt();
+                if (t == 84 && (!havePressure || it.pressure.empty())) doubt();
+                if (t == 83 && (!haveVerbs || it.verbs.empty())) doubt();
+                break;
+            default:
+                break;
+        }
+    }
+
+    // One item per nesting level, reused (their buffers keep their room).
+    Item& depthItem(int depth) {
+        if (items_.size() <= size_t(depth)) items_.resize(size_t(depth) + 1);
+        return items_[size_t(depth)];
+    }
+
+    ItemSink& sink_;
+    std::vector<Item> items_;
+};
+
+}  // namespace
+
+// Control characters and \u escapes are left to the checking reader (it
+// rejects raw control characters in strings and lone surrogates).
+bool plainText(const std::string& text) {
+    const char* p = text.data();
+    size_t n = text.size();
+    for (size_t i = 0; i < n; ++i) {
+        unsigned char c = static_cast<unsigned char>(p[i]);
+        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') return false;
+        if (c == '\\' && i + 1 < n && p[i + 1] == 'u') return false;
+    }
+    return true;
+}
+
+bool readJsonFast(const std::string& text, ItemSink& sink) {
+    if (text.capacity() < text.size() + simdjson::SIMDJSON_PADDING || !plainText(text)) return false;
+    try {
+        simdjson::ondemand::parser parser;
+        simdjson::padded_string_view padded(text.data(), text.size(), text.capacity());
+        simdjson::ondemand::document doc = take(parser.iterate(padded));
+        object top = take(doc.get_object());
+        FastReader reader(sink);
+        bool body = false, format = false, version = false, comment = false;
+        for (auto f : top) {
+            simdjson::ondemand::field field = take(std::move(f));
+            std::string_view key = take(field.unescaped_key());
+            value v = field.value();
+            if (key == "body" && !body) {
+                body = true;
+                reader.body(v);
+            } else if (key == "format" && !format) {
+                format = true;
+                if (str(v) != "orvel-json") doubt();
+            } else if (key == "version" && !version) {
+                version = true;
+                if (integer(v, 1, 1) != 1) doubt();
+            } else if (key == "comment" && !comment) {
+                comment = true;
+                str(v);
+            } else {
+                doubt();
+            }
+        }
+        const char* rest = nullptr;
+        if (!body || doc.current_location().get(rest) != simdjson::OUT_OF_BOUNDS) doubt();
+        return true;
+    } catch (const Doubt&) {
+        return false;
+    }
+}
+
+namespace {
+
+void take(Serializer* s, Output& out) {
+    const unsigned char* p = s->getData();
+    out.doc.assign(p, p + s->getDataSize());
+    const unsigned char* im = s->getImageData();
+    int ni = s->getImageDataSize();
+    out.images.assign(im, im + (ni > 0 ? ni : 0));
+    const unsigned short* tx = s->getTextData();
+    int nt = s->getTextDataSize();
+    out.texts.assign(tx, tx + (nt > 0 ? nt : 0));
+}
+
+}  // namespace
+
+bool jsonToDocument(const std::string& text, Output& out, std::string& err) {
+    Serializer* s = Orvel::Factory::newSerializer(0);
+    s->startDocument();
+    SerializerSink sink(s);
+    bool fast = readJsonFast(text, sink);
+    if (fast) {
+        s->endDocument();
+        take(s, out);
+    }
+    Orvel::Factory::delSerializer(s);
+    if (fast) return true;
+    ItemDoc items;
+    if (!jsonToItems(text, items, err)) return false;
+    replay(items, out);
+    return true;
+}
+
+bool readTextFile(const std::string& path, std::string& text, std::string& err) {
+    text.clear();
+    if (path == "-") {
+        std::vector<uint8_t> raw;
+        if (!readFile(path, raw, err)) return false;
+        text.reserve(raw.size() + simdjson::SIMDJSON_PADDING);
+        text.assign(raw.begin(), raw.end());
+        return true;
+    }
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) {
+        err = path + ": " + std::strerror(errno);
+        return false;
+    }
+    char buf[1 << 16];
+    if (std::fseek(f, 0, SEEK_END) == 0) {
+        long size = std::ftell(f);
+        if (size > 0) text.reserve(size_t(size) + simdjson::SIMDJSON_PADDING);
+        std::fseek(f, 0, SEEK_SET);
+    }
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+    bool bad = std::ferror(f) != 0;
+    int e = errno;
+    std::fclose(f);
+    if (bad) {
+        err = path + ": " + std::strerror(e);
+        return false;
+    }
+    if (text.capacity() < text.size() + simdjson::SIMDJSON_PADDING)
+        text.reserve(text.size() + simdjson::SIMDJSON_PADDING);
+    return true;
+}
+
+}  // namespace ot
