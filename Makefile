@@ -169,16 +169,19 @@ package: build
 	$(CMAKE) --build build/native --target package_check
 
 # ---- benchmarks ----------------------------------------------------------------
-# BENCH_ARGS go to the benchmark binary, e.g. BENCH_ARGS=--benchmark_filter=Ink
+# BENCH_ARGS go to the benchmark binary, e.g. BENCH_ARGS=--benchmark_filter=Ink;
+# TOOL_BENCH_ARGS to the tool's (bench/tool/); ORVEL_TOOL_BENCH_10X=1 adds the
+# document at ten times the size.
 BENCH_ARGS ?=
 
 .PHONY: bench
 bench:
-	$(INSTALL_DEPS) base bench
+	$(INSTALL_DEPS) base bench tool
 	$(CMAKE) -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -g -DNDEBUG" \
 	    -DORVEL_BUILD_BENCH=ON -DORVEL_BUILD_TESTS=OFF $(CMAKE_ARGS)
-	$(CMAKE) --build build/bench --target orvel_bench -j$(JOBS)
+	$(CMAKE) --build build/bench --target orvel_bench orvel_tool_bench -j$(JOBS)
 	build/bench/bin/orvel_bench $(BENCH_ARGS)
+	build/bench/bin/orvel_tool_bench $(TOOL_BENCH_ARGS)
 
 # ---- formatting --------------------------------------------------------------
 FORMAT_FILES = $(shell find include src tests tools examples bench fuzz \
