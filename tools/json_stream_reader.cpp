@@ -298,14 +298,32 @@ private:
 }  // namespace
 
 // Control characters and \u escapes are left to the checking reader (it
-// rejects raw control characters in strings and lone surrogates).
+// rejects raw control characters in strings and lone surrogates), and so is
+// nesting deeper than the on-demand parser follows.
+constexpr int kFastDepth = 1000;
+
 bool plainText(const std::string& text) {
     const char* p = text.data();
     size_t n = text.size();
+    bool inString = false;
+    int depth = 0;
     for (size_t i = 0; i < n; ++i) {
         unsigned char c = static_cast<unsigned char>(p[i]);
         if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') return false;
-        if (c == '\\' && i + 1 < n && p[i + 1] == 'u') return false;
+        if (inString) {
+            if (c == '\\') {
+                if (i + 1 < n && p[i + 1] == 'u') return false;
+                ++i;
+            } else if (c == '"') {
+                inString = false;
+            }
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kFastDepth) return false;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
     }
     return true;
 }
