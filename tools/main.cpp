@@ -3,6 +3,8 @@
 //   orvel dump DOC       the parser's event stream as an indented tree
 //   orvel to-json DOC    the document as JSON (docs/json.md)
 //   orvel from-json IN   a document from JSON
+//   orvel from-inkml IN  a document from InkML (docs/inkml.md)
+//   orvel to-inkml DOC   the document as InkML
 //   orvel svg DOC        the ink as SVG
 //   orvel stat DOC       sizes and counts
 //
@@ -24,6 +26,7 @@
 
 #include "cli_help.h"
 #include "decode.h"
+#include "inkml_cli.h"
 #include "json_form.h"
 #include "json_stream_reader.h"
 #include "model.h"
@@ -74,9 +77,10 @@ const char* kToolFooter =
     "A document's image and text pools are read from --images FILE and --texts FILE,\n"
     "or from DOC.images and DOC.texts when those files exist.\n"
     "\n"
-    "exit status: 0 success, 1 damaged document, bad JSON or file error,\n"
-    "2 usage error, 3 to-json --strict found that the JSON would not give the\n"
-    "document back byte for byte.";
+    "exit status: 0 success, 1 damaged document, bad JSON, bad InkML or file error\n"
+    "(from-inkml/to-inkml --strict: something not converted), 2 usage error,\n"
+    "3 to-json --strict found that the JSON would not give the document back byte\n"
+    "for byte.";
 
 int usageError(const std::string& msg) {
     std::fputs(usageLine(msg).c_str(), stderr);
@@ -487,8 +491,31 @@ void addStat(Cli& cli) {
     addDocInput(c, cli.args);
 }
 
+int cmdFromInkml(const Args& a) { return runFromInkml({a.in, a.out, "", "", a.textsOut, a.strict}); }
+int cmdToInkml(const Args& a) { return runToInkml({a.in, a.out, a.images, a.texts, "", a.strict}); }
+
+void addFromInkml(Cli& cli) {
+    CLI::App* c = addCommand(cli, "from-inkml", "write a document from an InkML file (docs/inkml.md)",
+                             kFromInkmlHelp, cmdFromInkml);
+    c->add_option("IN", cli.args.in, "the InkML file (- for standard input)")->required();
+    addOutput(c, cli.args, "write the document to OUT (default: standard output)");
+    c->add_option("--texts-out", cli.args.textsOut, "write the text pool to FILE")->type_name("FILE");
+    c->add_flag("--strict", cli.args.strict,
+                "exit with status 1, writing nothing, when something is not converted");
+}
+
+void addToInkml(Cli& cli) {
+    CLI::App* c =
+        addCommand(cli, "to-inkml", "write the document as InkML (docs/inkml.md)", kToInkmlHelp, cmdToInkml);
+    addDocInput(c, cli.args);
+    addOutput(c, cli.args, "write the InkML to OUT (default: standard output)");
+    c->add_flag("--strict", cli.args.strict,
+                "exit with status 1, writing nothing, when something is not converted");
+}
+
 // The commands in the order of `orvel --help`; a new command adds its function here.
-void (*const kCommands[])(Cli&) = {addDump, addToJson, addFromJson, addSvg, addStat};
+void (*const kCommands[])(Cli&) = {addDump,    addToJson, addFromJson, addFromInkml,
+                                   addToInkml, addSvg,    addStat};
 
 int run(int argc, char** argv) {
     Cli cli;

@@ -1,0 +1,969 @@
+// InkML to the items of a document (docs/inkml.md).
+//
+// Three passes: the traces are decoded in document order with the context
+// each one has where it stands (the current context, its groups' and its own
+// contextRef and brushRef); the tree of groups is built, with trace views
+// taking the traces they name out of their places; then one coordinate map
+// for the whole file is chosen and the items are made.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <pugixml.hpp>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "inkml.h"
+#include "inkml_trace.h"
+#include "util.h"
+
+namespace ot::inkml {
+
+namespace {
+
+using pugi::xml_node;
+
+std::string_view localName(const char* n) {
+    const char* c = std::strrchr(n, ':');
+    return c ? c + 1 : n;
+}
+bool isElement(xml_node n, std::string_view name) {
+    return n.type() == pugi::node_element && localName(n.name()) == name;
+}
+const void* key(xml_node n) { return n.internal_object(); }
+
+struct Channel {
+    std::string name;
+    bool hasMin = false, hasMax = false;
+    double min = 0, max = 0, def = 0;
+};
+
+struct Format {
+    std::vector<Channel> ch;
+    size_t regular = 0;
+    int x = -1, y = -1, f = -1;
+};
+
+// Draw attributes as the document stores them.
+struct DrawValue {
+    int flags = 0;  // 1 the integer attribute (colour, transparency), 2 the fraction (width)
+    int32_t i = 0;
+    uint16_t fixed = 0;
+    bool operator==(const DrawValue& o) const {
+        return flags == o.flags && (!(flags & 1) || i == o.i) && (!(flags & 2) || fixed == o.fixed);
+    }
+};
+
+struct Xf {
+    std::array<float, 6> m{1, 0, 0, 0, 1, 0};
+    bool operator==(const Xf& o) const {
+        for (int k = 0; k < 6; ++k)
+            if (floatBits(m[k]) != floatBits(o.m[k])) return false;
+        return true;
+    }
+};
+
+struct Ctx {
+    const Format* fmt = nullptr;
+    DrawValue brush;
+    Xf xf;
+};
+
+struct TraceRec {
+    std::vector<double> x, y, f;
+    bool hasF = false;
+    bool fDeclared = false;
+    double fMin = 0, fMax = 0;
+    Ctx ctx;
+    const Format* fmt = nullptr;
+};
+
+struct Node {
+    enum class K { Group, Trace, Annotation, AnnotationXml } k = K::Group;
+    Ctx ctx;
+    const TraceRec* trace = nullptr;
+    size_t from = 0, to = SIZE_MAX;  // the points of the trace that a trace view takes
+    bool hasType = false;
+    std::string type, text;
+    std::vector<Node> kids;
+};
+
+class Reader {
+public:
+    Reader(const std::string& text, Report& r) : text_(text), report_(r) {}
+
+    bool run(ItemDoc& out, std::string& err) {
+        if (!load(err)) return false;
+        index(root_);
+        if (!walkDecode(root_, Ctx(), true)) return fail(err);
+        Node top;
+        if (!build(root_, top)) return fail(err);
+        if (!emit(top, out)) return fail(err);
+        return true;
+    }
+
+private:
+    const std::string& text_;
+    Report& report_;
+    pugi::xml_document doc_;
+    xml_node root_;
+    size_t bom_ = 0;
+    std::string err_;
+    Format defaultFormat_;
+
+    std::unordered_map<std::string, xml_node> ids_;
+    std::unordered_map<const void*, std::unique_ptr<Format>> formats_;
+    std::unordered_map<const void*, DrawValue> brushes_;
+    std::unordered_map<const void*, Xf> xforms_;
+    std::unordered_set<const void*> unheldXforms_;  // reported once, then taken as no transform
+    std::unordered_map<const void*, Ctx> groupCtx_;
+    std::unordered_map<const void*, size_t> traceIndex_;
+    std::vector<std::unique_ptr<TraceRec>> traces_;
+    std::unordered_set<const void*> moved_;   // taken by a trace view
+    std::unordered_set<const void*> placed_;  // already in the tree
+    std::unordered_set<const void*> active_;  // being resolved (reference cycles)
+    size_t unknownValues_ = 0;
+
+    bool fail(std::string& err) {
+        err = err_;
+        return false;
+    }
+
+    std::string where(ptrdiff_t off) const {
+        if (off < 0) return "";
+        size_t o = size_t(off) + bom_;
+        size_t line = 1, col = 1;
+        for (size_t i = 0; i < o && i < text_.size(); ++i) {
+            if (text_[i] == '\n') {
+                ++line;
+                col = 1;
+            } else {
+                ++col;
+            }
+        }
+        return strprintf("line %zu, column %zu: ", line, col);
+    }
+    bool failAt(xml_node n, const std::string& msg) {
+        err_ = where(n.offset_debug()) + msg;
+        return false;
+    }
+
+    bool load(std::string& err) {
+        if (text_.size() >= 3 && std::memcmp(text_.data(), "\xEF\xBB\xBF", 3) == 0) bom_ = 3;
+        pugi::xml_parse_result r = doc_.load_buffer(text_.data() + bom_, text_.size() - bom_,
+                                                    pugi::parse_default, pugi::encoding_auto);
+        if (!r) {
+            err = where(r.offset) + "bad XML: " + r.description();
+            return false;
+        }
+        root_ = doc_.document_element();
+        if (!isElement(root_, "ink")) {
+            err = where(root_ ? root_.offset_debug() : 0) +
+                  strprintf("not an InkML file: the root element is <%s>, not <ink>",
+                            root_ ? root_.name() : "");
+            return false;
+        }
+        Channel x, y;
+        x.name = "X";
+        y.name = "Y";
+        defaultFormat_.ch = {x, y};
+        defaultFormat_.regular = 2;
+        defaultFormat_.x = 0;
+        defaultFormat_.y = 1;
+        return true;
+    }
+
+    static const char* idOf(xml_node n) {
+        const char* id = n.attribute("xml:id").value();
+        return *id ? id : n.attribute("id").value();
+    }
+
+    // Every element with an id, in one walk without recursion.
+    void index(xml_node root) {
+        for (xml_node n = root; n;) {
+            if (n.type() == pugi::node_element) {
+                const char* id = idOf(n);
+                if (*id) ids_.emplace(id, n);
+                if (isElement(n, "traceView")) markView(n);
+            }
+            if (n.first_child()) {
+                n = n.first_child();
+                continue;
+            }
+            while (n && n != root && !n.next_sibling()) n = n.parent();
+            if (!n || n == root) break;
+            n = n.next_sibling();
+        }
+    }
+
+    void markView(xml_node v) {
+        const char* ref = v.attribute("traceDataRef").value();
+        if (!*ref || v.attribute("from") || v.attribute("to")) return;
+        xml_node t = lookup(ref);
+        if (t) moved_.insert(key(t));
+    }
+
+    xml_node lookup(const char* ref) const {
+        std::string_view r(ref);
+        if (!r.empty() && r[0] == '#') r.remove_prefix(1);
+        auto it = ids_.find(std::string(r));
+        return it == ids_.end() ? xml_node() : it->second;
+    }
+    bool ref(xml_node n, const char* attr, const char* want, xml_node& out) {
+        out = xml_node();
+        const char* v = n.attribute(attr).value();
+        if (!*v) return true;
+        out = lookup(v);
+        if (!out) return failAt(n, strprintf("%s \"%s\" names no element of the file", attr, v));
+        if (!isElement(out, want))
+            return failAt(n, strprintf("%s \"%s\" names a <%s>, not a <%s>", attr, v, out.name(), want));
+        return true;
+    }
+
+    static bool number(const char* s, double& v) {
+        char* end = nullptr;
+        v = std::strtod(s, &end);
+        if (end == s) return false;
+        while (*end == ' ' || *end == '\t' || *end == '\n' || *end == '\r') ++end;
+        return *end == '\0' && std::isfinite(v);
+    }
+
+    // Definitions ---------------------------------------------------------------
+
+    const Format* format(xml_node n) {
+        auto it = formats_.find(key(n));
+        if (it != formats_.end()) return it->second.get();
+        auto f = std::make_unique<Format>();
+        bool ok = true;
+        auto add = [&f](xml_node c, bool intermittent) {
+            Channel ch;
+            ch.name = c.attribute("name").value();
+            double v;
+            if (c.attribute("min") && number(c.attribute("min").value(), v)) ch.hasMin = true, ch.min = v;
+            if (c.attribute("max") && number(c.attribute("max").value(), v)) ch.hasMax = true, ch.max = v;
+            const char* d = c.attribute("default").value();
+            if (std::strcmp(d, "T") == 0) {
+                ch.def = 1;
+            } else if (*d && number(d, v)) {
+                ch.def = v;
+            }
+            int idx = int(f->ch.size());
+            if (ch.name == "X" && f->x < 0) f->x = idx;
+            if (ch.name == "Y" && f->y < 0) f->y = idx;
+            if (ch.name == "F" && f->f < 0) f->f = idx;
+            f->ch.push_back(ch);
+            if (!intermittent) f->regular = f->ch.size();
+        };
+        for (xml_node c : n.children()) {
+            if (isElement(c, "channel")) {
+                if (f->ch.size() > f->regular) {
+                    ok = failAt(c, "a regular channel after the intermittent channels");
+                    break;
+                }
+                add(c, false);
+            } else if (isElement(c, "intermittentChannels")) {
+                for (xml_node ic : c.children())
+                    if (isElement(ic, "channel")) add(ic, true);
+            }
+        }
+        if (!ok) return nullptr;
+        Format* p = f.get();
+        formats_.emplace(key(n), std::move(f));
+        return p;
+    }
+
+    bool colour(const char* s, uint32_t& rgb) {
+        static const struct {
+            const char* name;
+            uint32_t rgb;
+        } names[] = {{"black", 0x000000}, {"white", 0xffffff},  {"red", 0xff0000},   {"green", 0x008000},
+                     {"blue", 0x0000ff},  {"yellow", 0xffff00}, {"gray", 0x808080},  {"grey", 0x808080},
+                     {"cyan", 0x00ffff},  {"magenta", 0xff00ff}, {"orange", 0xffa500}, {"purple", 0x800080}};
+        std::string v(s);
+        while (!v.empty() && (v.back() == ' ' || v.back() == '\n')) v.pop_back();
+        if (!v.empty() && v[0] == '#') {
+            std::vector<uint8_t> b;
+            std::string why, hex = v.substr(1);
+            if (hex.size() == 3) hex = {hex[0], hex[0], hex[1], hex[1], hex[2], hex[2]};
+            if (hex.size() == 8) hex = hex.substr(2);  // #AARRGGBB: the alpha is not kept here
+            if (hex.size() != 6 || !fromHex(hex, b, why)) return false;
+            rgb = uint32_t(b[0]) << 16 | uint32_t(b[1]) << 8 | b[2];
+            return true;
+        }
+        for (auto& n : names)
+            if (v == n.name) {
+                rgb = n.rgb;
+                return true;
+            }
+        return false;
+    }
+
+    bool brush(xml_node n, DrawValue& out) {
+        auto it = brushes_.find(key(n));
+        if (it != brushes_.end()) {
+            out = it->second;
+            return true;
+        }
+        if (!active_.insert(key(n)).second) return failAt(n, "brushRef refers back to itself");
+        DrawValue d;
+        xml_node base;
+        if (!ref(n, "brushRef", "brush", base)) return false;
+        if (base && !brush(base, d)) return false;
+        for (xml_node p : n.children()) {
+            if (!isElement(p, "brushProperty")) {
+                if (p.type() == pugi::node_element) report_.lose("<" + std::string(localName(p.name())) + ">");
+                continue;
+            }
+            std::string name = p.attribute("name").value();
+            const char* value = p.attribute("value").value();
+            double v = 0;
+            uint32_t rgb = 0;
+            if (name == "color" && colour(value, rgb)) {
+                d.i = int32_t((uint32_t(d.i) & 0xff000000u) | rgb);
+                d.flags |= 1;
+            } else if (name == "transparency" && number(value, v) && v >= 0 && v <= 255) {
+                d.i = int32_t((uint32_t(d.i) & 0xffffffu) | uint32_t(std::lround(v)) << 24);
+                d.flags |= 1;
+            } else if (name == "width" && number(value, v) && v >= 0) {
+                double fx = std::round(v * 256.0);
+                if (fx > 65535) {
+                    report_.lose("<brushProperty name=\"width\"> beyond 255.99 (made 255.99)");
+                    fx = 65535;
+                }
+                d.fixed = uint16_t(fx);
+                d.flags |= 2;
+            } else {
+                report_.lose("<brushProperty name=\"" + name + "\">");
+            }
+        }
+        active_.erase(key(n));
+        brushes_.emplace(key(n), d);
+        out = d;
+        return true;
+    }
+
+    // An affine mapping's matrix: "a b c, d e f" with an optional "0 0 1" row.
+    bool affine(xml_node a, Xf& out) {
+        std::string s = a.child_value();
+        for (char& c : s)
+            if (c == ',') c = ' ';
+        std::vector<double> v;
+        const char* p = s.c_str();
+        for (;;) {
+            char* end = nullptr;
+            double x = std::strtod(p, &end);
+            if (end == p) break;
+            v.push_back(x);
+            p = end;
+        }
+        while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r') ++p;
+        if (*p || (v.size() != 6 && v.size() != 9) ||
+            (v.size() == 9 && (v[6] != 0 || v[7] != 0 || v[8] != 1)))
+            return false;
+        for (int k = 0; k < 6; ++k) {
+            out.m[k] = float(v[k]);
+            if (!std::isfinite(out.m[k])) return false;
+        }
+        return true;
+    }
+
+    static Xf times(const Xf& a, const Xf& b) {  // a after b
+        Xf r;
+        const auto &x = a.m, &y = b.m;
+        r.m = {x[0] * y[0] + x[1] * y[3],        x[0] * y[1] + x[1] * y[4], x[0] * y[2] + x[1] * y[5] + x[2],
+               x[3] * y[0] + x[4] * y[3],        x[3] * y[1] + x[4] * y[4], x[3] * y[2] + x[4] * y[5] + x[5]};
+        return r;
+    }
+
+    // A mapping: identity, affine, or a product of those. False when the
+    // document cannot hold it (reported), with err_ empty.
+    bool mapping(xml_node m, Xf& out, int depth = 0) {
+        xml_node base;
+        if (!ref(m, "mappingRef", "mapping", base)) return false;
+        if (base && depth < 64) return mapping(base, out, depth + 1);
+        std::string type = m.attribute("type").value();
+        if (type.empty() || type == "identity") {
+            out = Xf();
+            return true;
+        }
+        if (type == "affine") {
+            xml_node a;
+            for (xml_node c : m.children())
+                if (isElement(c, "affine")) a = c;
+            if (a && affine(a, out)) return true;
+            report_.lose("<mapping type=\"affine\"> that is not a 2D affine matrix");
+            return false;
+        }
+        if (type == "product" && depth < 64) {
+            Xf acc;
+            for (xml_node c : m.children()) {
+                if (!isElement(c, "mapping")) continue;
+                Xf one;
+                if (!mapping(c, one, depth + 1)) return false;
+                acc = times(acc, one);
+            }
+            out = acc;
+            return true;
+        }
+        report_.lose("<mapping type=\"" + type + "\">");
+        return false;
+    }
+
+    bool canvasTransform(xml_node n, Xf& out, bool& have) {
+        auto it = xforms_.find(key(n));
+        if (it != xforms_.end()) {
+            out = it->second;
+            have = true;
+            return true;
+        }
+        if (unheldXforms_.count(key(n))) return true;
+        for (xml_node c : n.children()) {
+            if (!isElement(c, "mapping")) continue;
+            Xf x;
+            err_.clear();
+            if (mapping(c, x)) {
+                xforms_.emplace(key(n), x);
+                out = x;
+                have = true;
+                return true;
+            }
+            unheldXforms_.insert(key(n));
+            return err_.empty();  // not holdable: reported, no transform
+        }
+        out = Xf();
+        have = true;
+        return true;
+    }
+
+    // The format a source, canvas or context element gives through a child or a reference.
+    bool formatOf(xml_node n, const Format*& f) {
+        xml_node r;
+        if (!ref(n, "traceFormatRef", "traceFormat", r)) return false;
+        if (r && !(f = format(r))) return false;
+        for (xml_node c : n.children())
+            if (isElement(c, "traceFormat") && !(f = format(c))) return false;
+        return true;
+    }
+
+    bool context(xml_node n, Ctx& c, int depth = 0) {
+        if (depth > 1000 || !active_.insert(key(n)).second)
+            return failAt(n, "contextRef refers back to its own context");
+        xml_node r;
+        if (!ref(n, "contextRef", "context", r)) return false;
+        if (r && !context(r, c, depth + 1)) return false;
+        if (!formatOf(n, c.fmt)) return false;
+        xml_node src;
+        if (!ref(n, "inkSourceRef", "inkSource", src)) return false;
+        if (src && !formatOf(src, c.fmt)) return false;
+        if (!ref(n, "brushRef", "brush", r)) return false;
+        if (r && !brush(r, c.brush)) return false;
+        if (!ref(n, "canvasTransformRef", "canvasTransform", r)) return false;
+        bool have = false;
+        if (r && !canvasTransform(r, c.xf, have)) return false;
+        if (!ref(n, "canvasRef", "canvas", r)) return false;
+        for (xml_node k : n.children()) {
+            std::string_view name = k.type() == pugi::node_element ? localName(k.name()) : "";
+            if (name == "inkSource") {
+                if (!formatOf(k, c.fmt)) return false;
+            } else if (name == "brush") {
+                if (!brush(k, c.brush)) return false;
+            } else if (name == "canvasTransform") {
+                if (!canvasTransform(k, c.xf, have)) return false;
+            }
+        }
+        active_.erase(key(n));
+        return true;
+    }
+
+    // What the document has no place for inside a definitions or context element.
+    void reportDefinition(xml_node n) {
+        std::string_view name = localName(n.name());
+        if (name == "inkSource") {
+            for (xml_node c : n.children())
+                if (c.type() == pugi::node_element && !isElement(c, "traceFormat"))
+                    report_.lose("<inkSource> <" + std::string(localName(c.name())) + ">");
+        } else if (name == "timestamp" || name == "canvas") {
+            report_.lose("<" + std::string(name) + ">");
+        } else if (name == "context") {
+            for (xml_node c : n.children()) {
+                if (c.type() == pugi::node_element) reportDefinition(c);
+            }
+        }
+    }
+
+    // Decoding --------------------------------------------------------------------
+
+    // The context of a group or trace: the enclosing one, then its own references.
+    bool ownContext(xml_node n, Ctx& c) {
+        xml_node r;
+        if (!ref(n, "contextRef", "context", r)) return false;
+        if (r && !context(r, c)) return false;
+        if (!ref(n, "brushRef", "brush", r)) return false;
+        if (r && !brush(r, c.brush)) return false;
+        return true;
+    }
+
+    std::string traceText(xml_node t, ptrdiff_t& off) {
+        std::string s;
+        off = -1;
+        for (xml_node c : t.children()) {
+            if (c.type() != pugi::node_pcdata && c.type() != pugi::node_cdata) continue;
+            if (off < 0) off = c.offset_debug();
+            s += c.value();
+        }
+        return s;
+    }
+
+    bool decodeTrace(xml_node t, const Ctx& outer) {
+        Ctx c = outer;
+        if (!ownContext(t, c)) return false;
+        const Format* f = c.fmt ? c.fmt : &defaultFormat_;
+        TraceLayout lay;
+        lay.regular = f->regular;
+        lay.intermittent = f->ch.size() - f->regular;
+        for (const Channel& ch : f->ch) lay.defaults.push_back(ch.def);
+        ptrdiff_t off;
+        std::string body = traceText(t, off);
+        TraceValues tv;
+        TraceError te;
+        if (!parseTrace(body, lay, tv, te)) {
+            err_ = where(off >= 0 ? off + ptrdiff_t(te.offset) : t.offset_debug()) + "bad trace: " + te.message;
+            return false;
+        }
+        unknownValues_ += tv.unknown;
+        std::string type = t.attribute("type").value();
+        if (!type.empty() && type != "penDown") report_.lose("<trace type=\"" + type + "\">");
+        if (t.attribute("continuation")) report_.lose("<trace continuation>");
+        if (t.attribute("timeOffset") || t.attribute("duration")) report_.lose("<trace> timeOffset or duration");
+        auto rec = std::make_unique<TraceRec>();
+        rec->ctx = c;
+        rec->fmt = f;
+        if (f->x < 0 || f->y < 0) {
+            report_.lose("<trace> without X and Y channels");
+        } else {
+            size_t nch = f->ch.size();
+            rec->x.resize(tv.points);
+            rec->y.resize(tv.points);
+            bool fGiven = false;
+            for (size_t i = 0; i < tv.points; ++i) {
+                rec->x[i] = tv.v[i * nch + size_t(f->x)];
+                rec->y[i] = tv.v[i * nch + size_t(f->y)];
+                if (f->f >= 0) fGiven = fGiven || tv.given[i * nch + size_t(f->f)];
+            }
+            if (f->f >= 0 && (size_t(f->f) < f->regular || fGiven)) {
+                rec->hasF = true;
+                rec->f.resize(tv.points);
+                for (size_t i = 0; i < tv.points; ++i) rec->f[i] = tv.v[i * nch + size_t(f->f)];
+                const Channel& fc = f->ch[size_t(f->f)];
+                rec->fDeclared = fc.hasMax && fc.max > (fc.hasMin ? fc.min : 0.0);
+                rec->fMin = fc.hasMin ? fc.min : 0.0;
+                rec->fMax = fc.max;
+            }
+            for (size_t k = 0; k < nch; ++k) {
+                if (int(k) == f->x || int(k) == f->y || int(k) == f->f) continue;
+                report_.lose("channel " + f->ch[k].name + " (traces)");
+            }
+            if (tv.points == 0) report_.lose("<trace> without points");
+        }
+        traceIndex_.emplace(key(t), traces_.size());
+        traces_.push_back(std::move(rec));
+        return true;
+    }
+
+    bool walkDecode(xml_node parent, Ctx ctx, bool inkLevel) {
+        for (xml_node n : parent.children()) {
+            if (n.type() != pugi::node_element) continue;
+            std::string_view name = localName(n.name());
+            if (name == "trace") {
+                if (!decodeTrace(n, ctx)) return false;
+            } else if (name == "traceGroup") {
+                Ctx g = ctx;
+                if (!ownContext(n, g)) return false;
+                groupCtx_.emplace(key(n), g);
+                if (!walkDecode(n, g, false)) return false;
+            } else if (name == "definitions") {
+                for (xml_node d : n.children()) {
+                    if (d.type() != pugi::node_element) continue;
+                    std::string_view dn = localName(d.name());
+                    if (dn == "trace") {
+                        if (!decodeTrace(d, Ctx())) return false;
+                    } else if (dn == "traceGroup") {
+                        Ctx g;
+                        if (!ownContext(d, g)) return false;
+                        groupCtx_.emplace(key(d), g);
+                        if (!walkDecode(d, g, false)) return false;
+                    } else if (dn == "context") {
+                        Ctx probe;
+                        if (!context(d, probe)) return false;
+                        reportDefinition(d);
+                    } else if (dn == "brush") {
+                        DrawValue b;
+                        if (!brush(d, b)) return false;
+                    } else if (dn == "traceFormat") {
+                        if (!format(d)) return false;
+                    } else if (dn == "canvasTransform") {
+                        Xf x;
+                        bool have = false;
+                        if (!canvasTransform(d, x, have)) return false;
+                    } else if (dn == "mapping") {
+                        Xf x;
+                        err_.clear();
+                        if (!mapping(d, x) && !err_.empty()) return false;
+                    } else if (dn == "inkSource" || dn == "timestamp" || dn == "canvas") {
+                        reportDefinition(d);
+                    } else if (dn != "annotation" && dn != "annotationXML" && dn != "traceView") {
+                        report_.lose("<" + std::string(dn) + ">");
+                    }
+                }
+            } else if (name == "context" && inkLevel) {
+                if (!context(n, ctx)) return false;
+                reportDefinition(n);
+            } else if (name == "traceFormat" && inkLevel) {
+                // Not in the recommendation's grammar, but the published
+                // mathematical-expression sets declare their format this way.
+                if (!(ctx.fmt = format(n))) return false;
+            } else if (name != "traceView" && name != "annotation" && name != "annotationXML") {
+                report_.lose("<" + std::string(name) + ">");
+            }
+        }
+        return true;
+    }
+
+    // The tree ----------------------------------------------------------------------
+
+    static std::string textOf(xml_node n) {
+        std::string s;
+        for (xml_node c : n.children())
+            if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) s += c.value();
+        return s;
+    }
+
+    bool annotation(xml_node n, Node& out) {
+        Node a;
+        a.k = Node::K::Annotation;
+        a.hasType = bool(n.attribute("type"));
+        a.type = n.attribute("type").value();
+        a.text = textOf(n);
+        for (xml_node c : n.children())
+            if (c.type() == pugi::node_element) report_.lose("<annotation> with elements inside");
+        out.kids.push_back(std::move(a));
+        return true;
+    }
+
+    void annotationXml(xml_node n, Node& out) {
+        pugi::xml_document tmp;
+        xml_node e = tmp.append_child("annotationXML");
+        for (pugi::xml_attribute a : n.attributes()) e.append_attribute(a.name()) = a.value();
+        for (xml_node c : n.children()) e.append_copy(c);
+        struct W : pugi::xml_writer {
+            std::string s;
+            void write(const void* d, size_t n) override { s.append(static_cast<const char*>(d), n); }
+        } w;
+        e.print(w, "", pugi::format_raw);
+        Node a;
+        a.k = Node::K::AnnotationXml;
+        a.text = std::move(w.s);
+        out.kids.push_back(std::move(a));
+    }
+
+    bool traceNode(xml_node t, Node& out, size_t from, size_t to) {
+        auto it = traceIndex_.find(key(t));
+        if (it == traceIndex_.end()) return true;  // not decoded: reported
+        Node tn;
+        tn.k = Node::K::Trace;
+        tn.trace = traces_[it->second].get();
+        tn.ctx = tn.trace->ctx;
+        tn.from = from;
+        tn.to = to;
+        out.kids.push_back(std::move(tn));
+        return true;
+    }
+
+    // A trace view: the trace or group it names, or a group of its own views.
+    bool view(xml_node v, Node& out, const Ctx& ctx) {
+        const char* refText = v.attribute("traceDataRef").value();
+        if (!*refText) {
+            Node g;
+            g.k = Node::K::Group;
+            g.ctx = ctx;
+            for (xml_node c : v.children())
+                if (isElement(c, "traceView") && !view(c, g, ctx)) return false;
+            out.kids.push_back(std::move(g));
+            return true;
+        }
+        xml_node t = lookup(refText);
+        if (!t) return failAt(v, strprintf("traceDataRef \"%s\" names no element of the file", refText));
+        bool ranged = v.attribute("from") || v.attribute("to");
+        if (isElement(t, "trace")) {
+            size_t from = 0, to = SIZE_MAX;
+            if (ranged) {
+                double a = 1, b = 0;
+                bool okFrom = !v.attribute("from") || (number(v.attribute("from").value(), a) && a >= 1);
+                bool okTo = !v.attribute("to") || (number(v.attribute("to").value(), b) && b >= 1);
+                if (!okFrom || !okTo || a != std::floor(a) || b != std::floor(b)) {
+                    report_.lose("<traceView> with a from/to that is not a point number");
+                    return true;
+                }
+                from = size_t(a) - 1;
+                if (v.attribute("to")) to = size_t(b);
+                return traceNode(t, out, from, to);
+            }
+            if (!placed_.insert(key(t)).second) {
+                report_.lose("<traceView> of a trace already placed");
+                return true;
+            }
+            return traceNode(t, out, 0, SIZE_MAX);
+        }
+        if (isElement(t, "traceGroup") || isElement(t, "traceView")) {
+            if (ranged) {
+                report_.lose("<traceView> with from/to on a group");
+                return true;
+            }
+            if (!placed_.insert(key(t)).second || !active_.insert(key(t)).second) {
+                report_.lose("<traceView> of a group already placed");
+                return true;
+            }
+            bool ok = isElement(t, "traceView") ? view(t, out, ctx) : group(t, out, ctx);
+            active_.erase(key(t));
+            return ok;
+        }
+        return failAt(v, strprintf("traceDataRef \"%s\" names a <%s>", refText, t.name()));
+    }
+
+    bool group(xml_node g, Node& out, const Ctx& outer) {
+        Node gn;
+        gn.k = Node::K::Group;
+        auto it = groupCtx_.find(key(g));
+        gn.ctx = it != groupCtx_.end() ? it->second : outer;
+        if (!children(g, gn)) return false;
+        out.kids.push_back(std::move(gn));
+        return true;
+    }
+
+    bool children(xml_node parent, Node& out) {
+        for (xml_node n : parent.children()) {
+            if (n.type() != pugi::node_element) continue;
+            std::string_view name = localName(n.name());
+            bool moved = moved_.count(key(n)) != 0;
+            if (name == "trace") {
+                if (!moved && !traceNode(n, out, 0, SIZE_MAX)) return false;
+            } else if (name == "traceGroup") {
+                if (!moved && !group(n, out, out.ctx)) return false;
+            } else if (name == "traceView") {
+                if (!moved && !view(n, out, out.ctx)) return false;
+            } else if (name == "annotation") {
+                if (!annotation(n, out)) return false;
+            } else if (name == "annotationXML") {
+                annotationXml(n, out);
+            }
+        }
+        return true;
+    }
+
+    bool build(xml_node root, Node& top) {
+        top.k = Node::K::Group;
+        return children(root, top);
+    }
+
+    // Items ---------------------------------------------------------------------------
+
+    struct Ranges {
+        double loX = INFINITY, hiX = -INFINITY, loY = INFINITY, hiY = -INFINITY;
+        double fMax = 0;
+        bool fUndeclared = false;
+        void see(double& lo, double& hi, double v) {
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+        }
+    };
+
+    static void span(const Node& t, size_t& a, size_t& b) {
+        size_t n = t.trace->x.size();
+        a = std::min(t.from, n);
+        b = std::min(t.to, n);
+        if (b < a) b = a;
+    }
+
+    void measure(const Node& n, Ranges& r) {
+        if (n.k == Node::K::Trace) {
+            const TraceRec& t = *n.trace;
+            size_t a, b;
+            span(n, a, b);
+            for (size_t i = a; i < b; ++i) {
+                r.see(r.loX, r.hiX, t.x[i]);
+                r.see(r.loY, r.hiY, t.y[i]);
+                if (t.hasF && !t.fDeclared) r.fMax = std::max(r.fMax, t.f[i]);
+            }
+            if (t.hasF && !t.fDeclared) r.fUndeclared = true;
+            if (b > a) {
+                const Format& f = *t.fmt;
+                const Channel& cx = f.ch[size_t(f.x)];
+                const Channel& cy = f.ch[size_t(f.y)];
+                if (cx.hasMin) r.see(r.loX, r.hiX, cx.min);
+                if (cx.hasMax) r.see(r.loX, r.hiX, cx.max);
+                if (cy.hasMin) r.see(r.loY, r.hiY, cy.min);
+                if (cy.hasMax) r.see(r.loY, r.hiY, cy.max);
+            }
+        }
+        for (const Node& k : n.kids) measure(k, r);
+    }
+
+    CoordMap map_;
+    double fMax_ = 0;
+    size_t fClamped_ = 0;
+
+    static Item container(int tag) {
+        Item it;
+        it.kind = IK::Container;
+        it.tag = tag;
+        return it;
+    }
+    static Item transformItem(const Xf& x) {
+        Item it;
+        it.kind = IK::Transform;
+        it.tag = 49;
+        for (int k = 0; k < 6; ++k) it.xf[k] = floatBits(x.m[k]);
+        return it;
+    }
+    static Item attrsItem(const DrawValue& d) {
+        Item it;
+        it.kind = IK::DrawAttr;
+        it.tag = 48;
+        it.daFlags = d.flags;
+        it.daInt = d.i;
+        it.daFixed = d.fixed;
+        return it;
+    }
+    static bool textItem(const std::string& s, Item& it) {
+        it = Item();
+        it.kind = IK::Bytes;
+        it.tag = kTextTag;
+        it.asText = true;
+        return utf8ToUtf16le(s, it.bytes) && !it.bytes.empty();
+    }
+    static Item typeItem(const std::string& s) {
+        Item it;
+        it.kind = IK::Bytes;
+        it.tag = kTypeTag;
+        it.bytes.assign(s.begin(), s.end());
+        return it;
+    }
+
+    uint16_t code(double v, double t) const {
+        double c = std::round((v - t) / map_.step());
+        return uint16_t(std::clamp(c, 0.0, 65535.0));
+    }
+
+    float pressure(const TraceRec& t, double v) {
+        double lo = t.fDeclared ? t.fMin : 0.0, hi = t.fDeclared ? t.fMax : fMax_;
+        double p = hi > lo ? (v - lo) / (hi - lo) : 0.0;
+        if (p < 0 || p > 1) {
+            ++fClamped_;
+            p = std::clamp(p, 0.0, 1.0);
+        }
+        return float(p);
+    }
+
+    void stroke(const Node& n, std::vector<Item>& out) {
+        const TraceRec& t = *n.trace;
+        size_t a, b;
+        span(n, a, b);
+        if (b == a) return;
+        Item it;
+        it.kind = t.hasF ? IK::Track : IK::Points;
+        it.tag = t.hasF ? 84 : 50;
+        it.points.resize(2 * (b - a));
+        for (size_t i = a; i < b; ++i) {
+            it.points[2 * (i - a)] = float(code(t.x[i], map_.tx)) * 0.0625f;
+            it.points[2 * (i - a) + 1] = float(code(t.y[i], map_.ty)) * 0.0625f;
+        }
+        if (t.hasF) {
+            it.pressure.resize(b - a);
+            for (size_t i = a; i < b; ++i) it.pressure[i - a] = pressure(t, t.f[i]);
+        }
+        out.push_back(std::move(it));
+    }
+
+    void items(const Node& parent, std::vector<Item>& out) {
+        for (const Node& n : parent.kids) {
+            switch (n.k) {
+                case Node::K::Trace: {
+                    if (n.trace->x.empty()) break;
+                    if (n.ctx.brush == parent.ctx.brush && n.ctx.xf == parent.ctx.xf) {
+                        stroke(n, out);
+                        break;
+                    }
+                    Item w = container(kTraceTag);
+                    if (!(n.ctx.xf == parent.ctx.xf)) w.children.push_back(transformItem(n.ctx.xf));
+                    if (!(n.ctx.brush == parent.ctx.brush)) w.children.push_back(attrsItem(n.ctx.brush));
+                    stroke(n, w.children);
+                    if (w.children.size() > 0) out.push_back(std::move(w));
+                    break;
+                }
+                case Node::K::Group: {
+                    Item g = container(kGroupTag);
+                    if (!(n.ctx.xf == parent.ctx.xf)) g.children.push_back(transformItem(n.ctx.xf));
+                    if (!(n.ctx.brush == parent.ctx.brush)) g.children.push_back(attrsItem(n.ctx.brush));
+                    items(n, g.children);
+                    out.push_back(std::move(g));
+                    break;
+                }
+                case Node::K::Annotation: {
+                    Item a = container(kAnnotationTag);
+                    if (n.hasType) a.children.push_back(typeItem(n.type));
+                    Item t;
+                    if (textItem(n.text, t)) a.children.push_back(std::move(t));
+                    out.push_back(std::move(a));
+                    break;
+                }
+                case Node::K::AnnotationXml: {
+                    Item a = container(kAnnotationXmlTag);
+                    Item t;
+                    if (textItem(n.text, t)) a.children.push_back(std::move(t));
+                    out.push_back(std::move(a));
+                    break;
+                }
+            }
+        }
+    }
+
+    bool emit(const Node& top, ItemDoc& out) {
+        Ranges r;
+        measure(top, r);
+        std::string e;
+        if (!chooseCoordMap(r.loX, r.hiX, r.loY, r.hiY, map_, e)) {
+            err_ = e;
+            return false;
+        }
+        fMax_ = r.fMax;
+        if (r.fUndeclared)
+            report_.notes.push_back(
+                strprintf("channel F has no declared maximum: pressure is the value divided by the largest "
+                          "value met (%g)",
+                          fMax_));
+        Item ink = container(kInkTag);
+        Xf m;
+        float s = float(map_.scale());
+        m.m = {s, 0, float(map_.tx), 0, s, float(map_.ty)};
+        ink.children.push_back(transformItem(m));
+        items(top, ink.children);
+        if (fClamped_) report_.lose("channel F values outside the declared range (made 0 or 1)", fClamped_);
+        if (unknownValues_)
+            report_.notes.push_back(
+                strprintf("%zu unknown values (?) were given the previous value of their channel", unknownValues_));
+        out.body.clear();
+        out.body.push_back(std::move(ink));
+        return true;
+    }
+};
+
+}  // namespace
+
+bool inkmlToItems(const std::string& text, ItemDoc& out, Report& report, std::string& err) {
+    Reader r(text, report);
+    return r.run(out, err);
+}
+
+}  // namespace ot::inkml
