@@ -13,7 +13,9 @@ namespace {
 // Finer steps than 2^-34 source units are of no use to any published file.
 const int kMinExponent = -30;
 const int kMaxExponent = 127;  // the largest power of two a float holds
-const double kCodes = 65535.0;
+// The largest code; a range may exceed it by the rounding of the arithmetic
+// on its bounds (the codes are clamped to it).
+const double kCodes = 65535.0 * (1 + 1e-9);
 
 // The translation of one axis: the largest multiple of step that is not above
 // lo and that a float holds exactly.
@@ -47,6 +49,10 @@ bool chooseCoordMap(double loX, double hiX, double loY, double hiY, CoordMap& m,
     for (int k = kMinExponent; k <= kMaxExponent; ++k) {
         double step = std::ldexp(1.0, k - 4);
         if (range / step > kCodes) continue;
+        // Steps finer than the doubles at the values cannot be told apart, and
+        // the source values must stay exact sums of the origin and the codes.
+        double mag = std::max(std::max(std::fabs(loX), std::fabs(hiX)), std::max(std::fabs(loY), std::fabs(hiY)));
+        if (mag / step >= 0x1p50) continue;
         CoordMap c;
         c.exponent = k;
         if (!origin(loX, step, c.tx) || !origin(loY, step, c.ty)) break;

@@ -153,7 +153,7 @@ private:
     bool load(std::string& err) {
         if (text_.size() >= 3 && std::memcmp(text_.data(), "\xEF\xBB\xBF", 3) == 0) bom_ = 3;
         pugi::xml_parse_result r = doc_.load_buffer(text_.data() + bom_, text_.size() - bom_,
-                                                    pugi::parse_default, pugi::encoding_auto);
+                                                    pugi::parse_default | pugi::parse_ws_pcdata_single, pugi::encoding_auto);
         if (!r) {
             err = where(r.offset) + "bad XML: " + r.description();
             return false;
@@ -932,6 +932,17 @@ private:
     bool emit(const Node& top, ItemDoc& out) {
         Ranges r;
         measure(top, r);
+        if (!(r.loX <= r.hiX)) {  // no points: the declared ranges still give the map
+            for (const auto& [k, f] : formats_) {
+                if (f->x < 0 || f->y < 0) continue;
+                const Channel& cx = f->ch[size_t(f->x)];
+                const Channel& cy = f->ch[size_t(f->y)];
+                if (cx.hasMin) r.see(r.loX, r.hiX, cx.min);
+                if (cx.hasMax) r.see(r.loX, r.hiX, cx.max);
+                if (cy.hasMin) r.see(r.loY, r.hiY, cy.min);
+                if (cy.hasMax) r.see(r.loY, r.hiY, cy.max);
+            }
+        }
         std::string e;
         if (!chooseCoordMap(r.loX, r.hiX, r.loY, r.hiY, map_, e)) {
             err_ = e;

@@ -142,13 +142,16 @@ private:
     double xValue(float p) const { return map_.tx + double(p) * 16.0 * map_.step(); }
     double yValue(float p) const { return map_.ty + double(p) * 16.0 * map_.step(); }
 
-    // The shortest decimal that reads back as the same code.
+    // The shortest decimal that reads back as the same code and stays within
+    // the channel's declared range (which gives the reader the same map).
     void appendCoord(std::string& s, float p, double t) const {
         double code = double(p) * 16.0, step = map_.step(), exact = t + code * step;
+        double hi = t + 65535 * step;
         char buf[64];
         for (int d = integral_ ? 0 : firstDigits_; d <= 20; ++d) {
             std::string_view c = fixed(exact, d, buf);
-            if (codeOf(parsed(c), t, step) == code) {
+            double v = parsed(c);
+            if (codeOf(v, t, step) == code && v >= t && v <= hi) {
                 s.append(c);
                 return;
             }
@@ -178,8 +181,11 @@ private:
             double step = map_.step();
             for (size_t i = 0; st.integral && i + 1 < it.points.size(); i += 2) {
                 double x = xValue(it.points[i]), y = yValue(it.points[i + 1]);
-                st.integral = codeOf(std::round(x), map_.tx, step) == double(it.points[i]) * 16.0 &&
-                              codeOf(std::round(y), map_.ty, step) == double(it.points[i + 1]) * 16.0;
+                auto fits = [&](double v, double t, float p) {
+                    double r = std::round(v);
+                    return codeOf(r, t, step) == double(p) * 16.0 && r >= t && r <= t + 65535 * step;
+                };
+                st.integral = fits(x, map_.tx, it.points[i]) && fits(y, map_.ty, it.points[i + 1]);
             }
         }
     }
