@@ -178,7 +178,7 @@ def test_help_version():
     p = run(["--help"], expect=0)
     out = p.stdout.decode()
     check(out.startswith("usage: orvel"), "--help: %r" % out[:100])
-    for cmd in ["dump", "to-json", "from-json", "svg", "stat"]:
+    for cmd in ["dump", "to-json", "from-json", "from-inkml", "to-inkml", "svg", "stat"]:
         check(cmd in out, "--help does not name %s" % cmd)
         p = run([cmd, "--help"], expect=0)
         check(p.stdout.decode().startswith("usage: orvel " + cmd), "%s --help: %r" % (cmd, p.stdout[:100]))
@@ -205,6 +205,10 @@ def test_usage_errors():
         ["-v", "frobnicate"],
         ["dump", work("small.orvel"), "--version"],
         ["dump", work("small.orvel"), "stat", work("small.orvel")],
+        ["from-inkml", "x.inkml", "--images", "a"],
+        ["from-inkml", "x.inkml", "--images-out", "a"],
+        ["to-inkml", work("small.orvel"), "--texts-out", "a"],
+        ["to-inkml", work("small.orvel"), "--no-check"],
     ]
     for args in cases:
         p = run(args, expect=2)
@@ -487,6 +491,117 @@ def test_render_sample():
     if not ARGS.svg:
         run(["svg", work("sample.orvel"), "-o", svg], expect=0)
     check_render(svg, src("examples", "sample.json"))
+
+
+INKML_FIXTURES = ["simple", "differences", "contexts", "office", "crohme", "xyt"]
+LOSSLESS_FIXTURES = ["simple", "differences", "contexts", "crohme"]
+
+
+def inkml(name):
+    return src("tests", "tools", "fixtures", "inkml", name + ".inkml")
+
+
+def xmllint(path, huge=False):
+    p = subprocess.run(["xmllint", "--noout"] + (["--huge"] if huge else []) + [path],
+                       stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    check(p.returncode == 0, "xmllint %s: %s" % (path, p.stderr.decode(errors="replace")[:2000]))
+
+
+def inkml_values(text):
+    """The X Y values of the traces of a file that to-inkml wrote (explicit values)."""
+    traces = re.findall(r"<trace[^>]*>([^<]*)</trace>", text)
+    return [[tuple(float(v) for v in pt.split()[:2]) for pt in t.split(",")] for t in traces]
+
+
+def test_inkml_files():
+    import shutil
+    if shutil.which("xmllint") is None:
+        print("skipped: xmllint not found (scripts/install-deps tool)")
+        sys.exit(77)
+    os.makedirs(ARGS.work, exist_ok=True)
+    for name in INKML_FIXTURES:
+        doc, out, doc2 = work(name + ".orvel"), work(name + ".out.inkml"), work(name + ".2.orvel")
+        p = run(["from-inkml", inkml(name), "-o", doc], expect=0)
+        lossless = name in LOSSLESS_FIXTURES
+        check((b"warning" in p.stderr) != lossless, "from-inkml %s: warnings %r" % (name, p.stderr))
+        run(["to-inkml", doc, "-o", out], expect=0)
+        xmllint(out)
+        # InkML -> document -> InkML -> document gives the same document and texts.
+        run(["from-inkml", out, "-o", doc2], expect=0)
+        check(read(doc) == read(doc2), "%s: the document does not come back from its InkML" % name)
+        if os.path.exists(doc + ".texts") or os.path.exists(doc2 + ".texts"):
+            check(read(doc + ".texts") == read(doc2 + ".texts"), "%s: the texts do not come back" % name)
+        # --strict fails, and writes nothing, exactly when something is not converted.
+        strict_doc = work(name + ".strict.orvel")
+        p = run(["from-inkml", "--strict", inkml(name), "-o", strict_doc], expect=0 if lossless else 1)
+        check(os.path.exists(strict_doc) == lossless, "from-inkml --strict %s: output file" % name)
+    # The warning names the element and how many, one line per kind.
+    p = run(["from-inkml", inkml("office"), "-o", work("office.orvel")], expect=0)
+    err = p.stderr.decode()
+    check('<brushProperty name="tip">, 1 time' in err, "office warning: %r" % err)
+    check("channel OTx (traces), 2 times" in err, "office warning: %r" % err)
+    check(len([l for l in err.splitlines() if "tip" in l]) == 1, "office: more than one line for tip: %r" % err)
+    p = run(["from-inkml", inkml("xyt"), "-o", work("xyt.orvel")], expect=0)
+    check("channel T (traces), 2 times" in p.stderr.decode(), "xyt warning: %r" % p.stderr)
+    # The traces of an explicit file come back within the fixed-point step.
+    src_text = read(inkml("crohme")).decode()
+    out_text = read(work("crohme.out.inkml")).decode()
+    m = re.search(r'name="X" type="\w+" min="([^"]+)" max="([^"]+)"', out_text)
+    step = (float(m.group(2)) - float(m.group(1))) / 65535
+    want = [[tuple(float(v) for v in pt.split()) for pt in t.strip().split(",")]
+            for t in re.findall(r"<trace[^>]*>([^<]*)</trace>", src_text)]
+    got = inkml_values(out_text)
+    check(len(want) == len(got), "crohme: %d traces back, %d written" % (len(got), len(want)))
+    for a, b in zip(want, got):
+        check(len(a) == len(b) and all(abs(p[0] - q[0]) <= step / 2 and abs(p[1] - q[1]) <= step / 2
+                                       for p, q in zip(a, b)), "crohme: trace %r came back as %r" % (a, b))
+    # A document with what InkML cannot hold: images, values, outline verbs.
+    make_fixtures()
+    p = run(["to-inkml", work("sample.orvel"), "-o", work("sample.inkml")], expect=0)
+    err = p.stderr.decode()
+    for needle in ["image source, 1 time", "outline verbs", "integer record (tag 100), 1 time"]:
+        check(needle in err, "to-inkml sample: %r missing from %r" % (needle, err))
+    xmllint(work("sample.inkml"))
+    check("<annotation>" in read(work("sample.inkml")).decode(), "to-inkml sample: the text is not an annotation")
+    run(["to-inkml", "--strict", work("sample.orvel"), "-o", work("sample.strict.inkml")], expect=1)
+    check(not os.path.exists(work("sample.strict.inkml")), "to-inkml --strict wrote its output")
+    # Standard output, and an escaped annotation.
+    p = run(["to-inkml", work("contexts.orvel")], expect=0)
+    check(b"w&lt;42&gt; &amp; \"friends\"" in p.stdout, "to-inkml contexts: annotation not escaped")
+    # Deep nesting: twenty thousand trace groups.
+    depth = 20000
+    write(work("deep.inkml"), b"<ink>" + b"<traceGroup>" * depth + b"<trace>1 2</trace>" + b"</traceGroup>" * depth + b"</ink>")
+    run(["from-inkml", work("deep.inkml"), "-o", work("deep.orvel")], expect=0)
+    run(["to-inkml", work("deep.orvel"), "-o", work("deep.out.inkml")], expect=0)
+    xmllint(work("deep.out.inkml"), huge=True)
+    check(read(work("deep.out.inkml")).count(b"<traceGroup") == depth, "deep: the groups do not come back")
+
+
+def test_inkml_damaged():
+    os.makedirs(ARGS.work, exist_ok=True)
+    cases = [
+        ("unclosed", b"<ink><trace>1 2</trace>", "line 1, column 23: bad XML"),
+        ("bad-value", b"<ink>\n<trace>\n1 2, 3 x</trace></ink>", "line 3, column 8: bad trace"),
+        ("short-point", b"<ink><trace>1 2, 3</trace></ink>", "line 1, column 17: bad trace: point 2 has 1 value"),
+        ("bad-ref", b'<ink><trace brushRef="#b">1 2</trace></ink>', 'line 1, column 7: brushRef "#b" names no element'),
+        ("not-inkml", b"<svg/>", "not an InkML file"),
+        ("empty", b"", "bad XML"),
+        ("binary", bytes(range(256)) * 4, "bad XML"),
+        ("huge-value", b"<ink><trace>1e999 0</trace></ink>", "beyond the range"),
+        ("huge-range", b"<ink><trace>-1e300 0, 1e300 0</trace></ink>", "32-bit floats"),
+    ]
+    for name, data, needle in cases:
+        path = work("damaged-%s.inkml" % name)
+        write(path, data)
+        p = run(["from-inkml", path, "-o", work("damaged.orvel")], expect=1)
+        err = p.stderr.decode()
+        check(needle in err and err.count("\n") == 1, "from-inkml %s: %r (wanted %r)" % (name, err, needle))
+    p = run(["from-inkml", work("no-such-file.inkml"), "-o", work("x.orvel")], expect=1)
+    check(b"No such file" in p.stderr, "missing file: %r" % p.stderr)
+    # A damaged document gives its position, not an InkML file.
+    write(work("damaged.orvel"), from_hex("00 05 64 ac 02"))
+    p = run(["to-inkml", work("damaged.orvel")], expect=1)
+    check(b"byte" in p.stderr and p.stdout == b"", "to-inkml damaged: %r" % p.stderr)
 
 
 def main():

@@ -626,7 +626,7 @@ TEST(InkmlRoundTrip, InkmlTracesComeBackWithinTheStep) {
 // Files ------------------------------------------------------------------------------
 
 TEST(InkmlRead, DeepGroupsBecomeDeepContainers) {
-    const int depth = 3000;
+    const int depth = 1000;  // deeper files: tool.cli.inkml_files (the tool runs on a large stack)
     std::string xml = "<ink>";
     for (int i = 0; i < depth; ++i) xml += "<traceGroup>";
     xml += "<trace>1 2, 3 4</trace>";
