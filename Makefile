@@ -14,6 +14,7 @@
 #   make format       clang-format the sources and tests in place
 #   make format-check list the files that clang-format would change
 #   make bench        benchmarks (Release, -O2) against protobuf and memcpy, build/bench
+#   make bench-inkml  the tool's InkML conversions on 100,000 traces, build/bench
 #   make package      Debian package of the native build, checked, build/native/packages
 #   make demo         the orvel tool on the sample: build/sample.orvel, its dump, build/sample.svg
 #   make fuzz         each libFuzzer target for FUZZ_SECONDS (300), build/fuzz; fuzz-smoke: 60 s
@@ -182,6 +183,15 @@ bench:
 	$(CMAKE) --build build/bench --target orvel_bench orvel_tool_bench -j$(JOBS)
 	build/bench/bin/orvel_bench $(BENCH_ARGS)
 	build/bench/bin/orvel_tool_bench $(TOOL_BENCH_ARGS)
+
+# The tool's InkML conversions on files of 10,000 and 100,000 traces (traces/s).
+.PHONY: bench-inkml
+bench-inkml:
+	$(INSTALL_DEPS) base bench tool
+	$(CMAKE) -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -g -DNDEBUG" \
+	    -DORVEL_BUILD_BENCH=ON -DORVEL_BUILD_TESTS=OFF $(CMAKE_ARGS)
+	$(CMAKE) --build build/bench --target orvel_inkml_bench -j$(JOBS)
+	build/bench/bin/orvel_inkml_bench $(BENCH_ARGS)
 
 # ---- formatting --------------------------------------------------------------
 FORMAT_FILES = $(shell find include src tests tools examples bench fuzz \

@@ -81,6 +81,7 @@ bool docMap(const Item& ink, CoordMap& m) {
 
 struct Stats {
     bool track = false, plain = false, integral = true;
+    int depth = 0;  // of the containers
 };
 
 class Writer {
@@ -122,7 +123,8 @@ public:
             std::string s;
             void write(const void* d, size_t n) override { s.append(static_cast<const char*>(d), n); }
         } w;
-        doc_.save(w, "  ", pugi::format_default, pugi::encoding_utf8);
+        // Indentation grows with the nesting: deep files get line breaks only.
+        doc_.save(w, st.depth > 64 ? "" : "  ", pugi::format_default, pugi::encoding_utf8);
         return std::move(w.s);
     }
 
@@ -172,10 +174,11 @@ private:
         s += num(p);
     }
 
-    void scan(const std::vector<Item>& items, size_t first, Stats& st) {
+    void scan(const std::vector<Item>& items, size_t first, Stats& st, int depth = 0) {
+        st.depth = std::max(st.depth, depth);
         for (size_t k = first; k < items.size(); ++k) {
             const Item& it = items[k];
-            if (it.kind == IK::Container) scan(it.children, 0, st);
+            if (it.kind == IK::Container) scan(it.children, 0, st, depth + 1);
             if (!isStroke(it)) continue;
             (it.kind == IK::Track ? st.track : st.plain) = true;
             double step = map_.step();
