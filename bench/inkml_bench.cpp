@@ -30,7 +30,8 @@ std::string inkmlFile(int traces) {
         s += "<trace contextRef=\"#c\">";
         int x = int(rng() % 20000), y = int(rng() % 20000);
         s += ot::strprintf("%d %d %d", x, y, int(rng() % 1024));
-        for (int i = 1; i < 20; ++i) s += ot::strprintf(",'%d'%d'%d", int(rng() % 21) - 10, int(rng() % 21) - 10, int(rng() % 5) - 2);
+        for (int i = 1; i < 20; ++i)
+            s += ot::strprintf(",'%d'%d'%d", int(rng() % 21) - 10, int(rng() % 21) - 10, int(rng() % 5) - 2);
         s += "</trace>\n";
         if (t % 10 == 9 || t == traces - 1) s += "</traceGroup>\n";
     }
@@ -52,7 +53,8 @@ void BM_FromInkml(benchmark::State& state) {
         bytes = o.doc.size();
         benchmark::DoNotOptimize(o.doc.data());
     }
-    state.counters["traces/s"] = benchmark::Counter(double(traces) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["traces/s"] =
+        benchmark::Counter(double(traces) * double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["inkml_bytes"] = double(text.size());
     state.counters["doc_bytes"] = double(bytes);
     state.SetComplexityN(traces);
@@ -84,7 +86,8 @@ void BM_ToInkml(benchmark::State& state) {
         chars = text.size();
         benchmark::DoNotOptimize(text.data());
     }
-    state.counters["traces/s"] = benchmark::Counter(double(traces) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["traces/s"] =
+        benchmark::Counter(double(traces) * double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["inkml_bytes"] = double(chars);
     state.SetComplexityN(traces);
 }

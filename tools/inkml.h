@@ -15,10 +15,10 @@
 namespace ot::inkml {
 
 // The container tags of a document made from InkML.
-const int kInkTag = 57;         // the whole file: its first child is the coordinate transform
-const int kGroupTag = 58;       // a trace group (or a group of trace views)
-const int kTraceTag = 59;       // one trace whose brush or canvas transform differs from its group's
-const int kAnnotationTag = 60;  // an annotation: its type (byte array 128), its text (text source 70)
+const int kInkTag = 57;            // the whole file: its first child is the coordinate transform
+const int kGroupTag = 58;          // a trace group (or a group of trace views)
+const int kTraceTag = 59;          // one trace whose brush or canvas transform differs from its group's
+const int kAnnotationTag = 60;     // an annotation: its type (byte array 128), its text (text source 70)
 const int kAnnotationXmlTag = 61;  // an annotationXML: its type (128), its content as XML text (70)
 const int kTypeTag = 128;
 const int kTextTag = 70;
@@ -32,9 +32,7 @@ struct CoordMap {
     double tx = 0, ty = 0;
     double scale() const;
     double step() const;  // source units of one code
-    bool operator==(const CoordMap& o) const {
-        return exponent == o.exponent && tx == o.tx && ty == o.ty;
-    }
+    bool operator==(const CoordMap& o) const { return exponent == o.exponent && tx == o.tx && ty == o.ty; }
 };
 
 // The finest map that holds every value of [loX, hiX] x [loY, hiY] in the

@@ -51,7 +51,8 @@ bool chooseCoordMap(double loX, double hiX, double loY, double hiY, CoordMap& m,
         if (range / step > kCodes) continue;
         // Steps finer than the doubles at the values cannot be told apart, and
         // the source values must stay exact sums of the origin and the codes.
-        double mag = std::max(std::max(std::fabs(loX), std::fabs(hiX)), std::max(std::fabs(loY), std::fabs(hiY)));
+        double mag =
+            std::max(std::max(std::fabs(loX), std::fabs(hiX)), std::max(std::fabs(loY), std::fabs(hiY)));
         if (mag / step >= 0x1p50) continue;
         CoordMap c;
         c.exponent = k;
@@ -61,9 +62,10 @@ bool chooseCoordMap(double loX, double hiX, double loY, double hiY, CoordMap& m,
             return true;
         }
     }
-    err = strprintf("coordinates from %g to %g (x) and %g to %g (y) go beyond what the document's transform "
-                    "of 32-bit floats can hold",
-                    loX, hiX, loY, hiY);
+    err = strprintf(
+        "coordinates from %g to %g (x) and %g to %g (y) go beyond what the document's transform "
+        "of 32-bit floats can hold",
+        loX, hiX, loY, hiY);
     return false;
 }
 

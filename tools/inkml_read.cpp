@@ -152,8 +152,9 @@ private:
 
     bool load(std::string& err) {
         if (text_.size() >= 3 && std::memcmp(text_.data(), "\xEF\xBB\xBF", 3) == 0) bom_ = 3;
-        pugi::xml_parse_result r = doc_.load_buffer(text_.data() + bom_, text_.size() - bom_,
-                                                    pugi::parse_default | pugi::parse_ws_pcdata_single, pugi::encoding_auto);
+        pugi::xml_parse_result r =
+            doc_.load_buffer(text_.data() + bom_, text_.size() - bom_,
+                             pugi::parse_default | pugi::parse_ws_pcdata_single, pugi::encoding_auto);
         if (!r) {
             err = where(r.offset) + "bad XML: " + r.description();
             return false;
@@ -278,8 +279,8 @@ private:
         static const struct {
             const char* name;
             uint32_t rgb;
-        } names[] = {{"black", 0x000000}, {"white", 0xffffff},  {"red", 0xff0000},   {"green", 0x008000},
-                     {"blue", 0x0000ff},  {"yellow", 0xffff00}, {"gray", 0x808080},  {"grey", 0x808080},
+        } names[] = {{"black", 0x000000}, {"white", 0xffffff},   {"red", 0xff0000},    {"green", 0x008000},
+                     {"blue", 0x0000ff},  {"yellow", 0xffff00},  {"gray", 0x808080},   {"grey", 0x808080},
                      {"cyan", 0x00ffff},  {"magenta", 0xff00ff}, {"orange", 0xffa500}, {"purple", 0x800080}};
         std::string v(s);
         while (!v.empty() && (v.back() == ' ' || v.back() == '\n')) v.pop_back();
@@ -313,7 +314,8 @@ private:
         if (base && !brush(base, d)) return false;
         for (xml_node p : n.children()) {
             if (!isElement(p, "brushProperty")) {
-                if (p.type() == pugi::node_element) report_.lose("<" + std::string(localName(p.name())) + ">");
+                if (p.type() == pugi::node_element)
+                    report_.lose("<" + std::string(localName(p.name())) + ">");
                 continue;
             }
             std::string name = p.attribute("name").value();
@@ -372,8 +374,8 @@ private:
     static Xf times(const Xf& a, const Xf& b) {  // a after b
         Xf r;
         const auto &x = a.m, &y = b.m;
-        r.m = {x[0] * y[0] + x[1] * y[3],        x[0] * y[1] + x[1] * y[4], x[0] * y[2] + x[1] * y[5] + x[2],
-               x[3] * y[0] + x[4] * y[3],        x[3] * y[1] + x[4] * y[4], x[3] * y[2] + x[4] * y[5] + x[5]};
+        r.m = {x[0] * y[0] + x[1] * y[3], x[0] * y[1] + x[1] * y[4], x[0] * y[2] + x[1] * y[5] + x[2],
+               x[3] * y[0] + x[4] * y[3], x[3] * y[1] + x[4] * y[4], x[3] * y[2] + x[4] * y[5] + x[5]};
         return r;
     }
 
@@ -529,14 +531,16 @@ private:
         TraceValues tv;
         TraceError te;
         if (!parseTrace(body, lay, tv, te)) {
-            err_ = where(off >= 0 ? off + ptrdiff_t(te.offset) : t.offset_debug()) + "bad trace: " + te.message;
+            err_ =
+                where(off >= 0 ? off + ptrdiff_t(te.offset) : t.offset_debug()) + "bad trace: " + te.message;
             return false;
         }
         unknownValues_ += tv.unknown;
         std::string type = t.attribute("type").value();
         if (!type.empty() && type != "penDown") report_.lose("<trace type=\"" + type + "\">");
         if (t.attribute("continuation")) report_.lose("<trace continuation>");
-        if (t.attribute("timeOffset") || t.attribute("duration")) report_.lose("<trace> timeOffset or duration");
+        if (t.attribute("timeOffset") || t.attribute("duration"))
+            report_.lose("<trace> timeOffset or duration");
         auto rec = std::make_unique<TraceRec>();
         rec->ctx = c;
         rec->fmt = f;
@@ -962,8 +966,8 @@ private:
         items(top, ink.children);
         if (fClamped_) report_.lose("channel F values outside the declared range (made 0 or 1)", fClamped_);
         if (unknownValues_)
-            report_.notes.push_back(
-                strprintf("%zu unknown values (?) were given the previous value of their channel", unknownValues_));
+            report_.notes.push_back(strprintf(
+                "%zu unknown values (?) were given the previous value of their channel", unknownValues_));
         out.body.clear();
         out.body.push_back(std::move(ink));
         return true;

@@ -54,7 +54,9 @@ int pressureCode(double v) {
     return f >= 0.996f ? 255 : f <= 0 ? 0 : int(f * 256.0f);
 }
 
-bool isStroke(const Item& it) { return it.kind == IK::Track || it.kind == IK::Points || it.kind == IK::Outline; }
+bool isStroke(const Item& it) {
+    return it.kind == IK::Track || it.kind == IK::Points || it.kind == IK::Outline;
+}
 bool isText(const Item& it) { return it.kind == IK::Bytes && it.asText && it.pad == 0; }
 
 // The document's transform when it is the coordinate map of an InkML file.
@@ -202,7 +204,8 @@ private:
     }
 
     std::string brushId(const Item& d) {
-        auto k = std::make_tuple(d.daFlags & 3, (d.daFlags & 1) ? d.daInt : 0, (d.daFlags & 2) ? d.daFixed : 0);
+        auto k =
+            std::make_tuple(d.daFlags & 3, (d.daFlags & 1) ? d.daInt : 0, (d.daFlags & 2) ? d.daFixed : 0);
         auto it = brushes_.find(k);
         if (it != brushes_.end()) return it->second;
         std::string id = strprintf("brush%zu", brushes_.size());
@@ -243,7 +246,8 @@ private:
         xml_node m = c.append_child("canvasTransform").append_child("mapping");
         m.append_attribute("type") = "affine";
         std::string a;
-        for (int k = 0; k < 6; ++k) a += floatText(bitsFloat(x.xf[k])) + (k == 2 ? ", " : k == 5 ? ", 0 0 1" : " ");
+        for (int k = 0; k < 6; ++k)
+            a += floatText(bitsFloat(x.xf[k])) + (k == 2 ? ", " : k == 5 ? ", 0 0 1" : " ");
         m.append_child("affine").text().set(a.c_str());
         contexts_.emplace(x.xf, id);
         return id;
@@ -284,7 +288,8 @@ private:
         s.clear();
         size_t n = it.points.size() / 2;
         size_t np = it.kind == IK::Track ? it.pressure.size() : 0;
-        if (it.kind == IK::Track && np != n) report_.lose("track whose pressure count differs from its point count");
+        if (it.kind == IK::Track && np != n)
+            report_.lose("track whose pressure count differs from its point count");
         if (it.kind == IK::Outline) report_.lose("outline verbs (the outline is written as a trace)");
         for (size_t i = 0; i < n; ++i) {
             if (i) s += ", ";
@@ -312,7 +317,8 @@ private:
             s += c;
         }
         // U+FFFE and U+FFFF (EF BF BE, EF BF BF) are not XML characters either.
-        for (size_t p; (p = s.find("\xEF\xBF\xBE")) != std::string::npos || (p = s.find("\xEF\xBF\xBF")) != std::string::npos;) {
+        for (size_t p; (p = s.find("\xEF\xBF\xBE")) != std::string::npos ||
+                       (p = s.find("\xEF\xBF\xBF")) != std::string::npos;) {
             s.erase(p, 3);
             ++dropped;
         }

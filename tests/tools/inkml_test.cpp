@@ -51,11 +51,14 @@ TEST(InkmlTrace, Grammar) {
         {"10 20, '1 '2, 3 4, !0 0", 2, 0, {10, 20, 11, 22, 14, 26, 0, 26}, nullptr},  // ! for X only
         {"10 20'1'2'3'4", 2, 0, {10, 20, 11, 22, 14, 26}, nullptr},
         // second differences: the previous velocity plus the value
-        {"1125 18432,'23'43,\"7\"-8,3-5,+7-6", 2, 0,
-         {1125, 18432, 1148, 18475, 1178, 18510, 1211, 18540, 1251, 18564}, nullptr},
+        {"1125 18432,'23'43,\"7\"-8,3-5,+7-6",
+         2,
+         0,
+         {1125, 18432, 1148, 18475, 1178, 18510, 1211, 18540, 1251, 18564},
+         nullptr},
         {"5 5, \"2 \"3, 0 0", 2, 0, {5, 5, 7, 8, 9, 11}, nullptr},  // from a velocity of 0
-        {"'5 '6, 1 1", 2, 0, {5, 6, 6, 7}, nullptr},                 // differences from 0 at the start
-        {"1 2, '1 \"1, 1 1", 2, 0, {1, 2, 2, 3, 3, 5}, nullptr},     // a prefix per channel
+        {"'5 '6, 1 1", 2, 0, {5, 6, 6, 7}, nullptr},                // differences from 0 at the start
+        {"1 2, '1 \"1, 1 1", 2, 0, {1, 2, 2, 3, 3, 5}, nullptr},    // a prefix per channel
         {"0.5 0.25'0.5'0.25'0.5'0.25", 2, 0, {0.5, 0.25, 1, 0.5, 1.5, 0.75}, nullptr},
         // * repeats, ? is unknown: both the previous value
         {"4 5, * ?, '1 *", 2, 0, {4, 5, 4, 5, 5, 5}, nullptr},
@@ -114,13 +117,13 @@ TEST(InkmlCoords, FinestMapThatHoldsEverything) {
         double loX, hiX, loY, hiY;
         int exponent;
     } cases[] = {
-        {0, 4095.9375, 0, 4095.9375, 0},     // the document's own range
-        {0, 4096, 0, 10, 1},                 // one unit more needs the next power of two
-        {0.61, 0.64, 0.30, 0.34, -16},       // a few units across: fine steps
-        {-31000, 28000, -2000, 15000, 4},    // tens of thousands, negative
-        {14000, 32767, 7000, 32767, 3},      // a declared device range
-        {5, 5, 5, 5, -30},                   // one point
-        {1e7, 1e7 + 3, 0, 1, -10},           // a large offset and a small range
+        {0, 4095.9375, 0, 4095.9375, 0},   // the document's own range
+        {0, 4096, 0, 10, 1},               // one unit more needs the next power of two
+        {0.61, 0.64, 0.30, 0.34, -16},     // a few units across: fine steps
+        {-31000, 28000, -2000, 15000, 4},  // tens of thousands, negative
+        {14000, 32767, 7000, 32767, 3},    // a declared device range
+        {5, 5, 5, 5, -30},                 // one point
+        {1e7, 1e7 + 3, 0, 1, -10},         // a large offset and a small range
         {-1e30, 1e30, 0, 0, 89},
     };
     for (const Case& c : cases) {
@@ -253,8 +256,10 @@ private:
     }
 
     std::array<uint32_t, 6> transform() {
-        static const float pool[4][6] = {
-            {1, 0, 0, 0, 1, 0}, {2, 0, 10, 0, 2, 20}, {0.5f, -0.25f, 3, 0.25f, 0.5f, -7}, {-0.0f, 1, 0, 1, 0, 1e-7f}};
+        static const float pool[4][6] = {{1, 0, 0, 0, 1, 0},
+                                         {2, 0, 10, 0, 2, 20},
+                                         {0.5f, -0.25f, 3, 0.25f, 0.5f, -7},
+                                         {-0.0f, 1, 0, 1, 0, 1e-7f}};
         std::array<uint32_t, 6> x;
         for (int k = 0; k < 6; ++k) x[k] = floatBits(pool[pick(4)][k]);
         return x;
@@ -309,8 +314,8 @@ private:
     }
 
     std::string text() {
-        static const char* words[] = {"x", "$x^2$", "a<b & c>\"d'", "naïve 日本 😀", " padded  ", "line\nbreak",
-                                      "\ttab"};
+        static const char* words[] = {"x",         "$x^2$",       "a<b & c>\"d'", "naïve 日本 😀",
+                                      " padded  ", "line\nbreak", "\ttab"};
         return words[pick(7)];
     }
 
@@ -400,8 +405,8 @@ void essence(const std::vector<Item>& items, std::string xf, std::string da, Ess
     }
     for (const Item& it : items) {
         if (it.kind == IK::Transform && xf.find("own") == std::string::npos)
-            xf = strprintf("own %08x %08x %08x %08x %08x %08x", it.xf[0], it.xf[1], it.xf[2], it.xf[3], it.xf[4],
-                           it.xf[5]);
+            xf = strprintf("own %08x %08x %08x %08x %08x %08x", it.xf[0], it.xf[1], it.xf[2], it.xf[3],
+                           it.xf[4], it.xf[5]);
         if (it.kind == IK::DrawAttr && !it.orphan && da.find("own") == std::string::npos)
             da = strprintf("own %d %d %d", it.daFlags, (it.daFlags & 1) ? it.daInt : 0,
                            (it.daFlags & 2) ? it.daFixed : 0);
@@ -425,7 +430,8 @@ void essence(const std::vector<Item>& items, std::string xf, std::string da, Ess
 
 Essence essenceOf(const ItemDoc& d) {
     Essence e;
-    std::string id = strprintf("in %08x %08x %08x %08x %08x %08x", floatBits(1), 0u, 0u, 0u, floatBits(1), 0u);
+    std::string id =
+        strprintf("in %08x %08x %08x %08x %08x %08x", floatBits(1), 0u, 0u, 0u, floatBits(1), 0u);
     essence(d.body, id, "in 0 0 0", e, true);
     for (std::string& s : e.strokes) {  // the identity stands for no transform
         if (s.compare(0, id.size(), id) == 0) s = "in -" + s.substr(id.size());
@@ -530,7 +536,8 @@ SourceFile randomInkml(std::mt19937& rng) {
     auto text = [&](double v) { return strprintf("%.*f", dec, v); };
     SourceFile f;
     f.xml =
-        "<ink xmlns=\"http://www.w3.org/2003/InkML\"><definitions><context xml:id=\"yx\"><traceFormat><channel "
+        "<ink xmlns=\"http://www.w3.org/2003/InkML\"><definitions><context "
+        "xml:id=\"yx\"><traceFormat><channel "
         "name=\"Y\"/><channel name=\"T\"/><channel name=\"X\"/></traceFormat></context></definitions>";
     int traces = 1 + pick(12), open = 0;
     for (int t = 0; t < traces; ++t) {
@@ -667,14 +674,19 @@ TEST(InkmlRead, DamagedFilesGiveLineAndColumn) {
         {"<svg/>", "not an InkML file"},
         {"", "bad XML"},
         {"\x01\x02garbage", "bad XML"},
-        {"<ink><trace contextRef=\"#none\">1 2</trace></ink>", "line 1, column 7: contextRef \"#none\" names no element"},
-        {"<ink><definitions><context xml:id=\"a\" contextRef=\"#a\"/></definitions><trace contextRef=\"#a\">1 2</trace></ink>",
+        {"<ink><trace contextRef=\"#none\">1 2</trace></ink>",
+         "line 1, column 7: contextRef \"#none\" names no element"},
+        {"<ink><definitions><context xml:id=\"a\" contextRef=\"#a\"/></definitions><trace "
+         "contextRef=\"#a\">1 2</trace></ink>",
          "refers back"},
-        {"<ink><definitions><brush xml:id=\"b\" brushRef=\"#b\"/></definitions><trace brushRef=\"#b\">1 2</trace></ink>",
+        {"<ink><definitions><brush xml:id=\"b\" brushRef=\"#b\"/></definitions><trace brushRef=\"#b\">1 "
+         "2</trace></ink>",
          "refers back"},
-        {"<ink><trace xml:id=\"t\">1 2</trace><traceGroup><traceView traceDataRef=\"#x\"/></traceGroup></ink>",
+        {"<ink><trace xml:id=\"t\">1 2</trace><traceGroup><traceView "
+         "traceDataRef=\"#x\"/></traceGroup></ink>",
          "traceDataRef \"#x\" names no element"},
-        {"<ink><definitions><traceFormat xml:id=\"f\"/></definitions><trace brushRef=\"#f\">1 2</trace></ink>",
+        {"<ink><definitions><traceFormat xml:id=\"f\"/></definitions><trace brushRef=\"#f\">1 "
+         "2</trace></ink>",
          "names a <traceFormat>, not a <brush>"},
         {"<ink><trace>1e400 0</trace></ink>", "beyond the range"},
         {"<ink><trace>1e300 0, -1e300 0</trace></ink>", "32-bit floats"},
