@@ -202,6 +202,8 @@ private:
     void markView(xml_node v) {
         const char* ref = v.attribute("traceDataRef").value();
         if (!*ref || v.attribute("from") || v.attribute("to")) return;
+        for (xml_node p = v.parent(); p; p = p.parent())
+            if (isElement(p, "definitions")) return;  // a view there is never placed
         xml_node t = lookup(ref);
         if (t) moved_.insert(key(t));
     }
@@ -289,7 +291,7 @@ private:
             std::string why, hex = v.substr(1);
             if (hex.size() == 3) hex = {hex[0], hex[0], hex[1], hex[1], hex[2], hex[2]};
             if (hex.size() == 8) hex = hex.substr(2);  // #AARRGGBB: the alpha is not kept here
-            if (hex.size() != 6 || !fromHex(hex, b, why)) return false;
+            if (hex.size() != 6 || !fromHex(hex, b, why) || b.size() != 3) return false;
             rgb = uint32_t(b[0]) << 16 | uint32_t(b[1]) << 8 | b[2];
             return true;
         }
@@ -617,7 +619,9 @@ private:
                         if (!mapping(d, x) && !err_.empty()) return false;
                     } else if (dn == "inkSource" || dn == "timestamp" || dn == "canvas") {
                         reportDefinition(d);
-                    } else if (dn != "annotation" && dn != "annotationXML" && dn != "traceView") {
+                    } else if (dn == "annotation" || dn == "annotationXML") {
+                        report_.lose("<" + std::string(dn) + "> inside <definitions>");
+                    } else if (dn != "traceView") {
                         report_.lose("<" + std::string(dn) + ">");
                     }
                 }
@@ -894,7 +898,9 @@ private:
         for (const Node& n : parent.kids) {
             switch (n.k) {
                 case Node::K::Trace: {
-                    if (n.trace->x.empty()) break;
+                    size_t a, b;
+                    span(n, a, b);
+                    if (a == b) break;
                     if (n.ctx.brush == parent.ctx.brush && n.ctx.xf == parent.ctx.xf) {
                         stroke(n, out);
                         break;

@@ -152,7 +152,11 @@ private:
         double code = double(p) * 16.0, step = map_.step(), exact = t + code * step;
         double hi = t + 65535 * step;
         char buf[64];
-        for (int d = integral_ ? 0 : firstDigits_; d <= 20; ++d) {
+        if (integral_) {  // every value was checked to read back as an integer
+            s.append(fixed(std::round(exact), 0, buf));
+            return;
+        }
+        for (int d = firstDigits_; d <= 20; ++d) {
             std::string_view c = fixed(exact, d, buf);
             double v = parsed(c);
             if (codeOf(v, t, step) == code && v >= t && v <= hi) {

@@ -523,7 +523,7 @@ def test_inkml_files():
         doc, out, doc2 = work(name + ".orvel"), work(name + ".out.inkml"), work(name + ".2.orvel")
         p = run(["from-inkml", inkml(name), "-o", doc], expect=0)
         lossless = name in LOSSLESS_FIXTURES
-        check((b"warning" in p.stderr) != lossless, "from-inkml %s: warnings %r" % (name, p.stderr))
+        check((b"not converted" in p.stderr) != lossless, "from-inkml %s: warnings %r" % (name, p.stderr))
         run(["to-inkml", doc, "-o", out], expect=0)
         xmllint(out)
         # InkML -> document -> InkML -> document gives the same document and texts.

@@ -705,7 +705,10 @@ TEST(InkmlRead, WhatTheDocumentCannotHoldIsCounted) {
     const char* xml =
         "<ink><definitions><context xml:id=\"f\"><traceFormat><channel name=\"X\"/><channel name=\"Y\"/>"
         "<channel name=\"T\"/><channel name=\"F\" max=\"10\"/></traceFormat></context>"
-        "<brush xml:id=\"b\"><brushProperty name=\"tip\" value=\"ellipse\"/></brush>"
+        "<brush xml:id=\"b\"><brushProperty name=\"tip\" value=\"ellipse\"/>"
+        "<brushProperty name=\"color\" value=\"#12 34\"/><brushProperty name=\"color\" "
+        "value=\"#FF000p\"/></brush>"
+        "<annotation type=\"a\">in the definitions</annotation>"
         "<timestamp xml:id=\"ts\"/></definitions>"
         "<trace contextRef=\"#f\" brushRef=\"#b\">1 2 3 4, 5 6 7 20</trace>"
         "<trace type=\"penUp\">1 2</trace><foo/></ink>";
@@ -715,6 +718,8 @@ TEST(InkmlRead, WhatTheDocumentCannotHoldIsCounted) {
     ASSERT_TRUE(inkmlToItems(xml, items, r, err)) << err;
     EXPECT_EQ(r.lost["channel T (traces)"], 1u);
     EXPECT_EQ(r.lost["<brushProperty name=\"tip\">"], 1u);
+    EXPECT_EQ(r.lost["<brushProperty name=\"color\">"], 2u);  // not colours
+    EXPECT_EQ(r.lost["<annotation> inside <definitions>"], 1u);
     EXPECT_EQ(r.lost["<timestamp>"], 1u);
     EXPECT_EQ(r.lost["<trace type=\"penUp\">"], 1u);
     EXPECT_EQ(r.lost["<foo>"], 1u);
