@@ -125,6 +125,7 @@ TEST(InkmlCoords, FinestMapThatHoldsEverything) {
         {5, 5, 5, 5, -30},                 // one point
         {1e7, 1e7 + 3, 0, 1, -10},         // a large offset and a small range
         {-1e30, 1e30, 0, 0, 89},
+        {-0.0, 100, -0.0, 0, -5},            // -0 gives the origin +0
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(strprintf("%g..%g x %g..%g", c.loX, c.hiX, c.loY, c.hiY));
@@ -134,6 +135,7 @@ TEST(InkmlCoords, FinestMapThatHoldsEverything) {
         EXPECT_EQ(m.exponent, c.exponent);
         expectHolds(m, c.loX, c.hiX, m.tx);
         expectHolds(m, c.loY, c.hiY, m.ty);
+        EXPECT_FALSE((m.tx == 0 && std::signbit(m.tx)) || (m.ty == 0 && std::signbit(m.ty)));
         // The map's own bounds give the same map back: what makes to-inkml and
         // from-inkml agree.
         CoordMap back;
