@@ -97,7 +97,7 @@ public:
     bool run(ItemDoc& out, std::string& err) {
         if (!load(err)) return false;
         index(root_);
-        if (!walkDecode(root_, Ctx(), true)) return fail(err);
+        if (!walkDecode(root_, Ctx(), true, 0)) return fail(err);
         Node top;
         if (!build(root_, top)) return fail(err);
         if (!emit(top, out)) return fail(err);
@@ -125,6 +125,17 @@ private:
     std::unordered_set<const void*> placed_;  // already in the tree
     std::unordered_set<const void*> active_;  // being resolved (reference cycles)
     size_t unknownValues_ = 0;
+    int depth_ = 0;  // groups open while the tree is built
+
+    // Documents are read back only up to this nesting (the library's limit,
+    // less the file's container, a trace's container and the stroke).
+    static const int kMaxGroupDepth = 100000 - 4;
+    bool tooDeep(xml_node n, int depth) {
+        if (depth <= kMaxGroupDepth) return false;
+        failAt(n, strprintf("trace groups nested deeper than %d levels: a document holds no deeper ones",
+                            kMaxGroupDepth));
+        return true;
+    }
 
     bool fail(std::string& err) {
         err = err_;
@@ -578,7 +589,8 @@ private:
         return true;
     }
 
-    bool walkDecode(xml_node parent, Ctx ctx, bool inkLevel) {
+    bool walkDecode(xml_node parent, Ctx ctx, bool inkLevel, int depth) {
+        if (tooDeep(parent, depth)) return false;
         for (xml_node n : parent.children()) {
             if (n.type() != pugi::node_element) continue;
             std::string_view name = localName(n.name());
@@ -588,7 +600,7 @@ private:
                 Ctx g = ctx;
                 if (!ownContext(n, g)) return false;
                 groupCtx_.emplace(key(n), g);
-                if (!walkDecode(n, g, false)) return false;
+                if (!walkDecode(n, g, false, depth + 1)) return false;
             } else if (name == "definitions") {
                 for (xml_node d : n.children()) {
                     if (d.type() != pugi::node_element) continue;
@@ -599,7 +611,7 @@ private:
                         Ctx g;
                         if (!ownContext(d, g)) return false;
                         groupCtx_.emplace(key(d), g);
-                        if (!walkDecode(d, g, false)) return false;
+                        if (!walkDecode(d, g, false, depth + 1)) return false;
                     } else if (dn == "context") {
                         Ctx probe;
                         if (!context(d, probe)) return false;
@@ -693,11 +705,14 @@ private:
     bool view(xml_node v, Node& out, const Ctx& ctx) {
         const char* refText = v.attribute("traceDataRef").value();
         if (!*refText) {
+            if (tooDeep(v, depth_ + 1)) return false;
+            ++depth_;
             Node g;
             g.k = Node::K::Group;
             g.ctx = ctx;
             for (xml_node c : v.children())
                 if (isElement(c, "traceView") && !view(c, g, ctx)) return false;
+            --depth_;
             out.kids.push_back(std::move(g));
             return true;
         }
@@ -741,11 +756,14 @@ private:
     }
 
     bool group(xml_node g, Node& out, const Ctx& outer) {
+        if (tooDeep(g, depth_ + 1)) return false;
+        ++depth_;
         Node gn;
         gn.k = Node::K::Group;
         auto it = groupCtx_.find(key(g));
         gn.ctx = it != groupCtx_.end() ? it->second : outer;
         if (!children(g, gn)) return false;
+        --depth_;
         out.kids.push_back(std::move(gn));
         return true;
     }

@@ -589,6 +589,9 @@ def test_inkml_damaged():
         ("binary", bytes(range(256)) * 4, "bad XML"),
         ("huge-value", b"<ink><trace>1e999 0</trace></ink>", "beyond the range"),
         ("huge-range", b"<ink><trace>-1e300 0, 1e300 0</trace></ink>", "32-bit floats"),
+        # Deeper than a document can be read back: refused, not written.
+        ("too-deep", b"<ink>" + b"<traceGroup>" * 100000 + b"</traceGroup>" * 100000 + b"</ink>",
+         "line 1, column 1199959: trace groups nested deeper than 99996 levels"),
     ]
     for name, data, needle in cases:
         path = work("damaged-%s.inkml" % name)

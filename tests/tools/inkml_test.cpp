@@ -125,7 +125,7 @@ TEST(InkmlCoords, FinestMapThatHoldsEverything) {
         {5, 5, 5, 5, -30},                 // one point
         {1e7, 1e7 + 3, 0, 1, -10},         // a large offset and a small range
         {-1e30, 1e30, 0, 0, 89},
-        {-0.0, 100, -0.0, 0, -5},            // -0 gives the origin +0
+        {-0.0, 100, -0.0, 0, -5},  // -0 gives the origin +0
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(strprintf("%g..%g x %g..%g", c.loX, c.hiX, c.loY, c.hiY));
@@ -661,6 +661,37 @@ TEST(InkmlRead, DeepGroupsBecomeDeepContainers) {
     size_t groups = 0;
     for (size_t p = 0; (p = out.find("<traceGroup", p)) != std::string::npos; ++p) ++groups;
     EXPECT_EQ(groups, size_t(depth));
+}
+
+// The strokes of a document in order, each as its first x code and its depth.
+void strokeList(const std::vector<Item>& items, int depth, std::vector<std::pair<int, int>>& out) {
+    for (const Item& it : items) {
+        if (it.kind == IK::Container) strokeList(it.children, depth + 1, out);
+        if (it.kind == IK::Points || it.kind == IK::Track) out.push_back({int(it.points.size() / 2), depth});
+    }
+}
+
+TEST(InkmlRead, TraceViewsTakeTheTracesTheyName) {
+    // Traces of 1, 2, 3 and 4 points; views in groups take 2 and 1 (in that
+    // order), a view in the definitions takes nothing, a second view of 2 is
+    // dropped, a view with from/to copies points 2 to 3 of trace 4.
+    const char* xml =
+        "<ink><definitions><traceView traceDataRef=\"#c\"/></definitions>"
+        "<trace id=\"a\">0 0</trace><trace id=\"b\">0 0, 1 1</trace><trace id=\"c\">0 0, 1 1, 2 2</trace>"
+        "<trace xml:id=\"d\">0 0, 1 1, 2 2, 3 3</trace>"
+        "<traceGroup><traceView traceDataRef=\"b\"/><traceView traceDataRef=\"#a\"/></traceGroup>"
+        "<traceView><traceView traceDataRef=\"#b\"/><traceView traceDataRef=\"d\" from=\"2\" "
+        "to=\"3\"/></traceView>"
+        "</ink>";
+    ItemDoc items;
+    Report r;
+    std::string err;
+    ASSERT_TRUE(inkmlToItems(xml, items, r, err)) << err;
+    std::vector<std::pair<int, int>> got;
+    strokeList(items.body, 0, got);
+    std::vector<std::pair<int, int>> want = {{3, 1}, {4, 1}, {2, 2}, {1, 2}, {2, 2}};
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(r.lost["<traceView> of a trace already placed"], 1u);
 }
 
 struct DamageCase {
