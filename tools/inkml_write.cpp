@@ -167,7 +167,21 @@ private:
         s += num(exact);
     }
 
-    static void appendPressure(std::string& s, float p) {
+    // The shortest decimals of the 256 pressure steps, made once per file.
+    std::array<std::string, 256> pressureText_;
+
+    void appendPressure(std::string& s, float p) {
+        int code = pressureCode(p);
+        if (float(code) * 0.00390625f == p) {  // a stored value: one of the steps
+            std::string& t = pressureText_[size_t(code)];
+            if (t.empty()) shortestPressure(t, p);
+            s += t;
+            return;
+        }
+        shortestPressure(s, p);
+    }
+
+    static void shortestPressure(std::string& s, float p) {
         int code = pressureCode(p);
         char buf[64];
         for (int d = 0; d <= 9; ++d) {
