@@ -1,10 +1,10 @@
 // InkML to the items of a document (docs/inkml.md).
 //
-// Three passes: the traces are decoded in document order with the context
-// each one has where it stands (the current context, its groups' and its own
-// contextRef and brushRef); the tree of groups is built, with trace views
-// taking the traces they name out of their places; then one coordinate map
-// for the whole file is chosen and the items are made.
+// Two passes: the traces are decoded in document order with the context each
+// one has where it stands (the current context, its groups' and its own
+// contextRef and brushRef); then the tree of groups is built, with trace views
+// taking the traces they name out of their places. inkml_items.cpp makes the
+// items from the tree.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -15,8 +15,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "inkml.h"
 #include "inkml_trace.h"
+#include "inkml_tree.h"
 #include "util.h"
 
 namespace ot::inkml {
@@ -34,62 +34,6 @@ bool isElement(xml_node n, std::string_view name) {
 }
 const void* key(xml_node n) { return n.internal_object(); }
 
-struct Channel {
-    std::string name;
-    bool hasMin = false, hasMax = false;
-    double min = 0, max = 0, def = 0;
-};
-
-struct Format {
-    std::vector<Channel> ch;
-    size_t regular = 0;
-    int x = -1, y = -1, f = -1;
-};
-
-// Draw attributes as the document stores them.
-struct DrawValue {
-    int flags = 0;  // 1 the integer attribute (colour, transparency), 2 the fraction (width)
-    int32_t i = 0;
-    uint16_t fixed = 0;
-    bool operator==(const DrawValue& o) const {
-        return flags == o.flags && (!(flags & 1) || i == o.i) && (!(flags & 2) || fixed == o.fixed);
-    }
-};
-
-struct Xf {
-    std::array<float, 6> m{1, 0, 0, 0, 1, 0};
-    bool operator==(const Xf& o) const {
-        for (int k = 0; k < 6; ++k)
-            if (floatBits(m[k]) != floatBits(o.m[k])) return false;
-        return true;
-    }
-};
-
-struct Ctx {
-    const Format* fmt = nullptr;
-    DrawValue brush;
-    Xf xf;
-};
-
-struct TraceRec {
-    std::vector<double> x, y, f;
-    bool hasF = false;
-    bool fDeclared = false;
-    double fMin = 0, fMax = 0;
-    Ctx ctx;
-    const Format* fmt = nullptr;
-};
-
-struct Node {
-    enum class K { Group, Trace, Annotation, AnnotationXml } k = K::Group;
-    Ctx ctx;
-    const TraceRec* trace = nullptr;
-    size_t from = 0, to = SIZE_MAX;  // the points of the trace that a trace view takes
-    bool hasType = false;
-    std::string type, text;
-    std::vector<Node> kids;
-};
-
 class Reader {
 public:
     Reader(const std::string& text, Report& r) : text_(text), report_(r) {}
@@ -98,10 +42,11 @@ public:
         if (!load(err)) return false;
         index(root_);
         if (!walkDecode(root_, Ctx(), true, 0)) return fail(err);
-        Node top;
-        if (!build(root_, top)) return fail(err);
-        if (!emit(top, out)) return fail(err);
-        return true;
+        Tree tree;
+        if (!build(root_, tree.top)) return fail(err);
+        for (const auto& f : formats_) tree.formats.push_back(f.second.get());
+        tree.unknownValues = unknownValues_;
+        return treeToItems(tree, out, report_, err);
     }
 
 private:
@@ -791,210 +736,6 @@ private:
     bool build(xml_node root, Node& top) {
         top.k = Node::K::Group;
         return children(root, top);
-    }
-
-    // Items ---------------------------------------------------------------------------
-
-    struct Ranges {
-        double loX = INFINITY, hiX = -INFINITY, loY = INFINITY, hiY = -INFINITY;
-        double fMax = 0;
-        bool fUndeclared = false;
-        void see(double& lo, double& hi, double v) {
-            lo = std::min(lo, v);
-            hi = std::max(hi, v);
-        }
-    };
-
-    static void span(const Node& t, size_t& a, size_t& b) {
-        size_t n = t.trace->x.size();
-        a = std::min(t.from, n);
-        b = std::min(t.to, n);
-        if (b < a) b = a;
-    }
-
-    void measure(const Node& n, Ranges& r) {
-        if (n.k == Node::K::Trace) {
-            const TraceRec& t = *n.trace;
-            size_t a, b;
-            span(n, a, b);
-            for (size_t i = a; i < b; ++i) {
-                r.see(r.loX, r.hiX, t.x[i]);
-                r.see(r.loY, r.hiY, t.y[i]);
-                if (t.hasF && !t.fDeclared) r.fMax = std::max(r.fMax, t.f[i]);
-            }
-            if (t.hasF && !t.fDeclared) r.fUndeclared = true;
-            if (b > a) {
-                const Format& f = *t.fmt;
-                const Channel& cx = f.ch[size_t(f.x)];
-                const Channel& cy = f.ch[size_t(f.y)];
-                if (cx.hasMin) r.see(r.loX, r.hiX, cx.min);
-                if (cx.hasMax) r.see(r.loX, r.hiX, cx.max);
-                if (cy.hasMin) r.see(r.loY, r.hiY, cy.min);
-                if (cy.hasMax) r.see(r.loY, r.hiY, cy.max);
-            }
-        }
-        for (const Node& k : n.kids) measure(k, r);
-    }
-
-    CoordMap map_;
-    double fMax_ = 0;
-    size_t fClamped_ = 0;
-
-    static Item container(int tag) {
-        Item it;
-        it.kind = IK::Container;
-        it.tag = tag;
-        return it;
-    }
-    static Item transformItem(const Xf& x) {
-        Item it;
-        it.kind = IK::Transform;
-        it.tag = 49;
-        for (int k = 0; k < 6; ++k) it.xf[k] = floatBits(x.m[k]);
-        return it;
-    }
-    static Item attrsItem(const DrawValue& d) {
-        Item it;
-        it.kind = IK::DrawAttr;
-        it.tag = 48;
-        it.daFlags = d.flags;
-        it.daInt = d.i;
-        it.daFixed = d.fixed;
-        return it;
-    }
-    static bool textItem(const std::string& s, Item& it) {
-        it = Item();
-        it.kind = IK::Bytes;
-        it.tag = kTextTag;
-        it.asText = true;
-        return utf8ToUtf16le(s, it.bytes) && !it.bytes.empty();
-    }
-    static Item typeItem(const std::string& s) {
-        Item it;
-        it.kind = IK::Bytes;
-        it.tag = kTypeTag;
-        it.bytes.assign(s.begin(), s.end());
-        return it;
-    }
-
-    uint16_t code(double v, double t) const {
-        double c = std::round((v - t) / map_.step());
-        return uint16_t(std::clamp(c, 0.0, 65535.0));
-    }
-
-    float pressure(const TraceRec& t, double v) {
-        double lo = t.fDeclared ? t.fMin : 0.0, hi = t.fDeclared ? t.fMax : fMax_;
-        double p = hi > lo ? (v - lo) / (hi - lo) : 0.0;
-        if (p < 0 || p > 1) {
-            ++fClamped_;
-            p = std::clamp(p, 0.0, 1.0);
-        }
-        return float(p);
-    }
-
-    void stroke(const Node& n, std::vector<Item>& out) {
-        const TraceRec& t = *n.trace;
-        size_t a, b;
-        span(n, a, b);
-        if (b == a) return;
-        Item it;
-        it.kind = t.hasF ? IK::Track : IK::Points;
-        it.tag = t.hasF ? 84 : 50;
-        it.points.resize(2 * (b - a));
-        for (size_t i = a; i < b; ++i) {
-            it.points[2 * (i - a)] = float(code(t.x[i], map_.tx)) * 0.0625f;
-            it.points[2 * (i - a) + 1] = float(code(t.y[i], map_.ty)) * 0.0625f;
-        }
-        if (t.hasF) {
-            it.pressure.resize(b - a);
-            for (size_t i = a; i < b; ++i) it.pressure[i - a] = pressure(t, t.f[i]);
-        }
-        out.push_back(std::move(it));
-    }
-
-    void items(const Node& parent, std::vector<Item>& out) {
-        for (const Node& n : parent.kids) {
-            switch (n.k) {
-                case Node::K::Trace: {
-                    size_t a, b;
-                    span(n, a, b);
-                    if (a == b) break;
-                    if (n.ctx.brush == parent.ctx.brush && n.ctx.xf == parent.ctx.xf) {
-                        stroke(n, out);
-                        break;
-                    }
-                    Item w = container(kTraceTag);
-                    if (!(n.ctx.xf == parent.ctx.xf)) w.children.push_back(transformItem(n.ctx.xf));
-                    if (!(n.ctx.brush == parent.ctx.brush)) w.children.push_back(attrsItem(n.ctx.brush));
-                    stroke(n, w.children);
-                    if (w.children.size() > 0) out.push_back(std::move(w));
-                    break;
-                }
-                case Node::K::Group: {
-                    Item g = container(kGroupTag);
-                    if (!(n.ctx.xf == parent.ctx.xf)) g.children.push_back(transformItem(n.ctx.xf));
-                    if (!(n.ctx.brush == parent.ctx.brush)) g.children.push_back(attrsItem(n.ctx.brush));
-                    items(n, g.children);
-                    out.push_back(std::move(g));
-                    break;
-                }
-                case Node::K::Annotation: {
-                    Item a = container(kAnnotationTag);
-                    if (n.hasType) a.children.push_back(typeItem(n.type));
-                    Item t;
-                    if (textItem(n.text, t)) a.children.push_back(std::move(t));
-                    out.push_back(std::move(a));
-                    break;
-                }
-                case Node::K::AnnotationXml: {
-                    Item a = container(kAnnotationXmlTag);
-                    Item t;
-                    if (textItem(n.text, t)) a.children.push_back(std::move(t));
-                    out.push_back(std::move(a));
-                    break;
-                }
-            }
-        }
-    }
-
-    bool emit(const Node& top, ItemDoc& out) {
-        Ranges r;
-        measure(top, r);
-        if (!(r.loX <= r.hiX)) {  // no points: the declared ranges still give the map
-            for (const auto& [k, f] : formats_) {
-                if (f->x < 0 || f->y < 0) continue;
-                const Channel& cx = f->ch[size_t(f->x)];
-                const Channel& cy = f->ch[size_t(f->y)];
-                if (cx.hasMin) r.see(r.loX, r.hiX, cx.min);
-                if (cx.hasMax) r.see(r.loX, r.hiX, cx.max);
-                if (cy.hasMin) r.see(r.loY, r.hiY, cy.min);
-                if (cy.hasMax) r.see(r.loY, r.hiY, cy.max);
-            }
-        }
-        std::string e;
-        if (!chooseCoordMap(r.loX, r.hiX, r.loY, r.hiY, map_, e)) {
-            err_ = e;
-            return false;
-        }
-        fMax_ = r.fMax;
-        if (r.fUndeclared)
-            report_.notes.push_back(
-                strprintf("channel F has no declared maximum: pressure is the value divided by the largest "
-                          "value met (%g)",
-                          fMax_));
-        Item ink = container(kInkTag);
-        Xf m;
-        float s = float(map_.scale());
-        m.m = {s, 0, float(map_.tx), 0, s, float(map_.ty)};
-        ink.children.push_back(transformItem(m));
-        items(top, ink.children);
-        if (fClamped_) report_.lose("channel F values outside the declared range (made 0 or 1)", fClamped_);
-        if (unknownValues_)
-            report_.notes.push_back(strprintf(
-                "%zu unknown values (?) were given the previous value of their channel", unknownValues_));
-        out.body.clear();
-        out.body.push_back(std::move(ink));
-        return true;
     }
 };
 
