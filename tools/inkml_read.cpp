@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "context/read_limits.h"
 #include "inkml_trace.h"
 #include "inkml_tree.h"
 #include "util.h"
@@ -74,7 +75,7 @@ private:
 
     // Documents are read back only up to this nesting (the library's limit,
     // less the file's container, a trace's container and the stroke).
-    static const int kMaxGroupDepth = 100000 - 4;
+    static const int kMaxGroupDepth = int(orvel::kMaxNesting) - 4;
     bool tooDeep(xml_node n, int depth) {
         if (depth <= kMaxGroupDepth) return false;
         failAt(n, strprintf("trace groups nested deeper than %d levels: a document holds no deeper ones",
