@@ -21,7 +21,7 @@ const double kCodes = 65535.0 * (1 + 1e-9);
 // lo and that a float holds exactly.
 bool origin(double lo, double step, double& t) {
     double q = lo / step;
-    if (std::fabs(q) < 16777216.0) {  // an integer of 24 bits times a power of two
+    if (std::fabs(q) < 16777216.0) {     // an integer of 24 bits times a power of two
         t = std::floor(q) * step + 0.0;  // never -0: the transform is compared bit for bit
         return true;
     }
