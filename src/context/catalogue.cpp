@@ -5,7 +5,7 @@
 
 namespace orvel {
 
-Node* HandContext::lookup(int tagArg, Node* parent) {
+Node* HandContext::find(int tagArg, Node* parent, bool reading) {
     uint32_t t = static_cast<uint32_t>(tagArg);
     Node* n = nullptr;
     if (t < 10) {
@@ -39,12 +39,12 @@ Node* HandContext::lookup(int tagArg, Node* parent) {
                 return nullptr;
         }
     } else if (t <= 95 || t == 127) {
-        n = obtain(tagArg, parent);
+        n = obtain(tagArg, parent, reading);
         if (n == nullptr) return nullptr;
     } else {
         n = rangeNode(t, parent);
     }
-    if (n != parent) n->parent = parent;
+    if (n != parent && (reading || n->dynamic)) n->parent = parent;
     return n;
 }
 

@@ -12,8 +12,9 @@ void Context::release(Node* node) {
     head = node;
 }
 
-Node* Context::obtain(int tag, Node* parent) {
+Node* Context::obtain(int tag, Node* parent, bool reading) {
     Node* n = fixedNode(tag, parent);
+    if (n != nullptr && !reading) return n;
     // A stroke node that is an open ancestor cannot stand inside itself; its
     // parent link must stay as it is.
     if (n != nullptr && n->busy) return nullptr;

@@ -43,8 +43,11 @@ public:
     virtual void release(Node* node);
     virtual Node* create(int tag, Node* parent) = 0;
 
-    // A created node of the tag from the embedded ones, the idle ones or the factory.
-    Node* obtain(int tag, Node* parent);
+    // A created node of the tag from the embedded ones, the idle ones or the
+    // factory. For a write (`reading` false) an embedded node is neither
+    // refused as busy nor linked to the parent: those links belong to the
+    // walks of parsers, which a serializer must not redirect.
+    Node* obtain(int tag, Node* parent, bool reading = true);
 
     int32_t refCount = 1;
     SharedBuffer<uint8_t> document;
@@ -70,7 +73,21 @@ public:
     void reset() override;
     int tagValue(int v) override { return v; }
     int mapTag(int tag) override { return tag; }
-    Node* lookup(int tag, Node* parent) override;
+    Node* lookup(int tag, Node* parent) override { return find(tag, parent, true); }
+    // The node a serializer opens for a tag inside `parent`: lookup's node,
+    // but the parent link is set on created nodes only (see obtain).
+    Node* writeNode(int tag, Node* parent) { return find(tag, parent, false); }
+    // Calls f on every embedded node a serializer can point at its buffers.
+    template <typename F>
+    void forEachEmbedded(F f) {
+        Node* nodes[] = {&offsetTable,   &drawAttribTable, &transformTable,  &pathDataCount,   &pointCount,
+                         &pressureCount, &verbsCount,      &pointsNode,      &pressureNode,    &verbsNode,
+                         &trackNode,     &outlineNode,     &transformIndex,  &drawAttribIndex, &longNode,
+                         &floatNode,     &longNodeGlobal,  &floatNodeGlobal, &arrayNode,       &rectNode};
+        for (Node* n : nodes) f(*n);
+    }
+    // A fresh stamp for a serializer's open of a node (see Node::writeStamp).
+    uint32_t nextWriteStamp() { return ++writeStamps_; }
     // The embedded node serving tags 96 to 126 and 128 and above (whose tag
     // it takes), or null for the other tags.
     Node* rangeNode(uint32_t t, Node* parent) {
@@ -173,6 +190,8 @@ public:
     SharedBuffer<uint16_t> textPool;
 
 private:
+    Node* find(int tag, Node* parent, bool reading);
+
     // What a finished node returns to say that its parent's turn comes next.
     class TurnMarker final : public Node {
     public:
@@ -186,6 +205,7 @@ private:
     ChainedPool<uint8_t> verbPool_;
     Node* pendingTurn_ = nullptr;
     int64_t proxyBytesRead_ = 0;
+    uint32_t writeStamps_ = 0;
 };
 
 // The context a handle names, and the handle of a context.

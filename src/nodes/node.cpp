@@ -69,7 +69,9 @@ int HandVolatileNode::framedParse(ByteStream& in) {
 }
 
 Node* HandVolatileNode::childStep() {
-    if (static_cast<uint64_t>(tell(payload)) >= s_dwSize) return finish();
+    // The read view bounds the walk too: a serializer on the same context may
+    // have written through this node (and set its size) since it was parsed.
+    if (payload.atEnd() || static_cast<uint64_t>(tell(payload)) >= s_dwSize) return finish();
     if (depth + 1 > kMaxNesting) {
         printLine("TAG:0x%x, nesting too deep\n", static_cast<unsigned>(tag));
         state = ERROR;

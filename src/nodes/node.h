@@ -70,6 +70,13 @@ public:
     HandContext* context;
     bool dynamic = false;
     ByteArray* m_pBuf = nullptr;
+    // The serializer whose sections or open records m_pBuf points into (null
+    // when none), and the stamp of its latest open of this node. Embedded
+    // nodes are shared by every serializer on the context: the latest open
+    // takes the node over, and an earlier open whose stamp no longer matches
+    // has lost it (see HandSerializer).
+    const void* writer = nullptr;
+    uint32_t writeStamp = 0;
     ByteStream payload;
     int32_t state = NONE;
     int32_t eventTag = 0;

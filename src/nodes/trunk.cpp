@@ -37,7 +37,7 @@ Node* Trunk::pullNext() {
 }
 
 void Trunk::flush() {
-    context->drawAttribIndex.flushPending();
+    context->drawAttribIndex.flushPendingOf(writer);
     HandVolatileNode::flush();
     // A top-level container is one reused node per tag, so its storage is
     // bounded by the largest container and kept: a stream of similar
@@ -53,7 +53,7 @@ int TrunkShape::parse(ByteStream& in) {
 
 void TrunkCandidate::flush() {
     // Draw attributes written inside the candidate belong in its own payload.
-    context->drawAttribIndex.flushPending();
+    context->drawAttribIndex.flushPendingOf(writer);
     uint32_t size = static_cast<uint32_t>(payload.buffer.size());
     if (size == 0) return;
     ByteArray& staging = context->imageStaging;

@@ -15,25 +15,47 @@ HandSerializer::~HandSerializer() {
     releaseContext(context_);
 }
 
-bool HandSerializer::pointsIntoSections(const ByteArray* buffer) const {
-    return buffer == &global_.buffer || buffer == &local_.buffer || buffer == &header_.buffer;
+// Sharing the embedded nodes between the serializers of one context: every
+// open or single write of an embedded node by a serializer takes the node
+// over. It gets an output in the taker's buffers and a fresh stamp; a record
+// that another serializer (or an outer record of the same one) has open in
+// that node is lost to it: what was collected in it is dropped, and so are
+// that serializer's later writes into it and its close, each with a printed
+// line. A serializer walks its own records through its frames, never through
+// parent links, which the parsers on the context set while they read, and it
+// sets no parent link on an embedded node. Nodes let go of their output when
+// they are closed, and all of them when their serializer goes away or starts
+// a new document, so no node keeps an output in a serializer's buffers then.
+void HandSerializer::claim(Node& n, ByteArray* output) {
+    DrawAttribIndex& index = context_->drawAttribIndex;
+    if (index.writer != this && index.hasPending() && (&n == &index || index.m_pBuf == &n.payload.buffer)) {
+        printLine("DrawAttribIndex pending attributes dropped: taken over by another serializer\n");
+        index.reset();
+    }
+    if (n.writer != nullptr && &n != &index) {
+        printLine("TAG:0x%x, open record taken over by a later open\n", static_cast<unsigned>(n.tag));
+    }
+    n.writer = this;
+    n.writeStamp = context_->nextWriteStamp();
+    n.m_pBuf = output;
 }
 
 void HandSerializer::abandonOpenTags() {
-    // Pending draw attributes whose record would go into these sections or
-    // into an abandoned container (which the next container of its tag reuses).
-    DrawAttribIndex& index = context_->drawAttribIndex;
-    bool pendingAbandoned = pointsIntoSections(index.m_pBuf);
-    size_t steps = context_->maxChainLength();
-    for (Node* n = current_; n != nullptr && steps-- != 0; n = n->parent) {
-        if (index.m_pBuf == &n->payload.buffer) pendingAbandoned = true;
+    for (const Frame& f : open_) {
+        if (!holds(f) || !f.node->dynamic) continue;
+        f.node->m_pBuf = nullptr;
+        f.node->writer = nullptr;
+        context_->release(f.node);
     }
-    if (current_ != nullptr) context_->abandon(current_);
-    current_ = nullptr;
-    if (pendingAbandoned) {
-        index.reset();
-        index.m_pBuf = nullptr;
-    }
+    open_.clear();
+    // Pending draw attributes are this serializer's when it wrote them: their
+    // record would go into its sections or into an abandoned container.
+    context_->forEachEmbedded([this](Node& n) {
+        if (n.writer != this) return;
+        if (&n == &context_->drawAttribIndex) context_->drawAttribIndex.reset();
+        n.m_pBuf = nullptr;
+        n.writer = nullptr;
+    });
 }
 
 void HandSerializer::startDocument() {
@@ -52,92 +74,132 @@ void HandSerializer::startDocument() {
     }
 }
 
+Node* HandSerializer::current() {
+    if (open_.empty() || !holds(open_.back())) return nullptr;
+    Frame& f = open_.back();
+    f.node->tag = f.tag;  // a parser on the context may have used a value node since
+    return f.node;
+}
+
 void HandSerializer::startTag(int tag) { openTag(tag); }
 
 Node* HandSerializer::openTag(int tag) {
     if (tag == ROOT_TAG) return nullptr;
-    Node* p = current_;
-    Node* n = context_->lookup(context_->mapTag(tag), p);
-    if (n == nullptr) return nullptr;
-    if (p == nullptr) {
-        n->m_pBuf = n->isGlobal() ? &global_.buffer : &local_.buffer;
-    } else if (n != p) {
-        n->m_pBuf = &p->payload.buffer;
+    int mapped = context_->mapTag(tag);
+    if (lost()) {
+        // Kept as a frame of its own so that its endTag closes it, not the lost record.
+        printLine("TAG:0x%x, dropped: written into a record taken over by a later open\n",
+                  static_cast<unsigned>(tag));
+        open_.push_back(Frame{nullptr, mapped, 0});
+        return nullptr;
     }
-    // An embedded node serves every occurrence of its tags and is never reset:
-    // records written inside its previous occurrence must not come back.
-    if (n != p) n->payload.buffer.clear();
-    current_ = n->open(tag);
-    return current_;
+    Node* p = current();
+    Node* n = context_->writeNode(mapped, p);
+    if (n == nullptr) return nullptr;
+    if (n != p) {
+        claim(*n, p == nullptr ? sectionOf(*n) : &p->payload.buffer);
+        // An embedded node serves every occurrence of its tags and is never
+        // reset: records written inside its previous occurrence must not come back.
+        n->payload.buffer.clear();
+        open_.push_back(Frame{n, n->tag, n->writeStamp});
+    }
+    return n->open(tag);
 }
 
 void HandSerializer::endTag(int tag) {
-    if (current_ == nullptr) return;
-    if (context_->mapTag(tag) == current_->tag) current_->flush();
-    current_ = current_->close(tag);
-}
-
-Node* HandSerializer::openForWrite(int tag) {
-    // The root tag is never opened: its value goes to the open node. A tag
-    // without a node opens nothing, and its value must not reach the open
-    // container, whose record would then hold a record nobody can read.
-    if (tag == ROOT_TAG) return current_;
-    return openTag(tag);
+    if (open_.empty() || tag == ROOT_TAG) return;
+    int mapped = context_->mapTag(tag);
+    Frame f = open_.back();
+    if (!holds(f)) {
+        // The draw-attribute index closes on any tag, every other node on its own.
+        bool closes = mapped == f.tag || f.node == &context_->drawAttribIndex;
+        if (!closes) return;
+        if (f.node != nullptr) {
+            printLine("TAG:0x%x, not written: taken over by a later open\n", static_cast<unsigned>(f.tag));
+        }
+        open_.pop_back();
+        return;
+    }
+    Node* n = current();
+    if (mapped == n->tag) n->flush();
+    if (n->close(tag) == n) return;
+    open_.pop_back();
+    // Pending draw attributes keep the index's output until their container ends.
+    if (n == &context_->drawAttribIndex && context_->drawAttribIndex.hasPending()) return;
+    n->m_pBuf = nullptr;
+    n->writer = nullptr;
 }
 
 Node* HandSerializer::openRangeValue(int tag) {
-    Node* p = current_;
+    if (lost()) return nullptr;
+    Node* p = current();
     Node* n = context_->rangeNode(static_cast<uint32_t>(tag), p);
     if (n == nullptr || n == p) return nullptr;
     // What the open, write, flush and close of the tag would leave behind;
     // the write itself follows, and the open node stays current.
-    n->parent = p;
-    n->m_pBuf = p != nullptr ? &p->payload.buffer : n->isGlobal() ? &global_.buffer : &local_.buffer;
+    claim(*n, p != nullptr ? &p->payload.buffer : sectionOf(*n));
     n->payload.buffer.clear();
     n->state = WRITING;
     return n;
 }
 
+void HandSerializer::endRangeValue(Node* n) {
+    n->m_pBuf = nullptr;
+    n->writer = nullptr;
+}
+
+// A typed write with the root tag writes nothing at any depth: the root is
+// never opened, and its value handed to the open node would give a byte 85
+// that reads as a container swallowing what follows.
+
 void HandSerializer::writeBytes(int tag, const void* data, int length) {
+    if (tag == ROOT_TAG) return;
     if (Node* n = openRangeValue(tag)) {
         if (data != nullptr || length <= 0) n->writeBytes(tag, static_cast<const uint8_t*>(data), length);
         if (n == &context_->arrayNode) context_->arrayNode.s_dwSize = 0;  // the flush of an empty payload
+        endRangeValue(n);
         return;
     }
-    Node* n = openForWrite(tag);
+    Node* n = openTag(tag);
     if (n != nullptr && (data != nullptr || length <= 0))
         n->writeBytes(tag, static_cast<const uint8_t*>(data), length);
     endTag(tag);
 }
 
 void HandSerializer::writeDouble(int tag, double value) {
-    Node* n = openForWrite(tag);
+    if (tag == ROOT_TAG) return;
+    Node* n = openTag(tag);
     if (n != nullptr) n->writeDouble(tag, value);
     endTag(tag);
 }
 
 void HandSerializer::writeFloat(int tag, float value) {
+    if (tag == ROOT_TAG) return;
     if (Node* n = openRangeValue(tag)) {
         n->writeFloat(tag, value);
+        endRangeValue(n);
         return;
     }
-    Node* n = openForWrite(tag);
+    Node* n = openTag(tag);
     if (n != nullptr) n->writeFloat(tag, value);
     endTag(tag);
 }
 
 void HandSerializer::writeLong(int tag, long long value) {
-    Node* n = openForWrite(tag);
+    if (tag == ROOT_TAG) return;
+    Node* n = openTag(tag);
     if (n != nullptr) n->writeLong(tag, value);
     endTag(tag);
 }
 
 void HandSerializer::writeInt(int tag, int value) {
+    if (tag == ROOT_TAG) return;
     if (Node* n = openRangeValue(tag)) {
         n->writeInt(tag, value);
+        endRangeValue(n);
         return;
     }
-    Node* n = openForWrite(tag);
+    Node* n = openTag(tag);
     if (n != nullptr) n->writeInt(tag, value);
     endTag(tag);
 }
@@ -149,8 +211,12 @@ void HandSerializer::endDocument() {
         Node* tables[] = {&c.drawAttribTable, &c.transformTable, &c.pathDataCount, &c.pointCount,
                           &c.pressureCount,   &c.verbsCount,     &c.offsetTable};
         for (Node* table : tables) {
+            // Lent for the flush only: a table may be open as a record of a
+            // document of this or another serializer.
+            ByteArray* saved = table->m_pBuf;
             table->m_pBuf = &g;
             table->flush();  // each writes nothing when it is empty
+            table->m_pBuf = saved;
         }
         header_.buffer.clear();
         writeVarint(header_.buffer, 0);

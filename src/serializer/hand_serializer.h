@@ -3,6 +3,8 @@
 #ifndef ORVEL_SERIALIZER_HAND_SERIALIZER_H
 #define ORVEL_SERIALIZER_HAND_SERIALIZER_H
 
+#include <vector>
+
 #include "Orvel.h"
 #include "codec/byte_stream.h"
 #include "context/hand_context.h"
@@ -35,24 +37,44 @@ public:
     long getContext() override { return handleOf(context_); }
 
 private:
+    // A record this serializer has open. The embedded nodes of the context
+    // are shared by every serializer on it, so a record's node can be taken
+    // over by a later open (see claim); the frame then no longer holds it.
+    struct Frame {
+        Node* node;      // null for a record opened inside one that was taken over
+        int32_t tag;     // the node's tag at the open (the value nodes serve many tags)
+        uint32_t stamp;  // the node's writeStamp given at the open
+    };
+
     // Opens the node of a tag and returns it; null when none was opened.
     Node* openTag(int tag);
-    // The node a typed write goes to; null when the tag has no node.
-    Node* openForWrite(int tag);
     // For the value and byte-array tags under a node other than their own,
     // the embedded node ready for the write, in the state the whole cycle of
     // open, write, flush and close leaves it; null for every other case.
     Node* openRangeValue(int tag);
+    // Gives up the output of a node used for a single write.
+    void endRangeValue(Node* n);
+    // The node the next typed write and endTag go to: null at the top level
+    // and when the open record was taken over (lost()).
+    Node* current();
+    bool holds(const Frame& f) const {
+        return f.node != nullptr && f.node->writer == this && f.node->writeStamp == f.stamp;
+    }
+    bool lost() const { return !open_.empty() && !holds(open_.back()); }
+    // Points a node's output at this serializer's buffers, taking it over
+    // from whoever had it open.
+    void claim(Node& n, ByteArray* output);
+    // The section of a top-level node.
+    ByteArray* sectionOf(const Node& n) { return n.isGlobal() ? &global_.buffer : &local_.buffer; }
     // Closes what is still open and lets go of everything that points into
     // this serializer's sections.
     void abandonOpenTags();
-    bool pointsIntoSections(const ByteArray* buffer) const;
 
     HandContext* context_;
     ByteStream header_;
     ByteStream global_;
     ByteStream local_;
-    Node* current_ = nullptr;
+    std::vector<Frame> open_;
     // Set by endDocument, cleared by startDocument: a second endDocument keeps
     // the document it assembled.
     bool ended_ = false;

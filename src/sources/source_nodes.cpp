@@ -31,7 +31,7 @@ void SourceNode::flush() {
     // draw attributes written inside it too (else they would be written
     // later into the payload of a node that has gone out, and be lost).
     DrawAttribIndex& index = context->drawAttribIndex;
-    if (index.m_pBuf == &payload.buffer) index.flushPending();
+    if (index.m_pBuf == &payload.buffer) index.flushPendingOf(writer);
     if (!payload.buffer.empty()) m_pBuf->appendRange(payload.buffer);
 }
 

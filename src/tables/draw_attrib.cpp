@@ -36,8 +36,9 @@ int DrawAttribIndex::parse(ByteStream& in) {
 }
 
 Node* DrawAttribIndex::pullNext() {
-    // An index that failed its parse has no entry to expand.
-    if (state != ERROR) {
+    // An index that failed its parse has no entry to expand, nor one that a
+    // reset of the context (by a serializer on it) has emptied the table under.
+    if (state != ERROR && static_cast<uint32_t>(index) < context->drawAttribTable.table.count()) {
         const DrawAttribEntry& e = context->drawAttribTable.table.entries[static_cast<size_t>(index)];
         if (state == NONE) {
             state = VALUE;

@@ -51,6 +51,11 @@ public:
         flush();
         reset();
     }
+    // flushPending for the end of a record opened by `owner` (its writer):
+    // attributes pending for another serializer stay for its own records.
+    void flushPendingOf(const void* owner) {
+        if (owner == writer) flushPending();
+    }
 
     int32_t index = -1;
     DrawAttribEntry own;

@@ -192,6 +192,24 @@ INSTANTIATE_TEST_SUITE_P(Serializer, SerializerCallsTest,
                                                        s->endTag(57);
                                                    },
                                                    "39 04 60 01 60 02"},
+                                         CallsCase{"root_tag_values_at_any_depth",
+                                                   [](Serializer* s) {
+                                                       s->startTag(57);
+                                                       s->writeInt(85, 5);
+                                                       s->writeInt(96, 1);
+                                                       s->startTag(58);
+                                                       s->writeInt(85, 5);
+                                                       s->writeLong(85, 5);
+                                                       s->writeFloat(85, 1.0f);
+                                                       s->writeDouble(85, 1.0);
+                                                       s->writeBytes(85, kBytes, 2);
+                                                       s->writeInt(97, 3);
+                                                       s->endTag(85);
+                                                       s->endTag(58);
+                                                       s->endTag(57);
+                                                       s->writeInt(96, 2);
+                                                   },
+                                                   "60 02 39 06 60 01 3A 02 61 03"},
                                          CallsCase{"tags_without_node_at_the_top_level",
                                                    [](Serializer* s) {
                                                        s->writeInt(0, 5);

@@ -205,5 +205,68 @@ TEST(SharedContext, SerializerDeletedWhileAParserWalks) {
     del(p);
 }
 
+// A record opened by two serializers on one context, the second of which is
+// deleted with it open: the first goes on writing. Every embedded node is
+// shared, so the second's open takes the node over: the first's writes into
+// the record are dropped with a printed line, and its document holds nothing
+// of the second's. Tags whose node each serializer makes for itself (or
+// none) are not affected.
+struct TakenOverCase {
+    int tag;
+    const char* trace;  // the first serializer's document
+    bool takenOver;
+};
+
+void PrintTo(const TakenOverCase& c, std::ostream* os) { *os << "tag_" << c.tag; }
+
+class RecordOpenInTwoSerializers : public testing::TestWithParam<TakenOverCase> {};
+
+TEST_P(RecordOpenInTwoSerializers, TheSurvivorWritesNoFreedOrForeignBytes) {
+    const TakenOverCase& c = GetParam();
+    Serializer* a = newSerializer(0);
+    Serializer* b = nullptr;
+    std::string before = captureOutput([&] {
+        a->startDocument();
+        a->startTag(c.tag);
+        b = Orvel::Factory::newSerializer(a->getContext());
+        b->startDocument();
+        b->startTag(c.tag);
+        b->writeInt(96, 7);  // the second's value: never in the first's document
+        Orvel::Factory::delSerializer(b);
+    });
+    std::string after = captureOutput([&] {
+        a->writeInt(96, 0);
+        a->writeInt(c.tag, 0);
+        a->endTag(c.tag);
+        a->writeInt(97, 1);  // after the record: kept in every case
+        a->endDocument();
+    });
+    Bytes document(a->getData(), a->getData() + a->getDataSize());
+    EXPECT_EQ(readDocument(document).trace, c.trace) << toHex(document);
+    // Each value of the first's that is dropped is announced.
+    EXPECT_EQ(after.find("dropped") != std::string::npos, c.takenOver) << after;
+    del(a);
+}
+
+// The tags of the measurements. Containers of their own (56, 57)
+// and the created leaves keep the first's records; an int handed to a
+// byte-run or source node (66, 69, 70, 72) writes a record that cannot be
+// read, as on a context of its own.
+constexpr const char* kOnlyTheLaterValue = "3:85 5:97=1 2:85";
+INSTANTIATE_TEST_SUITE_P(
+    SharedContext, RecordOpenInTwoSerializers,
+    testing::Values(
+        TakenOverCase{3, kOnlyTheLaterValue, true}, TakenOverCase{4, kOnlyTheLaterValue, true},
+        TakenOverCase{5, kOnlyTheLaterValue, true}, TakenOverCase{7, kOnlyTheLaterValue, true},
+        TakenOverCase{48, kOnlyTheLaterValue, true}, TakenOverCase{49, kOnlyTheLaterValue, true},
+        TakenOverCase{50, kOnlyTheLaterValue, true}, TakenOverCase{68, kOnlyTheLaterValue, true},
+        TakenOverCase{80, kOnlyTheLaterValue, true}, TakenOverCase{83, kOnlyTheLaterValue, true},
+        TakenOverCase{84, kOnlyTheLaterValue, true}, TakenOverCase{96, kOnlyTheLaterValue, true},
+        TakenOverCase{128, kOnlyTheLaterValue, true}, TakenOverCase{56, kOnlyTheLaterValue, false},
+        TakenOverCase{57, "3:85 5:97=1 3:57 5:96=0 3:57 4:57 4:57 2:85", false},
+        TakenOverCase{66, "3:85 5:97=1 6:66", false}, TakenOverCase{69, "3:85 5:97=1 5:96=0 6:69", false},
+        TakenOverCase{70, "3:85 5:97=1 5:96=0 6:70", false}, TakenOverCase{72, "3:85 5:97=1 6:127", false},
+        TakenOverCase{85, "3:85 5:96=0 5:97=1 2:85", false}));
+
 }  // namespace
 }  // namespace orvel_test
