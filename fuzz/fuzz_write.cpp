@@ -2,9 +2,15 @@
 // several documents on one context (sometimes through a second serializer or
 // after a reset). Documents whose calls are all well defined are checked
 // against a model of what they must read back as; the others are only read.
+// Shared documents are written by two serializers at once, which open the
+// same global and embedded tags, are deleted with records open, and take
+// turns with a parser walking on their context; every integer value they
+// write carries a mark of its serializer, and no serializer's document may
+// hold another's mark.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -37,15 +43,18 @@ public:
 
     void run() {
         serializers_.push_back(Orvel::Factory::newSerializer(0));
+        marks_.push_back(nextMark());
         s_ = serializers_[0];
         reader_ = Orvel::Factory::newPullParser(0);
         for (size_t doc = 0; doc < kMaxDocuments && in_.remaining_bytes() > 0; ++doc) document();
         Orvel::Factory::delPullParser(reader_);
+        if (walker_ != nullptr) Orvel::Factory::delPullParser(walker_);
         // The serializers go in an order the input chooses; tags may be left open.
         while (!serializers_.empty()) {
             size_t k = in_.ConsumeIntegralInRange<size_t>(0, serializers_.size() - 1);
             Orvel::Factory::delSerializer(serializers_[k]);
             serializers_.erase(serializers_.begin() + static_cast<long>(k));
+            marks_.erase(marks_.begin() + static_cast<long>(k));
         }
     }
 
@@ -53,9 +62,14 @@ private:
     // ---- the document loop ------------------------------------------------
     void document() {
         uint8_t between = in_.ConsumeIntegral<uint8_t>();
+        if ((between & 128) != 0) {
+            sharedDocument();
+            return;
+        }
         if ((between & 1) != 0) s_->reset();
         if ((between & 2) != 0 && serializers_.size() < 3) {
             serializers_.push_back(Orvel::Factory::newSerializer(s_->getContext()));
+            marks_.push_back(nextMark());
         }
         if ((between & 4) != 0) {
             // Another serializer on the context writes the next document; the
@@ -149,6 +163,22 @@ private:
         std::vector<float> v(n);
         for (float& f : v) f = number();
         return v;
+    }
+
+    std::string calls() const {
+        std::string out;
+        for (const std::string& c : log_) out += "\n    " + c;
+        return out;
+    }
+
+    static std::string hex(const std::vector<uint8_t>& b) {
+        std::string out;
+        char buf[4];
+        for (uint8_t x : b) {
+            std::snprintf(buf, sizeof buf, "%02X ", x);
+            out += buf;
+        }
+        return out;
     }
 
     void note(const std::string& call) {
@@ -551,11 +581,224 @@ private:
         }
     }
 
+    // ---- shared documents ---------------------------------------------------
+    // Tags whose nodes the context shares (tables, counters, indexes, stroke
+    // and value nodes), a few created ones, and tags without a node.
+    static constexpr int kSharedTags[] = {2,  3,  4,  5,  6,  7,  8,  9,  48, 49, 50, 56, 57,  58,  66,
+                                          68, 69, 70, 72, 79, 80, 81, 82, 83, 84, 85, 96, 100, 112, 128};
+
+    int nextMark() { return 0x40 + static_cast<int>(marksGiven_++ % 64); }
+    // An integer carrying the mark of serializer k in its low byte.
+    int marked(size_t k) { return static_cast<int>(in_.ConsumeIntegral<uint16_t>()) << 8 | marks_[k]; }
+
+    void replaceSerializer(size_t k) {
+        long handle = serializers_[k]->getContext();
+        // The walker keeps the context alive while the last serializer is replaced.
+        if (walker_ == nullptr) walker_ = Orvel::Factory::newPullParser(handle);
+        Orvel::Factory::delSerializer(serializers_[k]);
+        serializers_[k] = Orvel::Factory::newSerializer(handle);
+        marks_[k] = nextMark();
+        tablesCleared_[k] = true;  // the replacement has started no document
+    }
+
+    void sharedDocument() {
+        while (serializers_.size() < 2) {
+            serializers_.push_back(Orvel::Factory::newSerializer(serializers_[0]->getContext()));
+            marks_.push_back(nextMark());
+        }
+        for (Serializer* s : serializers_) s->startDocument();
+        tablesCleared_.assign(serializers_.size(), false);
+        log_.clear();
+        for (size_t op = 0; op < kMaxOps && in_.remaining_bytes() > 0; ++op) sharedOp();
+        for (size_t k = 0; k < serializers_.size(); ++k) {
+            serializers_[k]->endDocument();
+            checkMarks(k);
+        }
+        s_ = serializers_[active_ % serializers_.size()];
+    }
+
+    void sharedOp() {
+        size_t k = in_.ConsumeIntegralInRange<size_t>(0, serializers_.size() - 1);
+        Serializer* s = serializers_[k];
+        int tag = pick(kSharedTags);
+        std::string who = "s" + std::to_string(k) + ".";
+        switch (in_.ConsumeIntegralInRange(0, 14)) {
+            case 0:
+            case 1:
+                note(who + "startTag(" + std::to_string(tag) + ")");
+                s->startTag(tag);
+                break;
+            case 2:
+                note(who + "endTag(" + std::to_string(tag) + ")");
+                s->endTag(tag);
+                break;
+            case 3: {
+                int t = in_.ConsumeIntegralInRange(96, 111);
+                int v = marked(k);
+                note(who + "writeInt(" + std::to_string(t) + ", " + std::to_string(v) + ")");
+                s->writeInt(t, v);
+                break;
+            }
+            case 4: {
+                // Into a table or counter record: a record of size 0 or a zero count.
+                // (An integer handed to a rectangle, source or float node would
+                // make a record whose reading runs into the next one.)
+                if (tag == 2 || tag == 69 || tag == 70 || tag == 112) tag = 5;
+                int v = (tag >= 96 && tag < 112) || tag == 82 ? marked(k) : 0;
+                note(who + "writeInt(" + std::to_string(tag) + ", " + std::to_string(v) + ")");
+                s->writeInt(tag, v);
+                break;
+            }
+            case 5: {
+                int t = in_.ConsumeBool() ? 81 : in_.ConsumeIntegralInRange(112, 126);
+                note(who + "writeFloat(" + std::to_string(t) + ")");
+                s->writeFloat(t, number());
+                break;
+            }
+            case 6:
+                sharedBytes(s, who);
+                break;
+            case 7: {
+                std::vector<float> points, pressure;
+                std::vector<uint8_t> verbs;
+                PathData r = strokeFor(points, pressure, verbs);
+                int t = in_.ConsumeBool() ? 84 : 83;
+                note(who + "writePathData(" + std::to_string(t) + ")");
+                Orvel::writePathData(s, t, &r);
+                break;
+            }
+            case 8: {
+                int v = marked(k);
+                note(who + "writeInt(82, " + std::to_string(v) + ")");
+                s->writeInt(82, v);
+                break;
+            }
+            case 9:
+                note(who + "startDocument()");
+                s->startDocument();
+                tablesCleared_[k] = false;
+                break;
+            case 10:
+                note(who + "endDocument()");
+                s->endDocument();
+                checkMarks(k);
+                break;
+            case 11:
+                note(who + "reset()");
+                s->reset();
+                tablesCleared_.assign(serializers_.size(), true);
+                break;
+            case 12:
+                if (marksGiven_ >= 60) break;  // marks stay distinct
+                note(who + "deleted and replaced");
+                replaceSerializer(k);
+                break;
+            case 13:
+                walkerStep(k);
+                break;
+            default: {
+                int v = marked(k);
+                note(who + "writeInt(85, " + std::to_string(v) + "), endTag(85)");
+                s->writeInt(85, v);
+                s->endTag(85);
+                break;
+            }
+        }
+    }
+
+    void sharedBytes(Serializer* s, const std::string& who) {
+        int kind = in_.ConsumeIntegralInRange(0, 5);
+        note(who + "writeBytes(kind " + std::to_string(kind) + ")");
+        switch (kind) {
+            case 0: {
+                std::vector<uint8_t> b = bytes(in_.ConsumeIntegralInRange<size_t>(0, 40));
+                s->writeBytes(in_.ConsumeIntegralInRange(128, 255), b.data(), static_cast<int>(b.size()));
+                break;
+            }
+            case 1: {
+                std::vector<float> m = numbers(9);
+                s->writeBytes(49, m.data(), 36);
+                break;
+            }
+            case 2: {
+                std::vector<float> p = numbers(2 * in_.ConsumeIntegralInRange<size_t>(0, 8));
+                s->writeBytes(50, p.data(), static_cast<int>(4 * p.size()));
+                break;
+            }
+            case 3: {
+                std::vector<float> r = numbers(4);
+                s->writeBytes(2, r.data(), 16);
+                break;
+            }
+            default: {
+                static const int kSources[] = {69, 70, 73, 66};
+                std::vector<uint8_t> b = bytes(in_.ConsumeIntegralInRange<size_t>(0, 24));
+                s->writeBytes(pick(kSources), b.data(), static_cast<int>(b.size()));
+                break;
+            }
+        }
+    }
+
+    // The parser on the serializers' context takes a document (a reset of the
+    // context: the tables no longer hold what the open documents wrote) or
+    // walks a few events on.
+    void walkerStep(size_t k) {
+        if (walker_ == nullptr) walker_ = Orvel::Factory::newPullParser(serializers_[k]->getContext());
+        if (in_.ConsumeBool()) {
+            note("walker.setInput(s" + std::to_string(k) + "'s document)");
+            Serializer* s = serializers_[k];
+            walkerDocument_.assign(s->getData(), s->getData() + s->getDataSize());
+            walkerImage_.assign(s->getImageData(), s->getImageData() + s->getImageDataSize());
+            walker_->setImageData(walkerImage_.data(), static_cast<int>(walkerImage_.size()), false);
+            walker_->setInput(walkerDocument_.data(), static_cast<int>(walkerDocument_.size()), false);
+            tablesCleared_.assign(serializers_.size(), true);
+            return;
+        }
+        WalkOptions options;
+        options.pastErrors = true;
+        options.stopAfter = in_.ConsumeIntegralInRange<size_t>(1, 6);
+        note("walker.next() x" + std::to_string(options.stopAfter));
+        options.maxEvents = 64 * (walkerDocument_.size() + walkerImage_.size() + 16);
+        walkDocument(walker_, options);
+    }
+
+    // Serializer k's document holds no integer marked by another serializer.
+    // Draw attributes are looked up in the context's table, which a reset
+    // since the document started may have refilled with other entries.
+    void checkMarks(size_t k) {
+        std::vector<uint8_t> doc(serializers_[k]->getData(),
+                                 serializers_[k]->getData() + serializers_[k]->getDataSize());
+        std::vector<uint8_t> image(serializers_[k]->getImageData(),
+                                   serializers_[k]->getImageData() + serializers_[k]->getImageDataSize());
+        reader_->setImageData(image.data(), static_cast<int>(image.size()), true);
+        reader_->setInput(doc.data(), static_cast<int>(doc.size()), true);
+        WalkOptions options;
+        options.maxEvents = 64 * (doc.size() + image.size() + 16);
+        for (const WalkEvent& e : walkDocument(reader_, options)) {
+            if (e.event != Orvel::VALUE || e.valueType != Orvel::VALUE_INT) continue;
+            bool value = e.tag >= 96 && e.tag <= 111;
+            bool attribute = e.tag == 82 && !tablesCleared_[k];
+            if ((value || attribute) && (e.value & 0xFF) != marks_[k]) {
+                fail("serializer " + std::to_string(k) + " (mark " + std::to_string(marks_[k]) +
+                     ") wrote a document holding " + std::to_string(e.tag) + " = " + std::to_string(e.value) +
+                     ", a value written through another serializer\n  document: " + hex(doc) +
+                     "\n  calls:" + calls());
+            }
+        }
+    }
+
     FuzzedDataProvider in_;
     std::vector<Serializer*> serializers_;
     size_t active_ = 0;
     Serializer* s_ = nullptr;
     PullParser* reader_ = nullptr;
+    std::vector<int> marks_;  // the mark of each serializer's integers
+    size_t marksGiven_ = 0;
+    // Per serializer: the tables may hold other entries than at its startDocument.
+    std::vector<bool> tablesCleared_;
+    PullParser* walker_ = nullptr;  // a parser on the serializers' context
+    std::vector<uint8_t> walkerDocument_;
+    std::vector<uint8_t> walkerImage_;
     WriteModel model_;
     bool modeled_ = false;
     std::vector<std::string> log_;
