@@ -745,12 +745,23 @@ private:
     void walkerStep(size_t k) {
         if (walker_ == nullptr) walker_ = Orvel::Factory::newPullParser(serializers_[k]->getContext());
         if (in_.ConsumeBool()) {
-            note("walker.setInput(s" + std::to_string(k) + "'s document)");
             Serializer* s = serializers_[k];
-            walkerDocument_.assign(s->getData(), s->getData() + s->getDataSize());
-            walkerImage_.assign(s->getImageData(), s->getImageData() + s->getImageDataSize());
-            walker_->setImageData(walkerImage_.data(), static_cast<int>(walkerImage_.size()), false);
-            walker_->setInput(walkerDocument_.data(), static_cast<int>(walkerDocument_.size()), false);
+            if (in_.ConsumeBool()) {
+                // Copied into the context's own storage, which the next
+                // endDocument of a serializer may replace under the walk.
+                note("walker.setInput(s" + std::to_string(k) + "'s document, copied)");
+                walker_->setImageData(s->getImageData(), s->getImageDataSize(), true);
+                walker_->setInput(s->getData(), s->getDataSize(), true);
+            } else {
+                note("walker.setInput(s" + std::to_string(k) + "'s document, lent)");
+                // The getters may show what the walker was lent before: copied aside first.
+                std::vector<uint8_t> doc(s->getData(), s->getData() + s->getDataSize());
+                std::vector<uint8_t> image(s->getImageData(), s->getImageData() + s->getImageDataSize());
+                walker_->setImageData(image.data(), static_cast<int>(image.size()), false);
+                walker_->setInput(doc.data(), static_cast<int>(doc.size()), false);
+                walkerDocument_.swap(doc);  // the lent bytes stay where they are
+                walkerImage_.swap(image);
+            }
             tablesCleared_.assign(serializers_.size(), true);
             return;
         }
@@ -758,7 +769,8 @@ private:
         options.pastErrors = true;
         options.stopAfter = in_.ConsumeIntegralInRange<size_t>(1, 6);
         note("walker.next() x" + std::to_string(options.stopAfter));
-        options.maxEvents = 64 * (walkerDocument_.size() + walkerImage_.size() + 16);
+        options.maxEvents = 64 * (static_cast<size_t>(serializers_[k]->getDataSize()) +
+                                  walkerDocument_.size() + walkerImage_.size() + 16);
         walkDocument(walker_, options);
     }
 

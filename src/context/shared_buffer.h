@@ -1,11 +1,15 @@
 // A buffer exchanged with the host: either storage the context owns, which
 // only grows, or memory the host lends, which the library never writes,
-// resizes or frees.
+// resizes or frees. A parser reading storage of the buffer's own pins it:
+// storage replaced while pinned (by a serializer's endDocument on the same
+// context) is kept until the last pin goes.
 #ifndef ORVEL_CONTEXT_SHARED_BUFFER_H
 #define ORVEL_CONTEXT_SHARED_BUFFER_H
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 namespace orvel {
 
@@ -39,10 +43,20 @@ public:
     // contents are kept only when the storage did not have to grow.
     T* ownStorage(int32_t n) {
         if (capacity_ < n) {
-            T* fresh = new T[static_cast<size_t>(n)];
-            delete[] own_;
+            bool keep = pins_ > 0 && own_ != nullptr;
+            // Kept storage grows by half at least, so that what is kept for
+            // one pin stays within twice the largest storage.
+            int64_t grown = static_cast<int64_t>(capacity_) + capacity_ / 2;
+            int32_t c = keep && grown > n && grown <= INT32_MAX ? static_cast<int32_t>(grown) : n;
+            if (keep) retired_.reserve(retired_.size() + 1);
+            T* fresh = new T[static_cast<size_t>(c)];
+            if (keep) {
+                retired_.emplace_back(own_);
+            } else {
+                delete[] own_;
+            }
             own_ = fresh;
-            capacity_ = n;
+            capacity_ = c;
         }
         data_ = own_;
         size_ = n;
@@ -52,12 +66,21 @@ public:
 
     void setSize(int32_t n) { size_ = n; }
 
+    // Whether the buffer designates storage of its own (what a pin keeps).
+    bool ownsData() const { return !borrowed_ && data_ != nullptr && data_ == own_; }
+    void pin() { ++pins_; }
+    void unpin() {
+        if (pins_ > 0 && --pins_ == 0) retired_.clear();
+    }
+
 private:
     const T* data_ = nullptr;
     int32_t size_ = 0;
     T* own_ = nullptr;
     int32_t capacity_ = 0;
     bool borrowed_ = false;
+    int32_t pins_ = 0;
+    std::vector<std::unique_ptr<T[]>> retired_;  // replaced storage kept for pins
 };
 
 }  // namespace orvel

@@ -24,6 +24,9 @@ HandPullParser::HandPullParser(long handle) : context_(acquireContext(handle)) {
 
 HandPullParser::~HandPullParser() {
     abandonWalk();
+    unpin(context_->document, documentPinned_);
+    unpin(context_->imagePool, imagePinned_);
+    unpin(context_->textPool, textPinned_);
     releaseContext(context_);
 }
 
@@ -39,6 +42,7 @@ void HandPullParser::passOver(Node* node) {
 
 void HandPullParser::reset() {
     abandonWalk();
+    unpin(context_->document, documentPinned_);
     event_ = ERROR;
     stream_.data = nullptr;
     stream_.size = 0;
@@ -57,6 +61,7 @@ void HandPullParser::setInput(const unsigned char* data, int length, bool copy) 
     event_ = START_DOCUMENT;
     if (copy) {
         context_->document.copyFrom(data, length);
+        pinCopy(context_->document, documentPinned_);
     } else {
         context_->document.borrow(data, length);
     }
@@ -80,8 +85,10 @@ void HandPullParser::setInput(const unsigned char* data, int length, bool copy) 
 
 void HandPullParser::setImageData(const unsigned char* data, int length, bool copy) {
     if (length < 0 || (data == nullptr && length != 0)) return;
+    unpin(context_->imagePool, imagePinned_);
     if (copy) {
         context_->imagePool.copyFrom(data, length);
+        pinCopy(context_->imagePool, imagePinned_);
     } else {
         context_->imagePool.borrow(data, length);
     }
@@ -91,8 +98,10 @@ void HandPullParser::setReservedData(const void*, int, bool) {}
 
 void HandPullParser::setTextData(const unsigned short* data, int length, bool copy) {
     if (length < 0 || (data == nullptr && length != 0)) return;
+    unpin(context_->textPool, textPinned_);
     if (copy) {
         context_->textPool.copyFrom(data, length);
+        pinCopy(context_->textPool, textPinned_);
     } else {
         context_->textPool.borrow(data, length);
     }

@@ -268,5 +268,65 @@ INSTANTIATE_TEST_SUITE_P(
         TakenOverCase{70, "3:85 5:97=1 5:96=0 6:70", false}, TakenOverCase{72, "3:85 5:97=1 6:127", false},
         TakenOverCase{85, "3:85 5:96=0 5:97=1 2:85", false}));
 
+// A parser on the context stops inside a document while a serializer on it
+// writes: the serializer neither redirects the parser's walk (it sets no
+// parent link on a shared node) nor lets it read past or outside its input.
+struct WalkInterruptedCase {
+    const char* name;
+    const char* body;
+    int eventsBefore;  // read before the serializer's calls
+    std::function<void(Serializer*)> calls;
+    const char* rest;  // the events after them
+};
+
+void PrintTo(const WalkInterruptedCase& c, std::ostream* os) { *os << c.name; }
+
+class ParserWalkInterrupted : public testing::TestWithParam<WalkInterruptedCase> {};
+
+TEST_P(ParserWalkInterrupted, TheWalkGoesOnOverItsOwnDocument) {
+    const WalkInterruptedCase& c = GetParam();
+    Serializer* s = newSerializer(0);
+    PullParser* p = newParser(s->getContext());
+    ExactBytes doc(documentWithBody(hex(c.body)));
+    std::string rest;
+    captureOutput([&] {
+        p->setInput(doc.data(), doc.size(), true);
+        for (int k = 0; k < c.eventsBefore; ++k) p->next();
+        s->startDocument();
+        c.calls(s);
+        s->endDocument();
+        rest = trace(p);
+    });
+    EXPECT_EQ(rest, c.rest);
+    del(p);
+    del(s);
+}
+
+void manyValuesIn(Serializer* s, int tag) {
+    s->startTag(tag);
+    for (int k = 0; k < 64; ++k) s->writeInt(96, 1000 + k);
+    s->endTag(tag);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SharedContext, ParserWalkInterrupted,
+    testing::Values(
+        // The parser stands on the value node; the serializer writes a value in a container.
+        WalkInterruptedCase{"value_node",
+                            "39 04 60 01 61 02", 3, [](Serializer* w) { manyValuesIn(w, 58); },
+                            "5:97=2 4:57 2:85"},
+        // The parser is inside a track record; the serializer writes one, far longer.
+        WalkInterruptedCase{"track_record",
+                            "54 04 60 01 61 02", 3, [](Serializer* w) { manyValuesIn(w, 84); },
+                            "5:97=2 2:85"},
+        // The parser expands a draw-attribute entry; the serializer resets the context.
+        WalkInterruptedCase{"draw_attribute_index_after_a_reset",
+                            "03 08 05 00 00 00 80 00 00 03 39 02 30 00", 3, [](Serializer* w) { w->reset(); },
+                            "4:57 2:85"},
+        // The parser reads a copy in the context's document buffer, which the
+        // serializer's larger document replaces.
+        WalkInterruptedCase{"copied_document", "39 04 60 01 61 02", 2, [](Serializer* w) { manyValuesIn(w, 57); },
+                            "5:96=1 5:97=2 4:57 2:85"}));
+
 }  // namespace
 }  // namespace orvel_test
