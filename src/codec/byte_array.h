@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 namespace orvel {
 
@@ -67,6 +68,12 @@ public:
     void clear() { size_ = 0; }
     // Frees the storage.
     void release();
+    // Exchanges the contents and storage of two arrays.
+    void swap(ByteArray& other) noexcept {
+        std::swap(data_, other.data_);
+        std::swap(size_, other.size_);
+        std::swap(capacity_, other.capacity_);
+    }
 
 private:
     // Grows by the one-and-a-half rule to hold at least `needed` bytes.

@@ -65,6 +65,13 @@ private:
     std::vector<std::unique_ptr<Node>> created_;
 };
 
+// A serializer's image and text staging while another serializer's are in
+// the context (see HandSerializer::bindStaging).
+struct StagingStash {
+    ByteArray image;
+    ByteArray text;
+};
+
 class HandContext final : public Context {
 public:
     HandContext();
@@ -183,6 +190,8 @@ public:
     FloatNodeGlobal floatNodeGlobal{0, this};
     ArrayNode arrayNode{0, this};
     ByteArray textStaging;
+    // The stash of the serializer whose staging the two buffers hold, if any.
+    StagingStash* stagingOwner = nullptr;
     int32_t lastGlobalSize = 0;
     SVGRect rectNode{2, this};
     // Side pools exchanged with the host.

@@ -12,7 +12,27 @@ HandSerializer::HandSerializer(long handle) : context_(acquireContext(handle)) {
 
 HandSerializer::~HandSerializer() {
     abandonOpenTags();
+    if (context_->stagingOwner == &stash_) {
+        // Staged records of a document that is given up.
+        context_->imageStaging.clear();
+        context_->textStaging.clear();
+        context_->stagingOwner = nullptr;
+    }
     releaseContext(context_);
+}
+
+// Every serializer of a context stages its own image and text records: the
+// context's staging buffers hold those of the serializer whose call runs.
+void HandSerializer::bindStaging() {
+    HandContext& c = *context_;
+    if (c.stagingOwner == &stash_) return;
+    if (c.stagingOwner != nullptr) {
+        c.stagingOwner->image.swap(c.imageStaging);
+        c.stagingOwner->text.swap(c.textStaging);
+    }
+    stash_.image.swap(c.imageStaging);
+    stash_.text.swap(c.textStaging);
+    c.stagingOwner = &stash_;
 }
 
 // Sharing the embedded nodes between the serializers of one context: every
@@ -59,6 +79,7 @@ void HandSerializer::abandonOpenTags() {
 }
 
 void HandSerializer::startDocument() {
+    bindStaging();
     abandonOpenTags();
     local_.buffer.clear();
     global_.buffer.clear();
@@ -81,7 +102,10 @@ Node* HandSerializer::current() {
     return f.node;
 }
 
-void HandSerializer::startTag(int tag) { openTag(tag); }
+void HandSerializer::startTag(int tag) {
+    bindStaging();
+    openTag(tag);
+}
 
 Node* HandSerializer::openTag(int tag) {
     if (tag == ROOT_TAG) return nullptr;
@@ -107,6 +131,7 @@ Node* HandSerializer::openTag(int tag) {
 }
 
 void HandSerializer::endTag(int tag) {
+    bindStaging();
     if (open_.empty() || tag == ROOT_TAG) return;
     int mapped = context_->mapTag(tag);
     Frame f = open_.back();
@@ -153,6 +178,7 @@ void HandSerializer::endRangeValue(Node* n) {
 // that reads as a container swallowing what follows.
 
 void HandSerializer::writeBytes(int tag, const void* data, int length) {
+    bindStaging();
     if (tag == ROOT_TAG) return;
     if (Node* n = openRangeValue(tag)) {
         if (data != nullptr || length <= 0) n->writeBytes(tag, static_cast<const uint8_t*>(data), length);
@@ -167,6 +193,7 @@ void HandSerializer::writeBytes(int tag, const void* data, int length) {
 }
 
 void HandSerializer::writeDouble(int tag, double value) {
+    bindStaging();
     if (tag == ROOT_TAG) return;
     Node* n = openTag(tag);
     if (n != nullptr) n->writeDouble(tag, value);
@@ -174,6 +201,7 @@ void HandSerializer::writeDouble(int tag, double value) {
 }
 
 void HandSerializer::writeFloat(int tag, float value) {
+    bindStaging();
     if (tag == ROOT_TAG) return;
     if (Node* n = openRangeValue(tag)) {
         n->writeFloat(tag, value);
@@ -186,6 +214,7 @@ void HandSerializer::writeFloat(int tag, float value) {
 }
 
 void HandSerializer::writeLong(int tag, long long value) {
+    bindStaging();
     if (tag == ROOT_TAG) return;
     Node* n = openTag(tag);
     if (n != nullptr) n->writeLong(tag, value);
@@ -193,6 +222,7 @@ void HandSerializer::writeLong(int tag, long long value) {
 }
 
 void HandSerializer::writeInt(int tag, int value) {
+    bindStaging();
     if (tag == ROOT_TAG) return;
     if (Node* n = openRangeValue(tag)) {
         n->writeInt(tag, value);
@@ -205,6 +235,7 @@ void HandSerializer::writeInt(int tag, int value) {
 }
 
 void HandSerializer::endDocument() {
+    bindStaging();
     HandContext& c = *context_;
     if (!ended_) {
         ByteArray& g = global_.buffer;

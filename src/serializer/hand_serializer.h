@@ -66,6 +66,9 @@ private:
     void claim(Node& n, ByteArray* output);
     // The section of a top-level node.
     ByteArray* sectionOf(const Node& n) { return n.isGlobal() ? &global_.buffer : &local_.buffer; }
+    // Puts this serializer's image and text staging into the context, where
+    // the nodes write them, and gives the serializer that had them there its own back.
+    void bindStaging();
     // Closes what is still open and lets go of everything that points into
     // this serializer's sections.
     void abandonOpenTags();
@@ -75,6 +78,8 @@ private:
     ByteStream global_;
     ByteStream local_;
     std::vector<Frame> open_;
+    // This serializer's staging while another's is in the context, else spare storage.
+    StagingStash stash_;
     // Set by endDocument, cleared by startDocument: a second endDocument keeps
     // the document it assembled.
     bool ended_ = false;

@@ -205,6 +205,42 @@ TEST(SharedContext, SerializerDeletedWhileAParserWalks) {
     del(p);
 }
 
+// Two serializers writing documents at once on one context: each document's
+// candidate (image pool) and text records are its own, whatever the other
+// stages, starts or gives up in between.
+TEST(SharedContext, SerializersWritingAtOnceStageTheirOwnPools) {
+    Serializer* a = newSerializer(0);
+    Serializer* b = newSerializer(a->getContext());
+    Serializer* c = newSerializer(a->getContext());
+    auto stage = [](Serializer* s, int value, const char* text) {
+        s->startTag(57);
+        s->startTag(72);
+        s->writeInt(96, value);
+        s->endTag(72);
+        s->endTag(57);
+        s->writeBytes(70, text, 2);
+    };
+    captureOutput([&] {
+        a->startDocument();
+        stage(a, 1, "ab");
+        b->startDocument();
+        stage(b, 2, "cd");
+        c->startDocument();
+        stage(c, 3, "ef");
+    });
+    del(c);  // gives up its document with its staged records
+    for (Serializer* s : {a, b}) {
+        captureOutput([&] { s->endDocument(); });
+        Reading r = readDocument(documentOf(s), imagePoolOf(s), textPoolOf(s));
+        bool first = s == a;
+        EXPECT_EQ(r.trace, std::string("3:85 3:57 3:72 5:96=") + (first ? "1" : "2") +
+                               " 4:72 4:57 3:70 5:78=b2 4:70 2:85");
+        EXPECT_EQ(textPoolOf(s), (first ? std::vector<uint16_t>{0x6261} : std::vector<uint16_t>{0x6463}));
+    }
+    del(a);
+    del(b);
+}
+
 // A record opened by two serializers on one context, the second of which is
 // deleted with it open: the first goes on writing. Every embedded node is
 // shared, so the second's open takes the node over: the first's writes into
@@ -312,21 +348,18 @@ INSTANTIATE_TEST_SUITE_P(
     SharedContext, ParserWalkInterrupted,
     testing::Values(
         // The parser stands on the value node; the serializer writes a value in a container.
-        WalkInterruptedCase{"value_node",
-                            "39 04 60 01 61 02", 3, [](Serializer* w) { manyValuesIn(w, 58); },
+        WalkInterruptedCase{"value_node", "39 04 60 01 61 02", 3, [](Serializer* w) { manyValuesIn(w, 58); },
                             "5:97=2 4:57 2:85"},
         // The parser is inside a track record; the serializer writes one, far longer.
-        WalkInterruptedCase{"track_record",
-                            "54 04 60 01 61 02", 3, [](Serializer* w) { manyValuesIn(w, 84); },
-                            "5:97=2 2:85"},
+        WalkInterruptedCase{"track_record", "54 04 60 01 61 02", 3,
+                            [](Serializer* w) { manyValuesIn(w, 84); }, "5:97=2 2:85"},
         // The parser expands a draw-attribute entry; the serializer resets the context.
-        WalkInterruptedCase{"draw_attribute_index_after_a_reset",
-                            "03 08 05 00 00 00 80 00 00 03 39 02 30 00", 3, [](Serializer* w) { w->reset(); },
-                            "4:57 2:85"},
+        WalkInterruptedCase{"draw_attribute_index_after_a_reset", "03 08 05 00 00 00 80 00 00 03 39 02 30 00",
+                            3, [](Serializer* w) { w->reset(); }, "4:57 2:85"},
         // The parser reads a copy in the context's document buffer, which the
         // serializer's larger document replaces.
-        WalkInterruptedCase{"copied_document", "39 04 60 01 61 02", 2, [](Serializer* w) { manyValuesIn(w, 57); },
-                            "5:96=1 5:97=2 4:57 2:85"}));
+        WalkInterruptedCase{"copied_document", "39 04 60 01 61 02", 2,
+                            [](Serializer* w) { manyValuesIn(w, 57); }, "5:96=1 5:97=2 4:57 2:85"}));
 
 }  // namespace
 }  // namespace orvel_test
