@@ -1,8 +1,8 @@
 // A buffer exchanged with the host: either storage the context owns, which
 // only grows, or memory the host lends, which the library never writes,
-// resizes or frees. A parser reading storage of the buffer's own pins it:
-// storage replaced while pinned (by a serializer's endDocument on the same
-// context) is kept until the last pin goes.
+// resizes or frees. A parser walking a document pins the buffer: storage
+// replaced while pinned (by a serializer's endDocument on the same context)
+// is kept until the last pin goes.
 #ifndef ORVEL_CONTEXT_SHARED_BUFFER_H
 #define ORVEL_CONTEXT_SHARED_BUFFER_H
 
@@ -66,8 +66,6 @@ public:
 
     void setSize(int32_t n) { size_ = n; }
 
-    // Whether the buffer designates storage of its own (what a pin keeps).
-    bool ownsData() const { return !borrowed_ && data_ != nullptr && data_ == own_; }
     void pin() { ++pins_; }
     void unpin() {
         if (pins_ > 0 && --pins_ == 0) retired_.clear();

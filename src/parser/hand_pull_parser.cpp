@@ -24,9 +24,7 @@ HandPullParser::HandPullParser(long handle) : context_(acquireContext(handle)) {
 
 HandPullParser::~HandPullParser() {
     abandonWalk();
-    unpin(context_->document, documentPinned_);
-    unpin(context_->imagePool, imagePinned_);
-    unpin(context_->textPool, textPinned_);
+    unpinBuffers();
     releaseContext(context_);
 }
 
@@ -40,9 +38,25 @@ void HandPullParser::passOver(Node* node) {
     context_->release(node);
 }
 
+void HandPullParser::pinBuffers() {
+    if (pinned_) return;
+    context_->document.pin();
+    context_->imagePool.pin();
+    context_->textPool.pin();
+    pinned_ = true;
+}
+
+void HandPullParser::unpinBuffers() {
+    if (!pinned_) return;
+    context_->document.unpin();
+    context_->imagePool.unpin();
+    context_->textPool.unpin();
+    pinned_ = false;
+}
+
 void HandPullParser::reset() {
     abandonWalk();
-    unpin(context_->document, documentPinned_);
+    unpinBuffers();
     event_ = ERROR;
     stream_.data = nullptr;
     stream_.size = 0;
@@ -61,10 +75,10 @@ void HandPullParser::setInput(const unsigned char* data, int length, bool copy) 
     event_ = START_DOCUMENT;
     if (copy) {
         context_->document.copyFrom(data, length);
-        pinCopy(context_->document, documentPinned_);
     } else {
         context_->document.borrow(data, length);
     }
+    pinBuffers();
     stream_.data = context_->document.data();
     stream_.size = length;
     stream_.pos = 0;
@@ -85,10 +99,8 @@ void HandPullParser::setInput(const unsigned char* data, int length, bool copy) 
 
 void HandPullParser::setImageData(const unsigned char* data, int length, bool copy) {
     if (length < 0 || (data == nullptr && length != 0)) return;
-    unpin(context_->imagePool, imagePinned_);
     if (copy) {
         context_->imagePool.copyFrom(data, length);
-        pinCopy(context_->imagePool, imagePinned_);
     } else {
         context_->imagePool.borrow(data, length);
     }
@@ -98,10 +110,8 @@ void HandPullParser::setReservedData(const void*, int, bool) {}
 
 void HandPullParser::setTextData(const unsigned short* data, int length, bool copy) {
     if (length < 0 || (data == nullptr && length != 0)) return;
-    unpin(context_->textPool, textPinned_);
     if (copy) {
         context_->textPool.copyFrom(data, length);
-        pinCopy(context_->textPool, textPinned_);
     } else {
         context_->textPool.borrow(data, length);
     }

@@ -40,29 +40,17 @@ private:
     void abandonWalk();
     // A top-level node that reports nothing is finished once it is passed over.
     void passOver(Node* node);
-    // Pins a buffer of the context while this parser reads a copy in it (a
-    // serializer on the context may replace its storage meanwhile), and lets
-    // the pin go.
-    template <typename T>
-    static void pinCopy(SharedBuffer<T>& buffer, bool& pinned) {
-        if (buffer.ownsData()) {
-            buffer.pin();
-            pinned = true;
-        }
-    }
-    template <typename T>
-    static void unpin(SharedBuffer<T>& buffer, bool& pinned) {
-        if (pinned) buffer.unpin();
-        pinned = false;
-    }
+    // While a walk is in progress, the context's document buffer and pools
+    // are pinned: a serializer on the context may replace their storage
+    // meanwhile, and the walk's records and values point into it.
+    void pinBuffers();
+    void unpinBuffers();
 
     HandContext* context_;
     Node* current_ = nullptr;
     int32_t event_ = ERROR;
     ByteStream stream_;
-    bool documentPinned_ = false;
-    bool imagePinned_ = false;
-    bool textPinned_ = false;
+    bool pinned_ = false;
 };
 
 // Takes a reference on the context a handle names, or makes a new one for 0.
