@@ -1,0 +1,140 @@
+"""Documents: read, write, and the JSON form."""
+from __future__ import annotations
+
+import os
+from typing import Any, Iterable, Iterator, List, NamedTuple, Optional, Union
+
+from . import _orvel
+from ._nodes import Container, Image, Node, Stroke, Text, _strokes_under
+
+__all__ = ["Document", "Written", "read", "write", "from_json"]
+
+BytesLike = Union[bytes, bytearray, memoryview, Any]
+Source = Union[str, "os.PathLike[str]", BytesLike]
+
+
+class Written(NamedTuple):
+    """What the serializer gives back: the document and its two side pools, as bytes
+    (the text pool as its 16-bit units, little-endian)."""
+
+    data: bytes
+    images: bytes
+    texts: bytes
+
+    def save(self, path: Union[str, "os.PathLike[str]"]) -> None:
+        """Writes the document to path and, when not empty, its pools to path.images and path.texts
+        (where orvel.read and the orvel tool look for them)."""
+        path = os.fspath(path)
+        with open(path, "wb") as f:
+            f.write(self.data)
+        for suffix, pool in ((".images", self.images), (".texts", self.texts)):
+            if pool:
+                with open(path + suffix, "wb") as f:
+                    f.write(pool)
+            elif os.path.exists(path + suffix):
+                os.remove(path + suffix)
+
+
+class Document:
+    """A document as a tree: body is the list of its top-level nodes, in document order
+    (Container, Stroke, Value, Rect, Transform, Attributes, Image, Text, Points)."""
+
+    __slots__ = ("body",)
+
+    def __init__(self, body: Iterable[Node] = ()) -> None:
+        self.body: List[Node] = list(body)
+
+    def strokes(self) -> Iterator[Stroke]:
+        """Every stroke of the document in document order, each with the draw attributes and the
+        transform it is under (.attributes, .transform)."""
+        return _strokes_under(self.body)
+
+    def walk(self) -> Iterator[Node]:
+        """Every node, depth first, in document order."""
+        stack = [iter(self.body)]
+        while stack:
+            for node in stack[-1]:
+                yield node
+                if isinstance(node, Container):
+                    stack.append(iter(node.children))
+                    break
+            else:
+                stack.pop()
+
+    def images(self) -> List[Image]:
+        """The image sources, in document order."""
+        return [n for n in self.walk() if isinstance(n, Image)]
+
+    def texts(self) -> List[Text]:
+        """The text sources, in document order."""
+        return [n for n in self.walk() if isinstance(n, Text)]
+
+    def write(self) -> Written:
+        """The same as orvel.write(self)."""
+        return write(self)
+
+    def to_json(self) -> str:
+        """The JSON form of the document (docs/json.md): exactly what `orvel to-json` prints for the
+        document orvel.write(self) gives."""
+        data, images, texts = _orvel.write_body(self.body)
+        return _orvel.document_to_json(data, images, texts)
+
+    def __eq__(self, other: object) -> bool:
+        if not isinstance(other, Document):
+            return NotImplemented
+        return self.body == other.body
+
+    __hash__ = None  # type: ignore[assignment]
+
+    def __repr__(self) -> str:
+        return f"Document({len(self.body)} top-level nodes)"
+
+
+def _load(path: str) -> bytes:
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def read(source: Source, images: Optional[BytesLike] = None, texts: Optional[BytesLike] = None, *,
+         copy: bool = True) -> Document:
+    """Reads a document.
+
+    source is a path (str or os.PathLike) or the document's bytes (any bytes-like
+    object). images and texts are the side pools (bytes; the text pool as 16-bit
+    units, little-endian); for a path they default to path.images and path.texts
+    when those files exist.
+
+    The stroke arrays are copies (copy=True) or, with copy=False, read-only views
+    into the library's pools, which they keep alive.
+
+    Raises DocumentError for a damaged document (with the library's message and
+    the byte offset), TypeError or ValueError for wrong arguments, OSError for a
+    file that cannot be read. The parse itself runs without the GIL.
+    """
+    if isinstance(source, (str, os.PathLike)):
+        path = os.fspath(source)
+        data: BytesLike = _load(path)
+        if images is None and os.path.exists(path + ".images"):
+            images = _load(path + ".images")
+        if texts is None and os.path.exists(path + ".texts"):
+            texts = _load(path + ".texts")
+    else:
+        data = source
+    return Document(_orvel.read_body(data, images, texts, copy))
+
+
+def write(document: Union[Document, Iterable[Node]]) -> Written:
+    """Writes a document (or a list of top-level nodes) through the library's serializer, with the
+    same calls as `orvel from-json` makes for its JSON form. Returns Written(data, images, texts).
+
+    Raises TypeError or ValueError, naming the node (body[2].children[0]), for a node
+    whose tag does not take its kind of value or whose values are out of range."""
+    body = document.body if isinstance(document, Document) else list(document)
+    return Written(*_orvel.write_body(body))
+
+
+def from_json(text: Union[str, bytes]) -> Document:
+    """The document of a JSON form (docs/json.md), written as `orvel from-json` writes it and read
+    back. Raises ValueError naming the JSON path of a fault."""
+    data, images, texts = _orvel.json_to_document(text)
+    return Document(_orvel.read_body(data, images, texts, True))

@@ -1,0 +1,74 @@
+#include "errors.h"
+
+#include <Orvel.h>
+
+#include "decode.h"
+#include "util.h"
+
+namespace orvel_python {
+
+namespace {
+
+PyObject*& documentError() {
+    static PyObject* type = nullptr;
+    return type;
+}
+
+const char* const DOCUMENT_ERROR_DOC =
+    "A damaged document: the library reported ERROR while reading it.\n\n"
+    "Attributes: message (the library's own line, or a description of the damage when\n"
+    "the library printed none), offset (the byte offset of the damaged record, or None\n"
+    "when it cannot be located), in_image_pool (the offset is in the image pool).";
+
+}  // namespace
+
+bool addDocumentError(PyObject* module) {
+    PyObject* type =
+        PyErr_NewExceptionWithDoc("orvel._orvel.DocumentError", DOCUMENT_ERROR_DOC, PyExc_Exception, nullptr);
+    if (!type) {
+        return false;
+    }
+    documentError() = type;
+    Py_INCREF(type);
+    if (PyModule_AddObject(module, "DocumentError", type) < 0) {
+        Py_DECREF(type);
+        return false;
+    }
+    return true;
+}
+
+void setDocumentError(const std::string& libraryLines, FailedDocument& failed) {
+    ot::Doc d;
+    d.bytes = std::move(failed.bytes);
+    d.images = std::move(failed.images);
+    d.texts = std::move(failed.texts);
+    ot::decodeDocument(d);
+    const ot::Expect* where = nullptr;
+    if (!d.expect.empty() && d.expect.back().event == Orvel::ERROR) {
+        where = &d.expect.back();
+    }
+    std::string message = libraryLines;
+    if (message.empty()) {
+        message = where && !where->note.empty() ? where->note : "the parser reported ERROR";
+    }
+    std::string text = "damaged document: " + message;
+    if (where) {
+        text += " (at " + ot::posText(where->off, where->inPool) + ")";
+    }
+    PyObject* offset = where ? PyLong_FromSize_t(where->off) : (Py_INCREF(Py_None), Py_None);
+    PyObject* inPool = PyBool_FromLong(where && where->inPool);
+    PyObject* msg = PyUnicode_DecodeUTF8(message.data(), static_cast<Py_ssize_t>(message.size()), "replace");
+    PyObject* exc = PyObject_CallFunction(documentError(), "s", text.c_str());
+    if (exc && offset && inPool && msg) {
+        PyObject_SetAttrString(exc, "message", msg);
+        PyObject_SetAttrString(exc, "offset", offset);
+        PyObject_SetAttrString(exc, "in_image_pool", inPool);
+        PyErr_SetObject(documentError(), exc);
+    }
+    Py_XDECREF(exc);
+    Py_XDECREF(offset);
+    Py_XDECREF(inPool);
+    Py_XDECREF(msg);
+}
+
+}  // namespace orvel_python

@@ -1,0 +1,99 @@
+// orvel._orvel: the compiled part of the Python package orvel (python/orvel/).
+#include <Orvel.h>
+#include <pybind11/pybind11.h>
+
+#include <string>
+
+#include "arrays.h"
+#include "errors.h"
+#include "json_bridge.h"
+#include "low_level.h"
+#include "nodes.h"
+#include "reader.h"
+#include "writer.h"
+
+namespace py = pybind11;
+using namespace orvel_python;
+
+namespace {
+
+py::object steal(PyObject* o) {
+    if (!o) {
+        throw py::error_already_set();
+    }
+    return py::reinterpret_steal<py::object>(o);
+}
+
+Kind kindNamed(const std::string& name) {
+    static const char* const names[] = {"Container", "Stroke", "Value", "Rect", "Transform",
+                                        "Attributes", "Image", "Text", "Points", "Event"};
+    for (size_t k = 0; k < static_cast<size_t>(Kind::COUNT); ++k) {
+        if (name == names[k]) {
+            return static_cast<Kind>(k);
+        }
+    }
+    throw py::value_error("no node kind " + name);
+}
+
+}  // namespace
+
+PYBIND11_MODULE(_orvel, m) {
+    m.doc() = "The compiled part of the orvel package: the library's parser and serializer, and the fast "
+              "document reader and writer behind orvel.read and orvel.write.";
+    if (!initArrays() || !addNodeTypes(m.ptr()) || !addDocumentError(m.ptr())) {
+        throw py::error_already_set();
+    }
+    bindLowLevel(m);
+
+    m.def(
+        "_register_node",
+        [](const std::string& kind, py::object cls) {
+            if (!registerNodeClass(kindNamed(kind), cls.ptr())) {
+                throw py::error_already_set();
+            }
+        },
+        py::arg("kind"), py::arg("cls"));
+    m.def(
+        "read_body",
+        [](py::object data, py::object images, py::object texts, bool copy) {
+            return steal(readBody(data.ptr(), images.ptr(), texts.ptr(), copy));
+        },
+        py::arg("data"), py::arg("images") = py::none(), py::arg("texts") = py::none(), py::arg("copy") = true,
+        "The top-level nodes of a document (a list); the parse runs without the GIL.");
+    m.def(
+        "write_body",
+        [](py::object body) {
+            ot::ItemDoc items;
+            size_t depth = 0;
+            if (!bodyToItems(body.ptr(), items, depth)) {
+                throw py::error_already_set();
+            }
+            return steal(writeItems(items, depth));
+        },
+        py::arg("body"), "(document, image pool, text pool) as bytes for a list of top-level nodes.");
+    m.def(
+        "document_to_json",
+        [](py::object data, py::object images, py::object texts) {
+            return steal(documentToJson(data.ptr(), images.ptr(), texts.ptr()));
+        },
+        py::arg("data"), py::arg("images") = py::none(), py::arg("texts") = py::none(),
+        "The JSON form of a document's bytes, as `orvel to-json` prints it.");
+    m.def(
+        "json_to_document", [](py::object text) { return steal(jsonToDocument(text.ptr())); }, py::arg("text"),
+        "(document, image pool, text pool) as `orvel from-json` writes them.");
+
+    m.attr("NONE") = Orvel::NONE;
+    m.attr("START_DOCUMENT") = Orvel::START_DOCUMENT;
+    m.attr("END_DOCUMENT") = Orvel::END_DOCUMENT;
+    m.attr("START_TAG") = Orvel::START_TAG;
+    m.attr("END_TAG") = Orvel::END_TAG;
+    m.attr("VALUE") = Orvel::VALUE;
+    m.attr("ERROR") = Orvel::ERROR;
+    m.attr("VALUE_INT") = Orvel::VALUE_INT;
+    m.attr("VALUE_FLOAT") = Orvel::VALUE_FLOAT;
+    m.attr("VALUE_BYTES") = Orvel::VALUE_BYTES;
+    m.attr("VALUE_NONE") = Orvel::VALUE_NONE;
+    m.attr("ROOT_TAG") = Orvel::ROOT_TAG;
+    m.attr("TAG_TRACK") = Orvel::TAG_TRACK;
+    m.attr("TAG_OUTLINE") = Orvel::TAG_OUTLINE;
+}

@@ -1,0 +1,171 @@
+#include "nodes.h"
+
+#include <structmember.h>
+
+#include <array>
+#include <cstddef>
+#include <cstring>
+#include <vector>
+
+namespace orvel_python {
+
+namespace {
+
+struct KindSpec {
+    const char* typeName;
+    std::vector<const char*> fields;
+};
+
+const std::array<KindSpec, static_cast<size_t>(Kind::COUNT)>& specs() {
+    static const std::array<KindSpec, static_cast<size_t>(Kind::COUNT)> all = {{
+        {"orvel._orvel._ContainerBase", {"tag", "children"}},
+        {"orvel._orvel._StrokeBase", {"tag", "points", "pressure", "verbs", "attributes", "transform"}},
+        {"orvel._orvel._ValueBase", {"tag", "value"}},
+        {"orvel._orvel._RectBase", {"tag", "rect"}},
+        {"orvel._orvel._TransformBase", {"tag", "matrix"}},
+        {"orvel._orvel._AttributesBase", {"tag", "int", "fraction"}},
+        {"orvel._orvel._ImageBase", {"tag", "data"}},
+        {"orvel._orvel._TextBase", {"tag", "data"}},
+        {"orvel._orvel._PointsBase", {"tag", "points"}},
+        {"orvel._orvel._EventBase", {"event", "tag", "value_type", "value"}},
+    }};
+    return all;
+}
+
+// The types live as long as the module (they are module attributes too).
+struct Registry {
+    std::array<PyTypeObject*, static_cast<size_t>(Kind::COUNT)> bases{};
+    std::array<PyTypeObject*, static_cast<size_t>(Kind::COUNT)> classes{};
+};
+
+Registry& registry() {
+    static Registry r;
+    return r;
+}
+
+PyObject** slots(PyObject* o) {
+    return reinterpret_cast<PyObject**>(reinterpret_cast<char*>(o) + sizeof(PyObject));
+}
+
+Py_ssize_t fieldCount(PyObject* o) {
+    return (Py_TYPE(o)->tp_basicsize - static_cast<Py_ssize_t>(sizeof(PyObject))) /
+           static_cast<Py_ssize_t>(sizeof(PyObject*));
+}
+
+// Instances of Python subclasses with empty __slots__ keep the base's size.
+Py_ssize_t baseFieldCount(PyObject* o) {
+    PyTypeObject* t = Py_TYPE(o);
+    for (PyTypeObject* b : registry().bases) {
+        if (b && PyType_IsSubtype(t, b)) {
+            return (b->tp_basicsize - static_cast<Py_ssize_t>(sizeof(PyObject))) /
+                   static_cast<Py_ssize_t>(sizeof(PyObject*));
+        }
+    }
+    return fieldCount(o);
+}
+
+int nodeTraverse(PyObject* self, visitproc visit, void* arg) {
+    Py_ssize_t n = baseFieldCount(self);
+    PyObject** s = slots(self);
+    for (Py_ssize_t i = 0; i < n; ++i) {
+        Py_VISIT(s[i]);
+    }
+    Py_VISIT(Py_TYPE(self));
+    return 0;
+}
+
+int nodeClear(PyObject* self) {
+    Py_ssize_t n = baseFieldCount(self);
+    PyObject** s = slots(self);
+    for (Py_ssize_t i = 0; i < n; ++i) {
+        Py_CLEAR(s[i]);
+    }
+    return 0;
+}
+
+void nodeDealloc(PyObject* self) {
+    PyTypeObject* type = Py_TYPE(self);
+    PyObject_GC_UnTrack(self);
+    nodeClear(self);
+    type->tp_free(self);
+    Py_DECREF(type);
+}
+
+PyTypeObject* makeType(const KindSpec& spec) {
+    // The member table and the spec must outlive the type: they are kept for
+    // the life of the process with the type itself.
+    auto* members = new std::vector<PyMemberDef>();
+    for (size_t i = 0; i < spec.fields.size(); ++i) {
+        members->push_back({const_cast<char*>(spec.fields[i]), T_OBJECT,
+                            static_cast<Py_ssize_t>(sizeof(PyObject) + i * sizeof(PyObject*)), 0, nullptr});
+    }
+    members->push_back({nullptr, 0, 0, 0, nullptr});
+    auto* typeSlots = new std::vector<PyType_Slot>{
+        {Py_tp_dealloc, reinterpret_cast<void*>(nodeDealloc)},
+        {Py_tp_traverse, reinterpret_cast<void*>(nodeTraverse)},
+        {Py_tp_clear, reinterpret_cast<void*>(nodeClear)},
+        {Py_tp_members, members->data()},
+        {0, nullptr},
+    };
+    auto* typeSpec = new PyType_Spec{
+        spec.typeName, static_cast<int>(sizeof(PyObject) + spec.fields.size() * sizeof(PyObject*)), 0,
+        Py_TPFLAGS_DEFAULT | Py_TPFLAGS_BASETYPE | Py_TPFLAGS_HAVE_GC, typeSlots->data()};
+    return reinterpret_cast<PyTypeObject*>(PyType_FromSpec(typeSpec));
+}
+
+}  // namespace
+
+bool addNodeTypes(PyObject* module) {
+    Registry& r = registry();
+    for (size_t k = 0; k < specs().size(); ++k) {
+        PyTypeObject* t = makeType(specs()[k]);
+        if (!t) {
+            return false;
+        }
+        r.bases[k] = t;
+        const char* dot = std::strrchr(specs()[k].typeName, '.');
+        Py_INCREF(t);
+        if (PyModule_AddObject(module, dot + 1, reinterpret_cast<PyObject*>(t)) < 0) {
+            Py_DECREF(t);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool registerNodeClass(Kind kind, PyObject* cls) {
+    size_t k = static_cast<size_t>(kind);
+    if (!PyType_Check(cls) || !PyType_IsSubtype(reinterpret_cast<PyTypeObject*>(cls), registry().bases[k])) {
+        PyErr_SetString(PyExc_TypeError, "not a subclass of the node's base type");
+        return false;
+    }
+    PyTypeObject* t = reinterpret_cast<PyTypeObject*>(cls);
+    if (t->tp_basicsize != registry().bases[k]->tp_basicsize) {
+        PyErr_SetString(PyExc_TypeError, "node classes must declare __slots__ = ()");
+        return false;
+    }
+    Py_INCREF(cls);
+    Py_XDECREF(reinterpret_cast<PyObject*>(registry().classes[k]));
+    registry().classes[k] = t;
+    return true;
+}
+
+PyTypeObject* nodeBase(Kind kind) { return registry().bases[static_cast<size_t>(kind)]; }
+
+PyObject* newNode(Kind kind) {
+    size_t k = static_cast<size_t>(kind);
+    PyTypeObject* t = registry().classes[k] ? registry().classes[k] : registry().bases[k];
+    return t->tp_alloc(t, 0);
+}
+
+PyObject* getField(PyObject* node, int index) { return slots(node)[index]; }
+
+void setField(PyObject* node, int index, PyObject* value) {
+    PyObject* old = slots(node)[index];
+    slots(node)[index] = value;
+    Py_XDECREF(old);
+}
+
+bool isNode(PyObject* o, Kind kind) { return PyObject_TypeCheck(o, nodeBase(kind)) != 0; }
+
+}  // namespace orvel_python

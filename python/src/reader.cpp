@@ -1,0 +1,374 @@
+#include "reader.h"
+
+#include <Orvel.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "arrays.h"
+#include "buffers.h"
+#include "errors.h"
+#include "line_capture.h"
+#include "nodes.h"
+#include "parser_owner.h"
+#include "scope.h"
+
+namespace orvel_python {
+
+namespace {
+
+constexpr int TAG_TRANSFORM = 49;
+constexpr int TAG_ATTRIB_INT = 82;
+constexpr int TAG_ATTRIB_FRACTION = 81;
+constexpr int TAG_IMAGE = 69;
+constexpr int TAG_IMAGE_VALUE = 77;
+constexpr int TAG_IMAGE_OLD = 55;
+constexpr int TAG_TEXT = 70;
+constexpr int TAG_TEXT_VALUE = 78;
+constexpr int TAG_TEXT_OLD = 53;
+constexpr int TAG_ATTRIBUTES = 48;
+constexpr int TRANSFORM_BYTES = 36;
+constexpr int RECT_BYTES = 16;
+
+bool isRectTag(int tag) { return tag == 54 || tag == 2; }
+bool isPointsTag(int tag) { return tag == 50 || tag == 67; }
+
+// One event of the parse, as read while the GIL is released. Pointers point
+// into the parser's document buffer and pools.
+struct Event {
+    int event;
+    int tag;
+    int valueType;
+    int length;  // bytes of a byte run
+    union {
+        int i;
+        float f;
+    } number;
+    const void* bytes;
+    PathData stroke;  // filled for tracks and outlines
+    bool isStroke;
+};
+
+// Collects the events of the parser up to END_DOCUMENT or ERROR.
+int collect(PullParser* p, std::vector<Event>& events) {
+    for (int ev = p->next(); ev != Orvel::END_DOCUMENT && ev != Orvel::ERROR; ev = p->next()) {
+        Event e{};
+        e.event = ev;
+        e.tag = p->getTag();
+        if (ev == Orvel::VALUE) {
+            e.valueType = p->getValueType();
+            const PathData* pd = Orvel::readPathData(p);
+            if (pd) {
+                e.stroke = *pd;
+                e.isStroke = true;
+            } else if (e.valueType == Orvel::VALUE_INT) {
+                e.number.i = p->getInt();
+            } else if (e.valueType == Orvel::VALUE_FLOAT) {
+                e.number.f = p->getFloat();
+            } else if (e.valueType == Orvel::VALUE_BYTES) {
+                e.length = p->getBytesLength();
+                e.bytes = p->getBytes();
+                if (e.length < 0 || (e.length > 0 && e.bytes == nullptr)) {
+                    e.length = 0;
+                }
+            }
+        }
+        events.push_back(e);
+    }
+    return p->getEventType();
+}
+
+PyObject* bytesOf(const Event& e) {
+    return PyBytes_FromStringAndSize(static_cast<const char*>(e.bytes), e.length);
+}
+
+PyObject* floatTuple(const void* bytes, int count) {
+    float v[9];
+    std::memcpy(v, bytes, static_cast<size_t>(count) * 4);
+    PyObject* t = PyTuple_New(count);
+    if (!t) {
+        return nullptr;
+    }
+    for (int i = 0; i < count; ++i) {
+        PyObject* x = PyFloat_FromDouble(static_cast<double>(v[i]));
+        if (!x) {
+            Py_DECREF(t);
+            return nullptr;
+        }
+        PyTuple_SET_ITEM(t, i, x);
+    }
+    return t;
+}
+
+PyObject* newTagged(Kind kind, int tag) {
+    PyObject* n = newNode(kind);
+    if (n) {
+        setField(n, f::TAG, PyLong_FromLong(tag));
+    }
+    return n;
+}
+
+// The tree under construction: the open containers and sources.
+class TreeBuilder {
+public:
+    TreeBuilder(PyObject* body, PyObject* owner) : owner_(owner) { open_.push_back({nullptr, body, Kind::Container}); }
+
+    bool add(const Event& e) {
+        switch (e.event) {
+            case Orvel::START_TAG:
+                return start(e.tag);
+            case Orvel::END_TAG:
+                end(e.tag);
+                return true;
+            case Orvel::VALUE:
+                return value(e);
+            default:
+                return true;
+        }
+    }
+
+private:
+    struct Open {
+        PyObject* node;      // borrowed (held by its parent's list); null for the body
+        PyObject* children;  // borrowed; the container's list (null for sources)
+        Kind kind;
+    };
+
+    bool start(int tag) {
+        if (!rootSeen_) {
+            rootSeen_ = true;
+            return true;
+        }
+        Kind kind = tag == TAG_IMAGE || tag == TAG_IMAGE_VALUE || tag == TAG_IMAGE_OLD ? Kind::Image
+                    : tag == TAG_TEXT                                                  ? Kind::Text
+                                                                                       : Kind::Container;
+        PyObject* n = newTagged(kind, tag == TAG_IMAGE_VALUE ? TAG_IMAGE : tag);
+        if (!n) {
+            return false;
+        }
+        PyObject* children = nullptr;
+        if (kind == Kind::Container) {
+            children = PyList_New(0);
+            if (!children) {
+                Py_DECREF(n);
+                return false;
+            }
+            setField(n, f::CHILDREN, children);
+        }
+        if (!append(n)) {
+            return false;
+        }
+        open_.push_back({n, children, kind});
+        return true;
+    }
+
+    void end(int tag) {
+        if (pendingTextEnds_ > 0 && tag == TAG_TEXT && open_.back().kind != Kind::Text) {
+            --pendingTextEnds_;
+            return;
+        }
+        if (open_.size() > 1) {
+            open_.pop_back();
+        }
+        lastAttributes_ = nullptr;
+    }
+
+    // Appends to the innermost open container; a record met inside a source
+    // (other than the source's own value) goes to the container around it.
+    bool append(PyObject* n) {
+        PyObject* list = nullptr;
+        for (size_t i = open_.size(); i-- > 0;) {
+            if (open_[i].children) {
+                list = open_[i].children;
+                break;
+            }
+        }
+        int rc = PyList_Append(list, n);
+        Py_DECREF(n);
+        lastAttributes_ = nullptr;
+        return rc == 0;
+    }
+
+    bool value(const Event& e) {
+        Open& top = open_.back();
+        if (top.kind == Kind::Image && e.tag == TAG_IMAGE_VALUE && e.valueType == Orvel::VALUE_BYTES) {
+            PyObject* b = bytesOf(e);
+            setField(top.node, f::DATA, b);
+            return b != nullptr;
+        }
+        if (e.tag == TAG_TEXT_VALUE && e.valueType == Orvel::VALUE_BYTES) {
+            PyObject* b = bytesOf(e);
+            if (!b) {
+                return false;
+            }
+            if (top.kind == Kind::Text) {
+                setField(top.node, f::DATA, b);
+                return true;
+            }
+            // The offset form reports no START_TAG of its own, only the END_TAG.
+            PyObject* n = newTagged(Kind::Text, TAG_TEXT_OLD);
+            if (!n) {
+                Py_DECREF(b);
+                return false;
+            }
+            setField(n, f::DATA, b);
+            ++pendingTextEnds_;
+            return append(n);
+        }
+        if (e.isStroke) {
+            return stroke(e);
+        }
+        if (e.tag == TAG_ATTRIB_FRACTION && e.valueType == Orvel::VALUE_FLOAT && lastAttributes_ &&
+            getField(lastAttributes_, f::FRACTION) == nullptr) {
+            // The fraction of the same index record as the integer just before it.
+            PyObject* x = PyFloat_FromDouble(static_cast<double>(e.number.f));
+            setField(lastAttributes_, f::FRACTION, x);
+            lastAttributes_ = nullptr;
+            return x != nullptr;
+        }
+        if ((e.tag == TAG_ATTRIB_INT && e.valueType == Orvel::VALUE_INT) ||
+            (e.tag == TAG_ATTRIB_FRACTION && e.valueType == Orvel::VALUE_FLOAT)) {
+            PyObject* n = newTagged(Kind::Attributes, TAG_ATTRIBUTES);
+            if (!n) {
+                return false;
+            }
+            bool isInt = e.tag == TAG_ATTRIB_INT;
+            PyObject* x = isInt ? PyLong_FromLong(e.number.i) : PyFloat_FromDouble(static_cast<double>(e.number.f));
+            setField(n, isInt ? f::INT : f::FRACTION, x);
+            if (!x || !append(n)) {
+                return false;
+            }
+            lastAttributes_ = isInt ? n : nullptr;
+            return true;
+        }
+        if (e.valueType == Orvel::VALUE_BYTES && e.tag == TAG_TRANSFORM && e.length == TRANSFORM_BYTES) {
+            return tagged(Kind::Transform, e.tag, f::MATRIX, floatTuple(e.bytes, 6));
+        }
+        if (e.valueType == Orvel::VALUE_BYTES && isRectTag(e.tag) && e.length == RECT_BYTES) {
+            return tagged(Kind::Rect, e.tag, f::RECT, floatTuple(e.bytes, 4));
+        }
+        if (e.valueType == Orvel::VALUE_BYTES && isPointsTag(e.tag) && e.length % 8 == 0 && e.length > 0) {
+            return tagged(Kind::Points, e.tag, f::POINTS,
+                          pointsArray(static_cast<const float*>(e.bytes), e.length / 4, nullptr));
+        }
+        PyObject* v = e.valueType == Orvel::VALUE_INT     ? PyLong_FromLong(e.number.i)
+                      : e.valueType == Orvel::VALUE_FLOAT ? PyFloat_FromDouble(static_cast<double>(e.number.f))
+                      : e.valueType == Orvel::VALUE_BYTES ? bytesOf(e)
+                                                          : (Py_INCREF(Py_None), Py_None);
+        return tagged(Kind::Value, e.tag, f::VALUE, v);
+    }
+
+    bool tagged(Kind kind, int tag, int field, PyObject* v) {
+        if (!v) {
+            return false;
+        }
+        PyObject* n = newTagged(kind, tag);
+        if (!n) {
+            Py_DECREF(v);
+            return false;
+        }
+        setField(n, field, v);
+        return append(n);
+    }
+
+    bool stroke(const Event& e) {
+        const PathData& pd = e.stroke;
+        PyObject* n = newTagged(Kind::Stroke, e.tag);
+        if (!n) {
+            return false;
+        }
+        PyObject* points = pointsArray(pd.pPoints, pd.nPointValues, owner_);
+        setField(n, f::POINTS, points);
+        PyObject* extra = e.tag == Orvel::TAG_TRACK ? floatArray(pd.pPressure, pd.nPressure, owner_)
+                                                    : byteArray(pd.pVerbs, pd.nVerbs, owner_);
+        setField(n, e.tag == Orvel::TAG_TRACK ? f::PRESSURE : f::VERBS, extra);
+        if (!points || !extra) {
+            Py_DECREF(n);
+            return false;
+        }
+        return append(n);
+    }
+
+    PyObject* owner_;
+    std::vector<Open> open_;
+    bool rootSeen_ = false;
+    int pendingTextEnds_ = 0;
+    PyObject* lastAttributes_ = nullptr;  // borrowed: an Attributes node with only its integer yet
+};
+
+}  // namespace
+
+PyObject* readBody(PyObject* data, PyObject* images, PyObject* texts, bool copy) {
+    BorrowedBytes doc, img, txt;
+    if (!doc.take(data, "data") || !img.take(images, "images") || !txt.take(texts, "texts") ||
+        !checkTextBytes(txt, "texts")) {
+        return nullptr;
+    }
+    std::unique_ptr<ParserOwner> parser(new ParserOwner());
+    std::vector<Event> events;
+    int last = Orvel::ERROR;
+    std::string lines;
+    {
+        ReleaseGil released;
+        LineCapture capture;
+        PullParser* p = parser->get();
+        // The pools are copied: they are small beside the document, and the text
+        // pool's units must be aligned whatever buffer they come from.
+        if (!img.empty()) {
+            p->setImageData(img.data(), img.length(), true);
+        }
+        if (!txt.empty()) {
+            std::vector<unsigned short> units(txt.size() / 2);
+            std::memcpy(units.data(), txt.data(), txt.size());
+            p->setTextData(units.data(), static_cast<int>(units.size()), true);
+        }
+        static const unsigned char empty = 0;
+        p->setInput(doc.empty() ? &empty : doc.data(), doc.length(), false);
+        if (p->getEventType() != Orvel::ERROR) {
+            events.reserve(doc.size() / 64 + 16);
+            last = collect(p, events);
+        }
+        if (last == Orvel::ERROR) {
+            lines = capture.diagnostics();
+        }
+    }
+    if (last == Orvel::ERROR) {
+        FailedDocument failed;
+        failed.bytes.assign(doc.data(), doc.data() + doc.size());
+        failed.images.assign(img.data(), img.data() + img.size());
+        failed.texts.resize(txt.size() / 2);
+        if (!txt.empty()) {
+            std::memcpy(failed.texts.data(), txt.data(), txt.size());
+        }
+        setDocumentError(lines, failed);
+        return nullptr;
+    }
+    PyObject* owner = nullptr;
+    if (!copy) {
+        owner = wrapParserOwner(std::move(parser));
+        if (!owner) {
+            return nullptr;
+        }
+    }
+    PyObject* body = PyList_New(0);
+    bool ok = body != nullptr;
+    if (ok) {
+        TreeBuilder builder(body, owner);
+        for (const Event& e : events) {
+            if (!builder.add(e)) {
+                ok = false;
+                break;
+            }
+        }
+    }
+    ok = ok && assignScopes(body);
+    Py_XDECREF(owner);
+    if (!ok) {
+        Py_XDECREF(body);
+        return nullptr;
+    }
+    return body;
+}
+
+}  // namespace orvel_python
