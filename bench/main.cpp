@@ -8,6 +8,9 @@
 // benchmarks interleaved in random order so that a change in the machine's
 // load spreads over all of them, and the summary uses the medians; flags
 // given on the command line override these defaults.
+//
+// --save-ink-page=FILE writes the ink page's Orvel document to FILE and exits
+// (bench/python_bench.py reads it, to time the Python package on the same page).
 #include "benchmarks.h"
 #include "quiet_stdout.h"
 #include "summary.h"
@@ -15,7 +18,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstring>
+#include <fstream>
 #include <iostream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -40,9 +46,30 @@ std::vector<char*> withDefaults(int argc, char** argv) {
     return args;
 }
 
+const char SAVE_INK_PAGE_FLAG[] = "--save-ink-page=";
+
+int saveInkPage(const char* path) {
+    orvel_bench::QuietStdout quiet;
+    orvel_bench::Workloads workloads = orvel_bench::makeWorkloads();
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(workloads.inkDocument.data()),
+              static_cast<std::streamsize>(workloads.inkDocument.size()));
+    out.close();
+    if (!out) {
+        std::cerr << "orvel_bench: cannot write " << path << "\n";
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], SAVE_INK_PAGE_FLAG, sizeof SAVE_INK_PAGE_FLAG - 1) == 0) {
+            return saveInkPage(argv[i] + sizeof SAVE_INK_PAGE_FLAG - 1);
+        }
+    }
     std::vector<char*> args = withDefaults(argc, argv);
     int count = static_cast<int>(args.size()) - 1;
     benchmark::Initialize(&count, args.data());

@@ -177,6 +177,8 @@ bool toItems(const Doc& d, ItemDoc& out, std::string& err, std::vector<std::stri
     return err.empty();
 }
 
+void replayItem(Serializer* s, const Item& item) { writeItem(s, item); }
+
 void replayInto(const ItemDoc& items, Serializer* s) {
     s->startDocument();
     SerializerSink sink(s);

@@ -98,6 +98,9 @@ struct Output {
 void replay(const ItemDoc& items, Output& out);
 // The same through a given serializer (startDocument to endDocument).
 void replayInto(const ItemDoc& items, Serializer* s);
+// The calls of the replay for one item (and its children), on a serializer
+// between startDocument and endDocument.
+void replayItem(Serializer* s, const Item& item);
 
 }  // namespace ot
 

@@ -105,28 +105,28 @@ bool fitsInt(std::size_t n, const char* what) {
 
 bool initArrays() { return importNumpy() != nullptr; }
 
-PyObject* pointsArray(const float* values, int valueCount, PyObject* owner) {
+PyObject* pointsArray(const float* values, int valueCount, PyObject* owner, bool writable) {
     npy_intp dims[2] = {valueCount / 2, 2};
     PyObject* a = newArray(NPY_FLOAT32, 2, dims, values, static_cast<std::size_t>(dims[0]) * 8, owner);
-    if (a && owner) {
+    if (a && owner && !writable) {
         PyArray_CLEARFLAGS(reinterpret_cast<PyArrayObject*>(a), NPY_ARRAY_WRITEABLE);
     }
     return a;
 }
 
-PyObject* floatArray(const float* values, int count, PyObject* owner) {
+PyObject* floatArray(const float* values, int count, PyObject* owner, bool writable) {
     npy_intp dims[1] = {count};
     PyObject* a = newArray(NPY_FLOAT32, 1, dims, values, static_cast<std::size_t>(count) * 4, owner);
-    if (a && owner) {
+    if (a && owner && !writable) {
         PyArray_CLEARFLAGS(reinterpret_cast<PyArrayObject*>(a), NPY_ARRAY_WRITEABLE);
     }
     return a;
 }
 
-PyObject* byteArray(const std::uint8_t* bytes, int count, PyObject* owner) {
+PyObject* byteArray(const std::uint8_t* bytes, int count, PyObject* owner, bool writable) {
     npy_intp dims[1] = {count};
     PyObject* a = newArray(NPY_UINT8, 1, dims, bytes, static_cast<std::size_t>(count), owner);
-    if (a && owner) {
+    if (a && owner && !writable) {
         PyArray_CLEARFLAGS(reinterpret_cast<PyArrayObject*>(a), NPY_ARRAY_WRITEABLE);
     }
     return a;

@@ -14,10 +14,11 @@ namespace orvel_python {
 bool initArrays();
 
 // (n, 2) float32 from 2n point floats, (n,) float32, (n,) uint8. With an owner
-// the array is a read-only view that keeps the owner alive; without, a copy.
-PyObject* pointsArray(const float* values, int valueCount, PyObject* owner);
-PyObject* floatArray(const float* values, int count, PyObject* owner);
-PyObject* byteArray(const std::uint8_t* bytes, int count, PyObject* owner);
+// the array is a view that keeps the owner alive (writable or read-only);
+// without, a copy.
+PyObject* pointsArray(const float* values, int valueCount, PyObject* owner, bool writable = false);
+PyObject* floatArray(const float* values, int count, PyObject* owner, bool writable = false);
+PyObject* byteArray(const std::uint8_t* bytes, int count, PyObject* owner, bool writable = false);
 
 // A contiguous run of values converted from an array-like; holds the array.
 template <typename T>

@@ -62,14 +62,7 @@ PYBIND11_MODULE(_orvel, m) {
         "The top-level nodes of a document (a list); the parse runs without the GIL.");
     m.def(
         "write_body",
-        [](py::object body) {
-            ot::ItemDoc items;
-            size_t depth = 0;
-            if (!bodyToItems(body.ptr(), items, depth)) {
-                throw py::error_already_set();
-            }
-            return steal(writeItems(items, depth));
-        },
+        [](py::object body) { return steal(writeBody(body.ptr())); },
         py::arg("body"), "(document, image pool, text pool) as bytes for a list of top-level nodes.");
     m.def(
         "document_to_json",

@@ -47,21 +47,16 @@ PyObject** slots(PyObject* o) {
     return reinterpret_cast<PyObject**>(reinterpret_cast<char*>(o) + sizeof(PyObject));
 }
 
-Py_ssize_t fieldCount(PyObject* o) {
-    return (Py_TYPE(o)->tp_basicsize - static_cast<Py_ssize_t>(sizeof(PyObject))) /
-           static_cast<Py_ssize_t>(sizeof(PyObject*));
-}
+void nodeDealloc(PyObject* self);
 
-// Instances of Python subclasses with empty __slots__ keep the base's size.
+// The fields are those of the node's C base type (the nearest type with this
+// module's deallocator), whatever a Python subclass adds after them.
 Py_ssize_t baseFieldCount(PyObject* o) {
     PyTypeObject* t = Py_TYPE(o);
-    for (PyTypeObject* b : registry().bases) {
-        if (b && PyType_IsSubtype(t, b)) {
-            return (b->tp_basicsize - static_cast<Py_ssize_t>(sizeof(PyObject))) /
-                   static_cast<Py_ssize_t>(sizeof(PyObject*));
-        }
+    while (t->tp_dealloc != nodeDealloc && t->tp_base) {
+        t = t->tp_base;
     }
-    return fieldCount(o);
+    return (t->tp_basicsize - static_cast<Py_ssize_t>(sizeof(PyObject))) / static_cast<Py_ssize_t>(sizeof(PyObject*));
 }
 
 int nodeTraverse(PyObject* self, visitproc visit, void* arg) {

@@ -112,7 +112,9 @@ PyObject* newTagged(Kind kind, int tag) {
 // The tree under construction: the open containers and sources.
 class TreeBuilder {
 public:
-    TreeBuilder(PyObject* body, PyObject* owner) : owner_(owner) { open_.push_back({nullptr, body, Kind::Container}); }
+    TreeBuilder(PyObject* body, PyObject* owner, bool writable) : owner_(owner), writable_(writable) {
+        open_.push_back({nullptr, body, Kind::Container});
+    }
 
     bool add(const Event& e) {
         switch (e.event) {
@@ -278,10 +280,10 @@ private:
         if (!n) {
             return false;
         }
-        PyObject* points = pointsArray(pd.pPoints, pd.nPointValues, owner_);
+        PyObject* points = pointsArray(pd.pPoints, pd.nPointValues, owner_, writable_);
         setField(n, f::POINTS, points);
-        PyObject* extra = e.tag == Orvel::TAG_TRACK ? floatArray(pd.pPressure, pd.nPressure, owner_)
-                                                    : byteArray(pd.pVerbs, pd.nVerbs, owner_);
+        PyObject* extra = e.tag == Orvel::TAG_TRACK ? floatArray(pd.pPressure, pd.nPressure, owner_, writable_)
+                                                    : byteArray(pd.pVerbs, pd.nVerbs, owner_, writable_);
         setField(n, e.tag == Orvel::TAG_TRACK ? f::PRESSURE : f::VERBS, extra);
         if (!points || !extra) {
             Py_DECREF(n);
@@ -291,11 +293,63 @@ private:
     }
 
     PyObject* owner_;
+    bool writable_;
     std::vector<Open> open_;
     bool rootSeen_ = false;
     int pendingTextEnds_ = 0;
     PyObject* lastAttributes_ = nullptr;  // borrowed: an Attributes node with only its integer yet
 };
+
+// The stroke data of a whole document copied out of the library's pools, in one
+// block per kind; the arrays of a read with copy=True are views into it, owned
+// by a capsule (the block is freed when the last of them goes).
+struct CopiedStrokes {
+    std::unique_ptr<float[]> points, pressure;
+    std::unique_ptr<std::uint8_t[]> verbs;
+};
+
+const char* const COPIED_CAPSULE = "orvel.strokes";
+
+void destroyCopied(PyObject* capsule) {
+    delete static_cast<CopiedStrokes*>(PyCapsule_GetPointer(capsule, COPIED_CAPSULE));
+}
+
+// Copies every stroke's data and points the events at the copies.
+void copyStrokes(std::vector<Event>& events, CopiedStrokes& out) {
+    size_t points = 0, pressure = 0, verbs = 0;
+    for (const Event& e : events) {
+        if (e.isStroke) {
+            points += static_cast<size_t>(e.stroke.nPointValues / 2) * 2;
+            pressure += static_cast<size_t>(e.stroke.nPressure > 0 ? e.stroke.nPressure : 0);
+            verbs += static_cast<size_t>(e.stroke.nVerbs > 0 ? e.stroke.nVerbs : 0);
+        }
+    }
+    // Left uninitialised: every byte is copied into below.
+    out.points.reset(new float[points + 1]);
+    out.pressure.reset(new float[pressure + 1]);
+    out.verbs.reset(new std::uint8_t[verbs + 1]);
+    size_t p = 0, r = 0, v = 0;
+    for (Event& e : events) {
+        if (!e.isStroke) {
+            continue;
+        }
+        PathData& pd = e.stroke;
+        size_t np = static_cast<size_t>(pd.nPointValues / 2) * 2;
+        std::memcpy(out.points.get() + p, pd.pPoints, np * 4);
+        pd.pPoints = out.points.get() + p;
+        p += np;
+        if (pd.nPressure > 0) {
+            std::memcpy(out.pressure.get() + r, pd.pPressure, static_cast<size_t>(pd.nPressure) * 4);
+            pd.pPressure = out.pressure.get() + r;
+            r += static_cast<size_t>(pd.nPressure);
+        }
+        if (pd.nVerbs > 0) {
+            std::memcpy(out.verbs.get() + v, pd.pVerbs, static_cast<size_t>(pd.nVerbs));
+            pd.pVerbs = out.verbs.get() + v;
+            v += static_cast<size_t>(pd.nVerbs);
+        }
+    }
+}
 
 }  // namespace
 
@@ -307,6 +361,7 @@ PyObject* readBody(PyObject* data, PyObject* images, PyObject* texts, bool copy)
     }
     std::unique_ptr<ParserOwner> parser(new ParserOwner());
     std::vector<Event> events;
+    std::unique_ptr<CopiedStrokes> copied(copy ? new CopiedStrokes() : nullptr);
     int last = Orvel::ERROR;
     std::string lines;
     {
@@ -331,6 +386,8 @@ PyObject* readBody(PyObject* data, PyObject* images, PyObject* texts, bool copy)
         }
         if (last == Orvel::ERROR) {
             lines = capture.diagnostics();
+        } else if (copied) {
+            copyStrokes(events, *copied);
         }
     }
     if (last == Orvel::ERROR) {
@@ -345,16 +402,24 @@ PyObject* readBody(PyObject* data, PyObject* images, PyObject* texts, bool copy)
         return nullptr;
     }
     PyObject* owner = nullptr;
-    if (!copy) {
-        owner = wrapParserOwner(std::move(parser));
-        if (!owner) {
-            return nullptr;
+    if (copied) {
+        owner = PyCapsule_New(copied.get(), COPIED_CAPSULE, destroyCopied);
+        if (owner) {
+            copied.release();
         }
+    } else {
+        owner = wrapParserOwner(std::move(parser));
     }
+    if (!owner) {
+        return nullptr;
+    }
+    // The nodes hold no cycles: the collector need not walk the growing tree
+    // while it is built.
+    int collecting = PyGC_Disable();
     PyObject* body = PyList_New(0);
     bool ok = body != nullptr;
     if (ok) {
-        TreeBuilder builder(body, owner);
+        TreeBuilder builder(body, owner, copy);
         for (const Event& e : events) {
             if (!builder.add(e)) {
                 ok = false;
@@ -363,6 +428,9 @@ PyObject* readBody(PyObject* data, PyObject* images, PyObject* texts, bool copy)
         }
     }
     ok = ok && assignScopes(body);
+    if (collecting) {
+        PyGC_Enable();
+    }
     Py_XDECREF(owner);
     if (!ok) {
         Py_XDECREF(body);

@@ -1,23 +1,22 @@
 #include "writer.h"
 
+#include <Orvel.h>
+
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "arrays.h"
 #include "buffers.h"
-#include "deep_stack.h"
 #include "nodes.h"
-#include "parser_owner.h"
 
 namespace orvel_python {
 
 namespace {
 
-// Nesting beyond which the replay runs on a deep stack.
-constexpr size_t SHALLOW_DEPTH = 256;
 constexpr double FRACTION_LIMIT = 256.0;
 
 bool between(int t, int lo, int hi) { return t >= lo && t <= hi; }
@@ -133,31 +132,45 @@ bool bytesOf(PyObject* o, const Path& path, const char* what, std::vector<uint8_
     return true;
 }
 
-bool strokeItem(PyObject* node, int tag, const Path& path, ot::Item& it) {
+// Puts the node's path in front of the message of the error just set.
+bool prefixed(const Path& path) {
+    PyObject *type, *value, *trace;
+    PyErr_Fetch(&type, &value, &trace);
+    PyObject* text = value ? PyObject_Str(value) : nullptr;
+    PyErr_Format(type ? type : PyExc_ValueError, "%s.%U", path.text().c_str(), text ? text : Py_None);
+    Py_XDECREF(text);
+    Py_XDECREF(type);
+    Py_XDECREF(value);
+    Py_XDECREF(trace);
+    return false;
+}
+
+// Writes a stroke straight from its arrays.
+bool writeStroke(Serializer* s, PyObject* node, int tag, const Path& path) {
     if (tag != Orvel::TAG_TRACK && tag != Orvel::TAG_OUTLINE) {
         return wrongTag(path, tag, "a stroke (tracks are 84, outlines 83)");
     }
-    std::string where = path.text();
     Run<float> points;
-    if (!pointRun(getField(node, f::POINTS), points, (where + ".points").c_str())) {
-        return false;
+    if (!pointRun(getField(node, f::POINTS), points, "points")) {
+        return prefixed(path);
     }
-    it.points.assign(points.data, points.data + points.count);
+    PathData pd{points.data, static_cast<int>(points.count), nullptr, 0, nullptr, 0, 0};
+    Run<float> pressure;
+    Run<std::uint8_t> verbs;
     if (tag == Orvel::TAG_TRACK) {
-        it.kind = ot::IK::Track;
-        Run<float> pressure;
-        if (!floatRun(getField(node, f::PRESSURE), pressure, (where + ".pressure").c_str(), MAX_PRESSURE)) {
-            return false;
+        if (!floatRun(getField(node, f::PRESSURE), pressure, "pressure", MAX_PRESSURE)) {
+            return prefixed(path);
         }
-        it.pressure.assign(pressure.data, pressure.data + pressure.count);
+        pd.pPressure = pressure.data;
+        pd.nPressure = static_cast<int>(pressure.count);
     } else {
-        it.kind = ot::IK::Outline;
-        Run<std::uint8_t> verbs;
-        if (!byteRun(getField(node, f::VERBS), verbs, (where + ".verbs").c_str())) {
-            return false;
+        if (!byteRun(getField(node, f::VERBS), verbs, "verbs")) {
+            return prefixed(path);
         }
-        it.verbs.assign(verbs.data, verbs.data + verbs.count);
+        pd.pVerbs = verbs.data;
+        pd.nVerbs = static_cast<int>(verbs.count);
     }
+    Orvel::writePathData(s, tag, &pd);
     return true;
 }
 
@@ -234,7 +247,7 @@ bool leafItem(PyObject* node, const Path& path, bool top, ot::Item& it) {
             return fail(PyExc_ValueError, path,
                         "an outline at the top level is not read back by the parser; put it in a container");
         }
-        return strokeItem(node, tag, path, it);
+        return fail(PyExc_TypeError, path, "a stroke is written from its arrays");
     }
     if (isNode(node, Kind::Value)) {
         return valueItem(node, tag, path, it);
@@ -295,8 +308,8 @@ bool leafItem(PyObject* node, const Path& path, bool top, ot::Item& it) {
             return wrongTag(path, tag, "bare points (50 or 67)");
         }
         Run<float> points;
-        if (!pointRun(getField(node, f::POINTS), points, (path.text() + ".points").c_str())) {
-            return false;
+        if (!pointRun(getField(node, f::POINTS), points, "points")) {
+            return prefixed(path);
         }
         it.kind = ot::IK::Points;
         it.points.assign(points.data, points.data + points.count);
@@ -308,23 +321,28 @@ bool leafItem(PyObject* node, const Path& path, bool top, ot::Item& it) {
 struct Frame {
     PyObject* fast;  // owned: PySequence_Fast of the children
     Py_ssize_t next;
-    std::vector<ot::Item>* out;
+    int tag;  // the container's tag (-1 for the body)
 };
 
-}  // namespace
+struct SerializerDeleter {
+    void operator()(Serializer* s) const { Orvel::Factory::delSerializer(s); }
+};
 
-bool bodyToItems(PyObject* body, ot::ItemDoc& items, size_t& depth) {
+// The walk over the tree, iterative since documents nest up to 100000 levels.
+bool writeNodes(Serializer* s, PyObject* body) {
     Path path;
     PyObject* fast = PySequence_Fast(body, "the document body must be a sequence of nodes");
     if (!fast) {
         return false;
     }
-    std::vector<Frame> frames{{fast, 0, &items.body}};
-    depth = 1;
+    std::vector<Frame> frames{{fast, 0, -1}};
     bool ok = true;
     while (ok && !frames.empty()) {
         Frame& fr = frames.back();
         if (fr.next >= PySequence_Fast_GET_SIZE(fr.fast)) {
+            if (fr.tag >= 0) {
+                s->endTag(fr.tag);
+            }
             Py_DECREF(fr.fast);
             frames.pop_back();
             if (!path.steps.empty()) {
@@ -339,10 +357,23 @@ bool bodyToItems(PyObject* body, ot::ItemDoc& items, size_t& depth) {
             path.steps.back().second = fr.next;
         }
         ++fr.next;
-        fr.out->emplace_back();
-        ot::Item& it = fr.out->back();
+        bool top = frames.size() == 1;
+        if (isNode(node, Kind::Stroke)) {
+            int tag = 0;
+            ok = tagOf(node, path, tag);
+            if (ok && top && tag == Orvel::TAG_OUTLINE) {
+                ok = fail(PyExc_ValueError, path,
+                          "an outline at the top level is not read back by the parser; put it in a container");
+            }
+            ok = ok && writeStroke(s, node, tag, path);
+            continue;
+        }
         if (!isNode(node, Kind::Container)) {
-            ok = leafItem(node, path, frames.size() == 1, it);
+            ot::Item it;
+            ok = leafItem(node, path, top, it);
+            if (ok) {
+                ot::replayItem(s, it);
+            }
             continue;
         }
         int tag = 0;
@@ -350,8 +381,6 @@ bool bodyToItems(PyObject* body, ot::ItemDoc& items, size_t& depth) {
         if (!ok) {
             break;
         }
-        it.kind = ot::IK::Container;
-        it.tag = tag;
         PyObject* children = getField(node, f::CHILDREN);
         PyObject* kids = children ? PySequence_Fast(children, "") : nullptr;
         if (!kids) {
@@ -359,8 +388,8 @@ bool bodyToItems(PyObject* body, ot::ItemDoc& items, size_t& depth) {
             ok = fail(PyExc_TypeError, path, "children must be a sequence of nodes");
             break;
         }
-        frames.push_back({kids, 0, &it.children});
-        depth = frames.size() > depth ? frames.size() : depth;
+        s->startTag(tag);
+        frames.push_back({kids, 0, tag});
     }
     for (Frame& fr : frames) {
         Py_DECREF(fr.fast);
@@ -368,20 +397,20 @@ bool bodyToItems(PyObject* body, ot::ItemDoc& items, size_t& depth) {
     return ok;
 }
 
-PyObject* writeItems(const ot::ItemDoc& items, size_t depth) {
-    ot::Output out;
-    {
-        ReleaseGil released;
-        if (depth > SHALLOW_DEPTH) {
-            onDeepStack([&] { ot::replay(items, out); });
-        } else {
-            ot::replay(items, out);
-        }
+}  // namespace
+
+PyObject* writeBody(PyObject* body) {
+    std::unique_ptr<Serializer, SerializerDeleter> s(Orvel::Factory::newSerializer(0));
+    s->startDocument();
+    if (!writeNodes(s.get(), body)) {
+        return nullptr;
     }
-    return Py_BuildValue("(y#y#y#)", reinterpret_cast<const char*>(out.doc.data()),
-                         static_cast<Py_ssize_t>(out.doc.size()), reinterpret_cast<const char*>(out.images.data()),
-                         static_cast<Py_ssize_t>(out.images.size()), reinterpret_cast<const char*>(out.texts.data()),
-                         static_cast<Py_ssize_t>(out.texts.size() * 2));
+    s->endDocument();
+    int units = s->getTextDataSize();
+    return Py_BuildValue("(y#y#y#)", reinterpret_cast<const char*>(s->getData()),
+                         static_cast<Py_ssize_t>(s->getDataSize()), reinterpret_cast<const char*>(s->getImageData()),
+                         static_cast<Py_ssize_t>(s->getImageDataSize()),
+                         reinterpret_cast<const char*>(s->getTextData()), static_cast<Py_ssize_t>(units * 2));
 }
 
 }  // namespace orvel_python

@@ -1,6 +1,7 @@
-// The high-level write: the package's node tree to the serializer calls of the
-// JSON form's replay (tools/model.h), so that a document written from Python and
-// one written from its JSON form by the tool are the same bytes.
+// The high-level write: the package's node tree through the serializer, with the
+// calls of the JSON form's replay (tools/model.h: strokes straight from their
+// arrays, every other leaf through replayItem), so that a document written from
+// Python and one written from its JSON form by the tool are the same bytes.
 #ifndef ORVEL_PYTHON_WRITER_H
 #define ORVEL_PYTHON_WRITER_H
 
@@ -10,14 +11,11 @@
 
 namespace orvel_python {
 
-// Converts the top-level nodes (a sequence) into items, checking every tag
-// against the kind of node and every value against its range. Returns false
-// with TypeError or ValueError set; depth gets the deepest nesting.
-bool bodyToItems(PyObject* body, ot::ItemDoc& items, size_t& depth);
-
-// Writes the items on a fresh context: (document, image pool, text pool) as
-// bytes, or null with a Python error set.
-PyObject* writeItems(const ot::ItemDoc& items, size_t depth);
+// Writes the top-level nodes (a sequence) on a fresh context with the calls of
+// the JSON form's replay, checking every tag against the kind of node and every
+// value against its range: (document, image pool, text pool) as bytes, or null
+// with TypeError or ValueError naming the node (nothing is written then).
+PyObject* writeBody(PyObject* body);
 
 }  // namespace orvel_python
 
