@@ -7,7 +7,7 @@ from typing import Any, Iterable, Iterator, List, NamedTuple, Optional, Union
 from . import _orvel
 from ._nodes import Container, Image, Node, Stroke, Text, _strokes_under
 
-__all__ = ["Document", "Written", "read", "write", "from_json"]
+__all__ = ["Document", "Written", "Reader", "Writer", "read", "write", "from_json"]
 
 BytesLike = Union[bytes, bytearray, memoryview, Any]
 Source = Union[str, "os.PathLike[str]", BytesLike]
@@ -95,6 +95,18 @@ def _load(path: str) -> bytes:
         return f.read()
 
 
+def _inputs(source: Source, images: Optional[BytesLike], texts: Optional[BytesLike]):
+    if isinstance(source, (str, os.PathLike)):
+        path = os.fspath(source)
+        data: BytesLike = _load(path)
+        if images is None and os.path.exists(path + ".images"):
+            images = _load(path + ".images")
+        if texts is None and os.path.exists(path + ".texts"):
+            texts = _load(path + ".texts")
+        return data, images, texts
+    return source, images, texts
+
+
 def read(source: Source, images: Optional[BytesLike] = None, texts: Optional[BytesLike] = None, *,
          copy: bool = True) -> Document:
     """Reads a document.
@@ -104,23 +116,47 @@ def read(source: Source, images: Optional[BytesLike] = None, texts: Optional[Byt
     units, little-endian); for a path they default to path.images and path.texts
     when those files exist.
 
-    The stroke arrays are copies (copy=True) or, with copy=False, read-only views
-    into the library's pools, which they keep alive.
+    The stroke arrays are copies (copy=True; the strokes of one document share one
+    block of memory, which lives as long as any of them) or, with copy=False,
+    read-only views into the library's pools, which they keep alive.
 
     Raises DocumentError for a damaged document (with the library's message and
     the byte offset), TypeError or ValueError for wrong arguments, OSError for a
     file that cannot be read. The parse itself runs without the GIL.
     """
-    if isinstance(source, (str, os.PathLike)):
-        path = os.fspath(source)
-        data: BytesLike = _load(path)
-        if images is None and os.path.exists(path + ".images"):
-            images = _load(path + ".images")
-        if texts is None and os.path.exists(path + ".texts"):
-            texts = _load(path + ".texts")
-    else:
-        data = source
+    data, images, texts = _inputs(source, images, texts)
     return Document(_orvel.read_body(data, images, texts, copy))
+
+
+class Reader:
+    """Reads document after document on one parser, whose buffers stay grown: orvel.read with
+    copy=True, cheaper in a loop over many documents. One thread at a time."""
+
+    __slots__ = ("_reader",)
+
+    def __init__(self) -> None:
+        self._reader = _orvel.Reader()
+
+    def read(self, source: Source, images: Optional[BytesLike] = None,
+             texts: Optional[BytesLike] = None) -> Document:
+        """The same as orvel.read(source, images, texts)."""
+        data, images, texts = _inputs(source, images, texts)
+        return Document(self._reader.read_body(data, images, texts))
+
+
+class Writer:
+    """Writes document after document on one serializer, whose buffers stay grown: orvel.write,
+    cheaper in a loop (each document is written on a reset context, so the bytes are the same)."""
+
+    __slots__ = ("_writer",)
+
+    def __init__(self) -> None:
+        self._writer = _orvel.Writer()
+
+    def write(self, document: Union[Document, Iterable[Node]]) -> Written:
+        """The same as orvel.write(document)."""
+        body = document.body if isinstance(document, Document) else list(document)
+        return Written(*self._writer.write_body(body))
 
 
 def write(document: Union[Document, Iterable[Node]]) -> Written:

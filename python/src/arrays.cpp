@@ -79,18 +79,41 @@ bool take(PyArrayObject* arr, int type, Run<T>& out) {
 
 // Coordinates are stored in 1/16 units below 4096 (larger values would wrap in
 // the 16-bit fixed point), pressure in 1/256 units up to 1.
+// Non-negative floats order as their bit patterns; negative ones and NaN have
+// patterns above every limit. -0.0 is taken as 0.
+bool allWithin(const float* v, std::size_t n, std::uint32_t limitBits) {
+    std::uint32_t bad = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        std::uint32_t u;
+        std::memcpy(&u, v + i, 4);
+        bad |= static_cast<std::uint32_t>(u > limitBits) & static_cast<std::uint32_t>(u != 0x80000000u);
+    }
+    return bad == 0;
+}
+
+std::uint32_t bitsOf(float f) {
+    std::uint32_t u;
+    std::memcpy(&u, &f, 4);
+    return u;
+}
+
 bool inRange(const float* v, std::size_t n, float limit, const char* what) {
     bool coordinates = limit == COORDINATE_LIMIT;
+    // Coordinates stay below the limit, pressure reaches it.
+    std::uint32_t limitBits = coordinates ? bitsOf(limit) - 1 : bitsOf(limit);
+    if (allWithin(v, n, limitBits)) {
+        return true;
+    }
     for (std::size_t i = 0; i < n; ++i) {
         if (!(v[i] >= 0.0f && (coordinates ? v[i] < limit : v[i] <= limit))) {
             char value[32];
             std::snprintf(value, sizeof value, "%.9g", static_cast<double>(v[i]));
             PyErr_Format(PyExc_ValueError, "%s[%zu]: %s is outside %s", what, i, value,
                          coordinates ? "0 to 4095.9375" : "0 to 1");
-            return false;
+            break;
         }
     }
-    return true;
+    return false;
 }
 
 bool fitsInt(std::size_t n, const char* what) {
@@ -132,7 +155,31 @@ PyObject* byteArray(const std::uint8_t* bytes, int count, PyObject* owner, bool 
     return a;
 }
 
+// An array that is already float32, aligned and C-contiguous is used as it is.
+bool readyFloats(PyObject* any, int ndim, Run<float>& out) {
+    if (!PyArray_CheckExact(any)) {
+        return false;
+    }
+    PyArrayObject* a = reinterpret_cast<PyArrayObject*>(any);
+    if (PyArray_TYPE(a) != NPY_FLOAT32 || !PyArray_ISCARRAY_RO(a) || PyArray_NDIM(a) != ndim ||
+        (ndim == 2 && PyArray_DIM(a, 1) != 2) || !PyArray_ISNOTSWAPPED(a)) {
+        return false;
+    }
+    Py_INCREF(any);
+    out.array = any;
+    out.data = static_cast<const float*>(PyArray_DATA(a));
+    out.count = static_cast<std::size_t>(PyArray_SIZE(a));
+    return true;
+}
+
 bool pointRun(PyObject* any, Run<float>& out, const char* what) {
+    if (readyFloats(any, 2, out)) {
+        if (out.count == 0) {
+            PyErr_Format(PyExc_ValueError, "%s: at least one point is needed", what);
+            return false;
+        }
+        return fitsInt(out.count, what) && inRange(out.data, out.count, COORDINATE_LIMIT, what);
+    }
     PyArrayObject* arr = asNumbers(any, what);
     if (!arr) {
         return false;
@@ -156,6 +203,13 @@ bool pointRun(PyObject* any, Run<float>& out, const char* what) {
 }
 
 bool floatRun(PyObject* any, Run<float>& out, const char* what, float maxValue) {
+    if (readyFloats(any, 1, out)) {
+        if (out.count == 0) {
+            PyErr_Format(PyExc_ValueError, "%s: at least one value is needed", what);
+            return false;
+        }
+        return fitsInt(out.count, what) && inRange(out.data, out.count, maxValue, what);
+    }
     PyArrayObject* arr = asNumbers(any, what);
     if (!arr) {
         return false;

@@ -2,6 +2,7 @@
 #include <Orvel.h>
 #include <pybind11/pybind11.h>
 
+#include <stdexcept>
 #include <string>
 
 #include "arrays.h"
@@ -9,6 +10,7 @@
 #include "json_bridge.h"
 #include "low_level.h"
 #include "nodes.h"
+#include "parser_owner.h"
 #include "reader.h"
 #include "writer.h"
 
@@ -34,6 +36,37 @@ Kind kindNamed(const std::string& name) {
     }
     throw py::value_error("no node kind " + name);
 }
+
+// A parser kept across reads. The GIL is released during the parse, so a second
+// thread must not come in meanwhile.
+class Reader {
+public:
+    py::object readBody(py::object data, py::object images, py::object texts) {
+        if (busy_) {
+            throw std::runtime_error("this Reader is reading on another thread");
+        }
+        busy_ = true;
+        PyObject* r = readBodyWith(&parser_, data.ptr(), images.ptr(), texts.ptr(), true);
+        busy_ = false;
+        return steal(r);
+    }
+
+private:
+    ParserOwner parser_;
+    bool busy_ = false;
+};
+
+class Writer {
+public:
+    Writer() : serializer_(Orvel::Factory::newSerializer(0)) {}
+    ~Writer() { Orvel::Factory::delSerializer(serializer_); }
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+    py::object writeBody(py::object body) { return steal(writeBodyWith(serializer_, body.ptr())); }
+
+private:
+    Serializer* serializer_;
+};
 
 }  // namespace
 
@@ -64,6 +97,19 @@ PYBIND11_MODULE(_orvel, m) {
         "write_body",
         [](py::object body) { return steal(writeBody(body.ptr())); },
         py::arg("body"), "(document, image pool, text pool) as bytes for a list of top-level nodes.");
+    py::class_<Reader>(m, "Reader", R"doc(Reads document after document on one parser whose buffers stay grown.
+
+reader.read(source, images=None, texts=None) is orvel.read with copy=True, cheaper
+in a loop over many documents. A Reader is used by one thread at a time.)doc")
+        .def(py::init<>())
+        .def("read_body", &Reader::readBody, py::arg("data"), py::arg("images") = py::none(),
+             py::arg("texts") = py::none());
+    py::class_<Writer>(m, "Writer", R"doc(Writes document after document on one serializer whose buffers stay grown.
+
+writer.write(document) is orvel.write, cheaper in a loop over many documents (each
+document is written on a reset context, so the bytes are the same).)doc")
+        .def(py::init<>())
+        .def("write_body", &Writer::writeBody, py::arg("body"));
     m.def(
         "document_to_json",
         [](py::object data, py::object images, py::object texts) {

@@ -354,12 +354,21 @@ void copyStrokes(std::vector<Event>& events, CopiedStrokes& out) {
 }  // namespace
 
 PyObject* readBody(PyObject* data, PyObject* images, PyObject* texts, bool copy) {
+    return readBodyWith(nullptr, data, images, texts, copy);
+}
+
+PyObject* readBodyWith(ParserOwner* reused, PyObject* data, PyObject* images, PyObject* texts, bool copy) {
     BorrowedBytes doc, img, txt;
     if (!doc.take(data, "data") || !img.take(images, "images") || !txt.take(texts, "texts") ||
         !checkTextBytes(txt, "texts")) {
         return nullptr;
     }
-    std::unique_ptr<ParserOwner> parser(new ParserOwner());
+    if (reused && !copy) {
+        PyErr_SetString(PyExc_ValueError, "a Reader gives copies only; use orvel.read(..., copy=False) for views");
+        return nullptr;
+    }
+    std::unique_ptr<ParserOwner> fresh(reused ? nullptr : new ParserOwner());
+    ParserOwner* parser = reused ? reused : fresh.get();
     std::vector<Event> events;
     std::unique_ptr<CopiedStrokes> copied(copy ? new CopiedStrokes() : nullptr);
     int last = Orvel::ERROR;
@@ -369,9 +378,13 @@ PyObject* readBody(PyObject* data, PyObject* images, PyObject* texts, bool copy)
         LineCapture capture;
         PullParser* p = parser->get();
         // The pools are copied: they are small beside the document, and the text
-        // pool's units must be aligned whatever buffer they come from.
-        if (!img.empty()) {
-            p->setImageData(img.data(), img.length(), true);
+        // pool's units must be aligned whatever buffer they come from. (A reused
+        // parser gets empty pools for a document without them.)
+        static const unsigned char noBytes = 0;
+        static const unsigned short noUnits = 0;
+        p->setImageData(img.empty() ? &noBytes : img.data(), img.length(), true);
+        if (txt.empty()) {
+            p->setTextData(&noUnits, 0, true);
         }
         if (!txt.empty()) {
             std::vector<unsigned short> units(txt.size() / 2);
@@ -408,7 +421,7 @@ PyObject* readBody(PyObject* data, PyObject* images, PyObject* texts, bool copy)
             copied.release();
         }
     } else {
-        owner = wrapParserOwner(std::move(parser));
+        owner = wrapParserOwner(std::move(fresh));
     }
     if (!owner) {
         return nullptr;

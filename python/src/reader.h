@@ -12,6 +12,11 @@ namespace orvel_python {
 // read-only views into the pools of a parser that they keep alive.
 PyObject* readBody(PyObject* data, PyObject* images, PyObject* texts, bool copy);
 
+class ParserOwner;
+// The same on a parser kept from one read to the next (copies only), whose
+// buffers and pools are already grown.
+PyObject* readBodyWith(ParserOwner* reused, PyObject* data, PyObject* images, PyObject* texts, bool copy);
+
 }  // namespace orvel_python
 
 #endif

@@ -401,8 +401,16 @@ bool writeNodes(Serializer* s, PyObject* body) {
 
 PyObject* writeBody(PyObject* body) {
     std::unique_ptr<Serializer, SerializerDeleter> s(Orvel::Factory::newSerializer(0));
+    return writeBodyWith(s.get(), body);
+}
+
+PyObject* writeBodyWith(Serializer* reused, PyObject* body) {
+    Serializer* s = reused;
+    // A context's tables carry over to its next document: reset them, keeping
+    // the grown buffers.
+    s->reset();
     s->startDocument();
-    if (!writeNodes(s.get(), body)) {
+    if (!writeNodes(s, body)) {
         return nullptr;
     }
     s->endDocument();

@@ -9,6 +9,8 @@
 
 #include "model.h"
 
+class Serializer;
+
 namespace orvel_python {
 
 // Writes the top-level nodes (a sequence) on a fresh context with the calls of
@@ -16,6 +18,9 @@ namespace orvel_python {
 // value against its range: (document, image pool, text pool) as bytes, or null
 // with TypeError or ValueError naming the node (nothing is written then).
 PyObject* writeBody(PyObject* body);
+// The same through a serializer kept from one document to the next (its context
+// is reset first, its buffers stay grown).
+PyObject* writeBodyWith(Serializer* reused, PyObject* body);
 
 }  // namespace orvel_python
 
