@@ -27,6 +27,14 @@ def _same(a: Any, b: Any) -> bool:
     return a == b
 
 
+def _count(x: Any) -> Any:
+    # reprs must not fail on a node whose fields were set to something else
+    try:
+        return len(x)
+    except TypeError:
+        return "?"
+
+
 class _Node:
     """Shared behaviour: equality over the fields named in _compared."""
 
@@ -60,7 +68,7 @@ class Container(_Node, _orvel._ContainerBase):
         return _strokes_under(self.children)
 
     def __repr__(self) -> str:
-        return f"Container(tag={self.tag}, {len(self.children)} children)"
+        return f"Container(tag={self.tag}, {_count(self.children)} children)"
 
 
 class Stroke(_Node, _orvel._StrokeBase):
@@ -103,14 +111,14 @@ class Stroke(_Node, _orvel._StrokeBase):
         return np.stack([a * p[:, 0] + b * p[:, 1] + c, d * p[:, 0] + e * p[:, 1] + f], axis=1)
 
     def __repr__(self) -> str:
-        n = len(self.points) if self.points is not None else 0
-        extra = (f"{len(self.pressure)} pressure" if self.tag == _orvel.TAG_TRACK and self.pressure is not None
-                 else f"{len(self.verbs)} verbs" if self.verbs is not None else "")
+        n = _count(self.points)
+        extra = (f"{_count(self.pressure)} pressure" if self.tag == _orvel.TAG_TRACK and self.pressure is not None
+                 else f"{_count(self.verbs)} verbs" if self.verbs is not None else "")
         s = f"Stroke({self.kind}, {n} points, {extra}"
         if self.attributes is not None:
             s += f", attributes={self.attributes!r}"
         if self.transform is not None:
-            s += f", transform={tuple(round(v, 6) for v in self.transform)}"
+            s += f", transform={self.transform!r}"
         return s + ")"
 
 
@@ -195,7 +203,7 @@ class Image(_Node, _orvel._ImageBase):
         self.data = bytes(data)
 
     def __repr__(self) -> str:
-        return f"Image({len(self.data or b'')} bytes)"
+        return f"Image({_count(self.data)} bytes)"
 
 
 class Text(_Node, _orvel._TextBase):
@@ -216,7 +224,10 @@ class Text(_Node, _orvel._TextBase):
         return (self.data or b"").decode("utf-16-le", "surrogatepass")
 
     def __repr__(self) -> str:
-        return f"Text({self.text!r})"
+        try:
+            return f"Text({self.text!r})"
+        except (AttributeError, TypeError, UnicodeDecodeError):
+            return f"Text({self.data!r})"
 
 
 class Points(_Node, _orvel._PointsBase):
@@ -230,7 +241,7 @@ class Points(_Node, _orvel._PointsBase):
         self.points = np.asarray(points, dtype=np.float32).reshape(-1, 2)
 
     def __repr__(self) -> str:
-        return f"Points(tag={self.tag}, {len(self.points)} points)"
+        return f"Points(tag={self.tag}, {_count(self.points)} points)"
 
 
 _EVENT_NAMES = {_orvel.NONE: "NONE", _orvel.START_DOCUMENT: "START_DOCUMENT", _orvel.END_DOCUMENT: "END_DOCUMENT",

@@ -16,11 +16,12 @@ void* importNumpy() {
     return reinterpret_cast<void*>(1);
 }
 
-PyObject* newArray(int type, int ndim, npy_intp* dims, const void* data, std::size_t bytes, PyObject* owner) {
+PyObject* newArray(int type, int ndim, npy_intp* dims, const void* data, std::size_t bytes, PyObject* owner,
+                   bool writable) {
     PyArray_Descr* descr = PyArray_DescrFromType(type);
     if (owner) {
-        PyObject* a = PyArray_NewFromDescr(&PyArray_Type, descr, ndim, dims, nullptr, const_cast<void*>(data), 0,
-                                           nullptr);
+        PyObject* a = PyArray_NewFromDescr(&PyArray_Type, descr, ndim, dims, nullptr, const_cast<void*>(data),
+                                           writable ? NPY_ARRAY_CARRAY : NPY_ARRAY_CARRAY_RO, nullptr);
         if (!a) {
             return nullptr;
         }
@@ -130,28 +131,19 @@ bool initArrays() { return importNumpy() != nullptr; }
 
 PyObject* pointsArray(const float* values, int valueCount, PyObject* owner, bool writable) {
     npy_intp dims[2] = {valueCount / 2, 2};
-    PyObject* a = newArray(NPY_FLOAT32, 2, dims, values, static_cast<std::size_t>(dims[0]) * 8, owner);
-    if (a && owner && !writable) {
-        PyArray_CLEARFLAGS(reinterpret_cast<PyArrayObject*>(a), NPY_ARRAY_WRITEABLE);
-    }
+    PyObject* a = newArray(NPY_FLOAT32, 2, dims, values, static_cast<std::size_t>(dims[0]) * 8, owner, writable);
     return a;
 }
 
 PyObject* floatArray(const float* values, int count, PyObject* owner, bool writable) {
     npy_intp dims[1] = {count};
-    PyObject* a = newArray(NPY_FLOAT32, 1, dims, values, static_cast<std::size_t>(count) * 4, owner);
-    if (a && owner && !writable) {
-        PyArray_CLEARFLAGS(reinterpret_cast<PyArrayObject*>(a), NPY_ARRAY_WRITEABLE);
-    }
+    PyObject* a = newArray(NPY_FLOAT32, 1, dims, values, static_cast<std::size_t>(count) * 4, owner, writable);
     return a;
 }
 
 PyObject* byteArray(const std::uint8_t* bytes, int count, PyObject* owner, bool writable) {
     npy_intp dims[1] = {count};
-    PyObject* a = newArray(NPY_UINT8, 1, dims, bytes, static_cast<std::size_t>(count), owner);
-    if (a && owner && !writable) {
-        PyArray_CLEARFLAGS(reinterpret_cast<PyArrayObject*>(a), NPY_ARRAY_WRITEABLE);
-    }
+    PyObject* a = newArray(NPY_UINT8, 1, dims, bytes, static_cast<std::size_t>(count), owner, writable);
     return a;
 }
 

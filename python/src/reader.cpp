@@ -34,8 +34,11 @@ constexpr int RECT_BYTES = 16;
 bool isRectTag(int tag) { return tag == 54 || tag == 2; }
 bool isPointsTag(int tag) { return tag == 50 || tag == 67; }
 
-// One event of the parse, as read while the GIL is released. Pointers point
-// into the parser's document buffer and pools.
+// One event of the parse, as read while the GIL is released. Stroke pointers
+// point into the parser's pools; a byte run is copied at once into the arena
+// (some point into a node's own storage, which the next record of its kind
+// reuses: the matrix of a transform), bytes pointing into it once the parse
+// is done.
 struct Event {
     int event;
     int tag;
@@ -46,12 +49,13 @@ struct Event {
         float f;
     } number;
     const void* bytes;
+    size_t arenaOffset;
     PathData stroke;  // filled for tracks and outlines
     bool isStroke;
 };
 
 // Collects the events of the parser up to END_DOCUMENT or ERROR.
-int collect(PullParser* p, std::vector<Event>& events) {
+int collect(PullParser* p, std::vector<Event>& events, std::vector<std::uint8_t>& arena) {
     for (int ev = p->next(); ev != Orvel::END_DOCUMENT && ev != Orvel::ERROR; ev = p->next()) {
         Event e{};
         e.event = ev;
@@ -68,13 +72,20 @@ int collect(PullParser* p, std::vector<Event>& events) {
                 e.number.f = p->getFloat();
             } else if (e.valueType == Orvel::VALUE_BYTES) {
                 e.length = p->getBytesLength();
-                e.bytes = p->getBytes();
-                if (e.length < 0 || (e.length > 0 && e.bytes == nullptr)) {
+                const unsigned char* b = p->getBytes();
+                if (e.length < 0 || (e.length > 0 && b == nullptr)) {
                     e.length = 0;
                 }
+                e.arenaOffset = arena.size();
+                arena.insert(arena.end(), b, b + e.length);
             }
         }
         events.push_back(e);
+    }
+    for (Event& e : events) {
+        if (e.event == Orvel::VALUE && e.valueType == Orvel::VALUE_BYTES && !e.isStroke) {
+            e.bytes = arena.data() + e.arenaOffset;
+        }
     }
     return p->getEventType();
 }
@@ -370,6 +381,7 @@ PyObject* readBodyWith(ParserOwner* reused, PyObject* data, PyObject* images, Py
     std::unique_ptr<ParserOwner> fresh(reused ? nullptr : new ParserOwner());
     ParserOwner* parser = reused ? reused : fresh.get();
     std::vector<Event> events;
+    std::vector<std::uint8_t> arena;
     std::unique_ptr<CopiedStrokes> copied(copy ? new CopiedStrokes() : nullptr);
     int last = Orvel::ERROR;
     std::string lines;
@@ -395,7 +407,7 @@ PyObject* readBodyWith(ParserOwner* reused, PyObject* data, PyObject* images, Py
         p->setInput(doc.empty() ? &empty : doc.data(), doc.length(), false);
         if (p->getEventType() != Orvel::ERROR) {
             events.reserve(doc.size() / 64 + 16);
-            last = collect(p, events);
+            last = collect(p, events, arena);
         }
         if (last == Orvel::ERROR) {
             lines = capture.diagnostics();

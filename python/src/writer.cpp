@@ -18,6 +18,8 @@ namespace orvel_python {
 namespace {
 
 constexpr double FRACTION_LIMIT = 256.0;
+constexpr int TAG_SHAPE = 56;
+constexpr int TAG_CANDIDATE = 72;
 
 bool between(int t, int lo, int hi) { return t >= lo && t <= hi; }
 bool isIntTag(int t) { return t == 9 || t == 63 || t == 75 || between(t, 96, 111); }
@@ -232,11 +234,23 @@ bool attributesItem(PyObject* node, int tag, const Path& path, ot::Item& it) {
         it.daFixed = static_cast<uint16_t>(static_cast<int32_t>(static_cast<double>(static_cast<float>(x)) * 256.0) &
                                            0xFFFF);
     }
+    if (it.daFlags == 0) {
+        return fail(PyExc_ValueError, path, "draw attributes without a value are not read back by the parser");
+    }
     return true;
 }
 
 // One node other than a container; false with a Python error.
 bool leafItem(PyObject* node, const Path& path, bool top, ot::Item& it) {
+    static const Kind leaves[] = {Kind::Value, Kind::Attributes, Kind::Rect, Kind::Transform,
+                                  Kind::Image, Kind::Text, Kind::Points};
+    bool known = false;
+    for (Kind k : leaves) {
+        known = known || isNode(node, k);
+    }
+    if (!known) {
+        return fail(PyExc_TypeError, path, std::string("not a document node: ") + Py_TYPE(node)->tp_name);
+    }
     int tag = 0;
     if (!tagOf(node, path, tag)) {
         return false;
@@ -378,6 +392,11 @@ bool writeNodes(Serializer* s, PyObject* body) {
         }
         int tag = 0;
         ok = tagOf(node, path, tag) && (isContainerTag(tag) || wrongTag(path, tag, "children"));
+        if (ok && top && (tag == TAG_SHAPE || tag == TAG_CANDIDATE)) {
+            ok = fail(PyExc_ValueError, path,
+                      "a shape (56) or candidate (72) at the top level is not read back by the parser; "
+                      "put it in a container");
+        }
         if (!ok) {
             break;
         }
