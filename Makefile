@@ -35,6 +35,9 @@ CMAKE_ARGS ?=
 CTEST_ARGS ?=
 
 INSTALL_DEPS := scripts/install-deps
+# Debian's interpreter, which has the Python packages of scripts/install-deps python
+# (a python3 earlier on PATH may be another installation).
+PYTHON ?= /usr/bin/python3
 CTEST_RUN = $(CTEST) --test-dir $(1) --output-on-failure --no-tests=error -j$(JOBS) $(CTEST_ARGS)
 
 .PHONY: all build test test-i386 test-win32 test-asan test-clang test-all \
@@ -183,6 +186,12 @@ bench:
 	$(CMAKE) --build build/bench --target orvel_bench orvel_tool_bench -j$(JOBS)
 	build/bench/bin/orvel_bench $(BENCH_ARGS)
 	build/bench/bin/orvel_tool_bench $(TOOL_BENCH_ARGS)
+	@# The Python package on the same page, when its module is part of the build
+	@# (scripts/install-deps python).
+	@if $(CMAKE) --build build/bench --target help | grep -w orvel_python >/dev/null; then \
+	    $(CMAKE) --build build/bench --target orvel_python -j$(JOBS) && \
+	    $(PYTHON) bench/python_bench.py --bench build/bench/bin/orvel_bench --module-dir build/bench/python; \
+	else echo "bench: the Python package's timings skipped (scripts/install-deps python)"; fi
 
 # The tool's InkML conversions on files of 10,000 and 100,000 traces (traces/s).
 .PHONY: bench-inkml

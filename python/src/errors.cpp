@@ -3,6 +3,7 @@
 #include <Orvel.h>
 
 #include "decode.h"
+#include "deep_stack.h"
 #include "util.h"
 
 namespace orvel_python {
@@ -38,15 +39,24 @@ bool addDocumentError(PyObject* module) {
 }
 
 void setDocumentError(const std::string& libraryLines, FailedDocument& failed) {
-    ot::Doc d;
-    d.bytes = std::move(failed.bytes);
-    d.images = std::move(failed.images);
-    d.texts = std::move(failed.texts);
-    ot::decodeDocument(d);
-    const ot::Expect* where = nullptr;
-    if (!d.expect.empty() && d.expect.back().event == Orvel::ERROR) {
-        where = &d.expect.back();
-    }
+    // The tool's walk nests as deep as the document: it runs, and its records
+    // are destroyed, on a deep stack.
+    bool located = false;
+    ot::Expect found;
+    onDeepStack([&] {
+        ot::Doc d;
+        d.bytes = std::move(failed.bytes);
+        d.images = std::move(failed.images);
+        d.texts = std::move(failed.texts);
+        ot::decodeDocument(d);
+        if (!d.expect.empty() && d.expect.back().event == Orvel::ERROR) {
+            located = true;
+            found.off = d.expect.back().off;
+            found.inPool = d.expect.back().inPool;
+            found.note = d.expect.back().note;
+        }
+    });
+    const ot::Expect* where = located ? &found : nullptr;
     std::string message = libraryLines;
     if (message.empty()) {
         message = where && !where->note.empty() ? where->note : "the parser reported ERROR";

@@ -20,18 +20,24 @@ PyObject* documentToJson(PyObject* data, PyObject* images, PyObject* texts) {
         !checkTextBytes(txt, "texts")) {
         return nullptr;
     }
-    ot::Doc d;
-    d.bytes.assign(doc.data(), doc.data() + doc.size());
-    d.images.assign(img.data(), img.data() + img.size());
-    d.texts.resize(txt.size() / 2);
+    FailedDocument input;
+    input.bytes.assign(doc.data(), doc.data() + doc.size());
+    input.images.assign(img.data(), img.data() + img.size());
+    input.texts.resize(txt.size() / 2);
     if (!txt.empty()) {
-        std::memcpy(d.texts.data(), txt.data(), txt.size());
+        std::memcpy(input.texts.data(), txt.data(), txt.size());
     }
     std::string text, err;
     bool decoded = false, converted = false;
     {
         ReleaseGil released;
+        // The walk's records nest as deep as the document: they are made and
+        // destroyed on the deep stack.
         onDeepStack([&] {
+            ot::Doc d;
+            d.bytes = input.bytes;
+            d.images = input.images;
+            d.texts = input.texts;
             decoded = ot::decodeDocument(d);
             if (!decoded) {
                 return;
@@ -45,8 +51,7 @@ PyObject* documentToJson(PyObject* data, PyObject* images, PyObject* texts) {
         });
     }
     if (!decoded) {
-        FailedDocument failed{std::move(d.bytes), std::move(d.images), std::move(d.texts)};
-        setDocumentError("", failed);
+        setDocumentError("", input);
         return nullptr;
     }
     if (!converted) {
