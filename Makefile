@@ -19,6 +19,7 @@
 #   make demo         the orvel tool on the sample: build/sample.orvel, its dump, build/sample.svg
 #   make fuzz         each libFuzzer target for FUZZ_SECONDS (300), build/fuzz; fuzz-smoke: 60 s
 #   make test-valgrind  native suite under valgrind memcheck, errors fatal, build/valgrind
+#   make test-python  the Python package: its pytest suite, and the README's pip install in a venv
 #   make clean        remove build/
 
 SHELL := /bin/bash
@@ -163,6 +164,24 @@ demo:
 	        --work build/demo-check --svg build/sample.svg; \
 	else echo "demo: render check skipped (python3 or rsvg-convert missing)"; fi
 	@echo "demo: wrote build/sample.orvel (with .images and .texts) and build/sample.svg"
+
+# ---- the Python package (python/) ---------------------------------------------
+# Installs the python group, builds the module in the native build and runs its
+# pytest suite (make test runs it too once the group is installed), then follows
+# the README: a virtual environment on Debian's interpreter, pip install of
+# ./python, and the README's one-line check on the demo's sample.
+PYTHON_VENV := build/python-venv
+
+.PHONY: test-python
+test-python: demo
+	$(INSTALL_DEPS) python
+	$(CMAKE) -S . -B build/native -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DORVEL_BUILD_PYTHON=ON $(CMAKE_ARGS)
+	$(CMAKE) --build build/native -j$(JOBS)
+	$(CTEST) --test-dir build/native --output-on-failure --no-tests=error -j$(JOBS) -R '^python\.' $(CTEST_ARGS)
+	rm -rf $(PYTHON_VENV)
+	$(PYTHON) -m venv --system-site-packages $(PYTHON_VENV)
+	JOBS=$(JOBS) $(PYTHON_VENV)/bin/pip install --no-build-isolation --no-index ./python
+	$(PYTHON_VENV)/bin/python -c "import orvel; print(list(orvel.read('build/sample.orvel').strokes()))"
 
 # ---- Debian package ----------------------------------------------------------
 # CPack's .deb of the native build (library, header, CMake and pkg-config

@@ -25,6 +25,8 @@ class CMakeBuild(build_ext):
         jobs = os.environ.get("JOBS", str(os.cpu_count() or 2))
         subprocess.run(["cmake", "-S", str(ROOT), "-B", str(build), "-DCMAKE_BUILD_TYPE=Release",
                         "-DORVEL_BUILD_PYTHON=ON", "-DORVEL_BUILD_TESTS=OFF", "-DORVEL_BUILD_TOOL=OFF",
+                        # an install must not fail on a warning of another compiler version
+                        "-DORVEL_WERROR=OFF",
                         f"-DPython_EXECUTABLE={sys.executable}"], check=True)
         subprocess.run(["cmake", "--build", str(build), "--target", "orvel_python", "-j", jobs], check=True)
         built = next((build / "python" / "orvel").glob("_orvel*.so"))

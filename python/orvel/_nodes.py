@@ -277,17 +277,8 @@ Node = Union[Container, Stroke, Value, Rect, Transform, Attributes, Image, Text,
 
 
 def _strokes_under(nodes: Iterable[Any]) -> Iterator[Stroke]:
-    # Iterative: documents nest up to 100000 levels.
-    stack = [iter(nodes)]
-    while stack:
-        for node in stack[-1]:
-            if isinstance(node, Stroke):
-                yield node
-            elif isinstance(node, Container):
-                stack.append(iter(node.children))
-                break
-        else:
-            stack.pop()
+    # Walked in C++ (documents nest up to 100000 levels, and pages hold many strokes).
+    return iter(_orvel.strokes_under(list(nodes) if not isinstance(nodes, list) else nodes))
 
 
 for _kind, _cls in [("Container", Container), ("Stroke", Stroke), ("Value", Value), ("Rect", Rect),

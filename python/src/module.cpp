@@ -12,6 +12,7 @@
 #include "nodes.h"
 #include "parser_owner.h"
 #include "reader.h"
+#include "scope.h"
 #include "writer.h"
 
 namespace py = pybind11;
@@ -110,6 +111,9 @@ writer.write(document) is orvel.write, cheaper in a loop over many documents (ea
 document is written on a reset context, so the bytes are the same).)doc")
         .def(py::init<>())
         .def("write_body", &Writer::writeBody, py::arg("body"));
+    m.def(
+        "strokes_under", [](py::object nodes) { return steal(strokesUnder(nodes.ptr())); }, py::arg("nodes"),
+        "Every stroke under a sequence of nodes, in document order, as a list.");
     m.def(
         "document_to_json",
         [](py::object data, py::object images, py::object texts) {

@@ -131,4 +131,47 @@ bool assignScopes(PyObject* body) {
     return true;
 }
 
+PyObject* strokesUnder(PyObject* nodes) {
+    PyObject* out = PyList_New(0);
+    PyObject* first = out ? PySequence_Fast(nodes, "expected a sequence of nodes") : nullptr;
+    if (!first) {
+        Py_XDECREF(out);
+        return nullptr;
+    }
+    struct Frame {
+        PyObject* fast;
+        Py_ssize_t next;
+    };
+    std::vector<Frame> frames{{first, 0}};
+    bool ok = true;
+    while (ok && !frames.empty()) {
+        Frame& fr = frames.back();
+        if (fr.next >= PySequence_Fast_GET_SIZE(fr.fast)) {
+            Py_DECREF(fr.fast);
+            frames.pop_back();
+            continue;
+        }
+        PyObject* o = PySequence_Fast_GET_ITEM(fr.fast, fr.next++);
+        if (isNode(o, Kind::Stroke)) {
+            ok = PyList_Append(out, o) == 0;
+        } else if (isNode(o, Kind::Container)) {
+            PyObject* children = getField(o, f::CHILDREN);
+            PyObject* fast = children ? PySequence_Fast(children, "") : nullptr;
+            if (fast) {
+                frames.push_back({fast, 0});
+            } else {
+                PyErr_Clear();
+            }
+        }
+    }
+    for (Frame& fr : frames) {
+        Py_DECREF(fr.fast);
+    }
+    if (!ok) {
+        Py_DECREF(out);
+        return nullptr;
+    }
+    return out;
+}
+
 }  // namespace orvel_python

@@ -18,6 +18,10 @@ namespace orvel_python {
 // error set.
 bool assignScopes(PyObject* body);
 
+// Every stroke under a sequence of nodes, in document order, as a new list (or
+// null with a Python error set).
+PyObject* strokesUnder(PyObject* nodes);
+
 }  // namespace orvel_python
 
 #endif
