@@ -47,7 +47,8 @@ bool realKind(PyArrayObject* a) {
 // The array-like as an array of its own dtype, refusing objects that are not numbers.
 PyArrayObject* asNumbers(PyObject* any, const char* what) {
     if (any == Py_None || PyUnicode_Check(any) || PyBytes_Check(any) || PyByteArray_Check(any)) {
-        PyErr_Format(PyExc_TypeError, "%s: expected an array-like of numbers, got %s", what, Py_TYPE(any)->tp_name);
+        PyErr_Format(PyExc_TypeError, "%s: expected an array-like of numbers, got %s", what,
+                     Py_TYPE(any)->tp_name);
         return nullptr;
     }
     PyObject* a = PyArray_FROM_O(any);
@@ -131,13 +132,15 @@ bool initArrays() { return importNumpy() != nullptr; }
 
 PyObject* pointsArray(const float* values, int valueCount, PyObject* owner, bool writable) {
     npy_intp dims[2] = {valueCount / 2, 2};
-    PyObject* a = newArray(NPY_FLOAT32, 2, dims, values, static_cast<std::size_t>(dims[0]) * 8, owner, writable);
+    PyObject* a =
+        newArray(NPY_FLOAT32, 2, dims, values, static_cast<std::size_t>(dims[0]) * 8, owner, writable);
     return a;
 }
 
 PyObject* floatArray(const float* values, int count, PyObject* owner, bool writable) {
     npy_intp dims[1] = {count};
-    PyObject* a = newArray(NPY_FLOAT32, 1, dims, values, static_cast<std::size_t>(count) * 4, owner, writable);
+    PyObject* a =
+        newArray(NPY_FLOAT32, 1, dims, values, static_cast<std::size_t>(count) * 4, owner, writable);
     return a;
 }
 

@@ -94,10 +94,10 @@ PyObject* jsonToDocument(PyObject* text) {
         PyErr_Format(PyExc_ValueError, "not the JSON form of a document: %s", err.c_str());
         return nullptr;
     }
-    return Py_BuildValue("(y#y#y#)", reinterpret_cast<const char*>(out.doc.data()),
-                         static_cast<Py_ssize_t>(out.doc.size()), reinterpret_cast<const char*>(out.images.data()),
-                         static_cast<Py_ssize_t>(out.images.size()), reinterpret_cast<const char*>(out.texts.data()),
-                         static_cast<Py_ssize_t>(out.texts.size() * 2));
+    return Py_BuildValue(
+        "(y#y#y#)", reinterpret_cast<const char*>(out.doc.data()), static_cast<Py_ssize_t>(out.doc.size()),
+        reinterpret_cast<const char*>(out.images.data()), static_cast<Py_ssize_t>(out.images.size()),
+        reinterpret_cast<const char*>(out.texts.data()), static_cast<Py_ssize_t>(out.texts.size() * 2));
 }
 
 }  // namespace orvel_python

@@ -14,7 +14,7 @@ namespace {
 thread_local std::string* t_capture = nullptr;
 
 const char* const PROGRESS_LINES[] = {"handContext reset", "start parse...", "parse data successful", "####",
-                                      "verbs count=", "global : 0x"};
+                                      "verbs count=",      "global : 0x"};
 
 bool isProgress(const std::string& line) {
     for (const char* p : PROGRESS_LINES) {

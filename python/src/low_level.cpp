@@ -62,7 +62,8 @@ std::shared_ptr<ContextShare> shareOfHandle(long handle) {
 struct ViewLease {
     ViewOwner count;
     py::object parser;
-    ViewLease(std::shared_ptr<ContextShare> share, py::object p) : count(std::move(share)), parser(std::move(p)) {}
+    ViewLease(std::shared_ptr<ContextShare> share, py::object p)
+        : count(std::move(share)), parser(std::move(p)) {}
 };
 
 // The text pool is handed over as aligned 16-bit units.
@@ -182,7 +183,8 @@ public:
         setField(node.ptr(), f::TAG, PyLong_FromLong(parser_->getTag()));
         setField(node.ptr(), f::POINTS, steal(pointsArray(pd->pPoints, pd->nPointValues, o)).release().ptr());
         if (parser_->getTag() == Orvel::TAG_TRACK) {
-            setField(node.ptr(), f::PRESSURE, steal(floatArray(pd->pPressure, pd->nPressure, o)).release().ptr());
+            setField(node.ptr(), f::PRESSURE,
+                     steal(floatArray(pd->pPressure, pd->nPressure, o)).release().ptr());
         } else {
             setField(node.ptr(), f::VERBS, steal(byteArray(pd->pVerbs, pd->nVerbs, o)).release().ptr());
         }
@@ -277,7 +279,8 @@ private:
 
     bool hasByteRun() {
         return parser_->getEventType() == Orvel::VALUE && parser_->getValueType() == Orvel::VALUE_BYTES &&
-               parser_->getBytesLength() >= 0 && (parser_->getBytes() != nullptr || parser_->getBytesLength() == 0);
+               parser_->getBytesLength() >= 0 &&
+               (parser_->getBytes() != nullptr || parser_->getBytesLength() == 0);
     }
 
     PullParser* parser_ = nullptr;
@@ -377,13 +380,12 @@ public:
         }
     }
 
-    py::bytes getData() {
-        return bytesOf(serializer_->getData(), serializer_->getDataSize());
-    }
+    py::bytes getData() { return bytesOf(serializer_->getData(), serializer_->getDataSize()); }
     py::bytes getImageData() { return bytesOf(serializer_->getImageData(), serializer_->getImageDataSize()); }
     py::bytes getTextData() {
         int units = serializer_->getTextDataSize();
-        return bytesOf(reinterpret_cast<const unsigned char*>(serializer_->getTextData()), units > 0 ? units * 2 : 0);
+        return bytesOf(reinterpret_cast<const unsigned char*>(serializer_->getTextData()),
+                       units > 0 ? units * 2 : 0);
     }
     Serializer* get() { return serializer_; }
 
@@ -397,7 +399,8 @@ private:
     static void checkNotStroke(int tag, const char* op) {
         checkTag(tag);
         if (tag == Orvel::TAG_TRACK || tag == Orvel::TAG_OUTLINE) {
-            throw py::value_error(std::string(op) + ": tags 83 and 84 carry a stroke record's address; "
+            throw py::value_error(std::string(op) +
+                                  ": tags 83 and 84 carry a stroke record's address; "
                                   "use write_track or write_outline");
         }
     }
@@ -433,7 +436,8 @@ getters are the library's own calls.)doc")
         .def(py::init<long>(), py::arg("context") = 0)
         .def("reset", &PyPullParser::reset, "Back to the state without input; resets the shared context.")
         .def("set_input", &PyPullParser::setInput, py::arg("data"), py::arg("copy") = true,
-             "Takes a document (bytes-like), copied or read in place (then kept referenced), and checks its header.")
+             "Takes a document (bytes-like), copied or read in place (then kept referenced), and checks its "
+             "header.")
         .def("set_image_data", &PyPullParser::setImageData, py::arg("data"), py::arg("copy") = true,
              "Installs the image pool (bytes-like).")
         .def("set_reserved_data", &PyPullParser::setReservedData, py::arg("data") = py::none(),
@@ -456,8 +460,10 @@ getters are the library's own calls.)doc")
             "path_data",
             [](py::object self, bool copy) { return self.cast<PyPullParser&>().stroke(self, copy); },
             py::arg("copy") = true,
-            "The stroke of the current event (tags 84 and 83) as a Stroke, or None. With copy=False its arrays "
-            "are read-only views into the context's pools; while any is alive, calls that would reuse the pools "
+            "The stroke of the current event (tags 84 and 83) as a Stroke, or None. With copy=False its "
+            "arrays "
+            "are read-only views into the context's pools; while any is alive, calls that would reuse the "
+            "pools "
             "raise BufferError.")
         .def(
             "value", [](py::object self, bool copy) { return self.cast<PyPullParser&>().value(self, copy); },
@@ -519,7 +525,8 @@ start_tag(tag) returns a context manager that ends the tag:
         .def("get_data", &PySerializer::getData)
         .def("get_image_data", &PySerializer::getImageData)
         .def("get_reserved_data", [](PySerializer&) { return py::none(); })
-        .def("get_text_data", &PySerializer::getTextData, "The text pool as bytes (16-bit units, little-endian).")
+        .def("get_text_data", &PySerializer::getTextData,
+             "The text pool as bytes (16-bit units, little-endian).")
         .def("get_data_size", [](PySerializer& s) { return s.get()->getDataSize(); })
         .def("get_image_data_size", [](PySerializer& s) { return s.get()->getImageDataSize(); })
         .def("get_reserved_data_size", [](PySerializer& s) { return s.get()->getReservedDataSize(); })

@@ -28,8 +28,8 @@ py::object steal(PyObject* o) {
 }
 
 Kind kindNamed(const std::string& name) {
-    static const char* const names[] = {"Container", "Stroke", "Value", "Rect", "Transform",
-                                        "Attributes", "Image", "Text", "Points", "Event"};
+    static const char* const names[] = {"Container",  "Stroke", "Value", "Rect",   "Transform",
+                                        "Attributes", "Image",  "Text",  "Points", "Event"};
     for (size_t k = 0; k < static_cast<size_t>(Kind::COUNT); ++k) {
         if (name == names[k]) {
             return static_cast<Kind>(k);
@@ -72,8 +72,9 @@ private:
 }  // namespace
 
 PYBIND11_MODULE(_orvel, m) {
-    m.doc() = "The compiled part of the orvel package: the library's parser and serializer, and the fast "
-              "document reader and writer behind orvel.read and orvel.write.";
+    m.doc() =
+        "The compiled part of the orvel package: the library's parser and serializer, and the fast "
+        "document reader and writer behind orvel.read and orvel.write.";
     if (!initArrays() || !addNodeTypes(m.ptr()) || !addDocumentError(m.ptr())) {
         throw py::error_already_set();
     }
@@ -92,20 +93,22 @@ PYBIND11_MODULE(_orvel, m) {
         [](py::object data, py::object images, py::object texts, bool copy) {
             return steal(readBody(data.ptr(), images.ptr(), texts.ptr(), copy));
         },
-        py::arg("data"), py::arg("images") = py::none(), py::arg("texts") = py::none(), py::arg("copy") = true,
+        py::arg("data"), py::arg("images") = py::none(), py::arg("texts") = py::none(),
+        py::arg("copy") = true,
         "The top-level nodes of a document (a list); the parse runs without the GIL.");
     m.def(
-        "write_body",
-        [](py::object body) { return steal(writeBody(body.ptr())); },
-        py::arg("body"), "(document, image pool, text pool) as bytes for a list of top-level nodes.");
-    py::class_<Reader>(m, "Reader", R"doc(Reads document after document on one parser whose buffers stay grown.
+        "write_body", [](py::object body) { return steal(writeBody(body.ptr())); }, py::arg("body"),
+        "(document, image pool, text pool) as bytes for a list of top-level nodes.");
+    py::class_<Reader>(m, "Reader",
+                       R"doc(Reads document after document on one parser whose buffers stay grown.
 
 reader.read(source, images=None, texts=None) is orvel.read with copy=True, cheaper
 in a loop over many documents. A Reader is used by one thread at a time.)doc")
         .def(py::init<>())
         .def("read_body", &Reader::readBody, py::arg("data"), py::arg("images") = py::none(),
              py::arg("texts") = py::none());
-    py::class_<Writer>(m, "Writer", R"doc(Writes document after document on one serializer whose buffers stay grown.
+    py::class_<Writer>(m, "Writer",
+                       R"doc(Writes document after document on one serializer whose buffers stay grown.
 
 writer.write(document) is orvel.write, cheaper in a loop over many documents (each
 document is written on a reset context, so the bytes are the same).)doc")
@@ -122,8 +125,8 @@ document is written on a reset context, so the bytes are the same).)doc")
         py::arg("data"), py::arg("images") = py::none(), py::arg("texts") = py::none(),
         "The JSON form of a document's bytes, as `orvel to-json` prints it.");
     m.def(
-        "json_to_document", [](py::object text) { return steal(jsonToDocument(text.ptr())); }, py::arg("text"),
-        "(document, image pool, text pool) as `orvel from-json` writes them.");
+        "json_to_document", [](py::object text) { return steal(jsonToDocument(text.ptr())); },
+        py::arg("text"), "(document, image pool, text pool) as `orvel from-json` writes them.");
 
     m.attr("NONE") = Orvel::NONE;
     m.attr("START_DOCUMENT") = Orvel::START_DOCUMENT;

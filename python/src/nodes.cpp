@@ -56,7 +56,8 @@ Py_ssize_t baseFieldCount(PyObject* o) {
     while (t->tp_dealloc != nodeDealloc && t->tp_base) {
         t = t->tp_base;
     }
-    return (t->tp_basicsize - static_cast<Py_ssize_t>(sizeof(PyObject))) / static_cast<Py_ssize_t>(sizeof(PyObject*));
+    return (t->tp_basicsize - static_cast<Py_ssize_t>(sizeof(PyObject))) /
+           static_cast<Py_ssize_t>(sizeof(PyObject*));
 }
 
 int nodeTraverse(PyObject* self, visitproc visit, void* arg) {

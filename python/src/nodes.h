@@ -14,14 +14,15 @@ enum class Kind { Container, Stroke, Value, Rect, Transform, Attributes, Image, 
 // Field numbers of each kind, in the order of its attribute names in nodes.cpp.
 namespace f {
 constexpr int TAG = 0;
-constexpr int CHILDREN = 1;                                                          // Container
-constexpr int POINTS = 1, PRESSURE = 2, VERBS = 3, ATTRIBUTES = 4, TRANSFORM = 5;  // Stroke; Points uses POINTS
-constexpr int VALUE = 1;                                                             // Value
-constexpr int RECT = 1;                                                              // Rect
-constexpr int MATRIX = 1;                                                            // Transform
-constexpr int INT = 1, FRACTION = 2;                                                 // Attributes
-constexpr int DATA = 1;                                                              // Image, Text
-constexpr int EVENT = 0, EVENT_TAG = 1, VALUE_TYPE = 2, EVENT_VALUE = 3;            // Event
+constexpr int CHILDREN = 1;  // Container
+constexpr int POINTS = 1, PRESSURE = 2, VERBS = 3, ATTRIBUTES = 4,
+              TRANSFORM = 5;                                              // Stroke; Points uses POINTS
+constexpr int VALUE = 1;                                                  // Value
+constexpr int RECT = 1;                                                   // Rect
+constexpr int MATRIX = 1;                                                 // Transform
+constexpr int INT = 1, FRACTION = 2;                                      // Attributes
+constexpr int DATA = 1;                                                   // Image, Text
+constexpr int EVENT = 0, EVENT_TAG = 1, VALUE_TYPE = 2, EVENT_VALUE = 3;  // Event
 }  // namespace f
 
 // Adds the base types (_ContainerBase, ...) to the module. Returns false with a

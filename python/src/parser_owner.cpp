@@ -1,6 +1,5 @@
 #include "parser_owner.h"
 
-
 namespace orvel_python {
 
 namespace {

@@ -247,7 +247,8 @@ private:
                 return false;
             }
             bool isInt = e.tag == TAG_ATTRIB_INT;
-            PyObject* x = isInt ? PyLong_FromLong(e.number.i) : PyFloat_FromDouble(static_cast<double>(e.number.f));
+            PyObject* x =
+                isInt ? PyLong_FromLong(e.number.i) : PyFloat_FromDouble(static_cast<double>(e.number.f));
             setField(n, isInt ? f::INT : f::FRACTION, x);
             if (!x || !append(n)) {
                 return false;
@@ -265,8 +266,9 @@ private:
             return tagged(Kind::Points, e.tag, f::POINTS,
                           pointsArray(static_cast<const float*>(e.bytes), e.length / 4, nullptr));
         }
-        PyObject* v = e.valueType == Orvel::VALUE_INT     ? PyLong_FromLong(e.number.i)
-                      : e.valueType == Orvel::VALUE_FLOAT ? PyFloat_FromDouble(static_cast<double>(e.number.f))
+        PyObject* v = e.valueType == Orvel::VALUE_INT ? PyLong_FromLong(e.number.i)
+                      : e.valueType == Orvel::VALUE_FLOAT
+                          ? PyFloat_FromDouble(static_cast<double>(e.number.f))
                       : e.valueType == Orvel::VALUE_BYTES ? bytesOf(e)
                                                           : (Py_INCREF(Py_None), Py_None);
         return tagged(Kind::Value, e.tag, f::VALUE, v);
@@ -293,8 +295,9 @@ private:
         }
         PyObject* points = pointsArray(pd.pPoints, pd.nPointValues, owner_, writable_);
         setField(n, f::POINTS, points);
-        PyObject* extra = e.tag == Orvel::TAG_TRACK ? floatArray(pd.pPressure, pd.nPressure, owner_, writable_)
-                                                    : byteArray(pd.pVerbs, pd.nVerbs, owner_, writable_);
+        PyObject* extra = e.tag == Orvel::TAG_TRACK
+                              ? floatArray(pd.pPressure, pd.nPressure, owner_, writable_)
+                              : byteArray(pd.pVerbs, pd.nVerbs, owner_, writable_);
         setField(n, e.tag == Orvel::TAG_TRACK ? f::PRESSURE : f::VERBS, extra);
         if (!points || !extra) {
             Py_DECREF(n);
@@ -375,7 +378,8 @@ PyObject* readBodyWith(ParserOwner* reused, PyObject* data, PyObject* images, Py
         return nullptr;
     }
     if (reused && !copy) {
-        PyErr_SetString(PyExc_ValueError, "a Reader gives copies only; use orvel.read(..., copy=False) for views");
+        PyErr_SetString(PyExc_ValueError,
+                        "a Reader gives copies only; use orvel.read(..., copy=False) for views");
         return nullptr;
     }
     std::unique_ptr<ParserOwner> fresh(reused ? nullptr : new ParserOwner());

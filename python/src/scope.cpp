@@ -37,9 +37,7 @@ bool affineOf(PyObject* matrix, Affine& out) {
     return !PyErr_Occurred();
 }
 
-PyObject* tupleOf(const Affine& m) {
-    return Py_BuildValue("(dddddd)", m.a, m.b, m.c, m.d, m.e, m.f);
-}
+PyObject* tupleOf(const Affine& m) { return Py_BuildValue("(dddddd)", m.a, m.b, m.c, m.d, m.e, m.f); }
 
 // Keeps the objects made for the scopes until every stroke holds its own reference.
 class Made {

@@ -108,8 +108,9 @@ bool floatsOf(PyObject* seq, const Path& path, const char* what, size_t count, s
     bool ok = static_cast<size_t>(n) == count || (altCount && static_cast<size_t>(n) == altCount);
     if (!ok) {
         Py_DECREF(fast);
-        return fail(PyExc_ValueError, path,
-                    std::string(what) + " needs " + std::to_string(count) + " numbers, got " + std::to_string(n));
+        return fail(
+            PyExc_ValueError, path,
+            std::string(what) + " needs " + std::to_string(count) + " numbers, got " + std::to_string(n));
     }
     out.clear();
     for (Py_ssize_t i = 0; i < n && ok; ++i) {
@@ -231,19 +232,20 @@ bool attributesItem(PyObject* node, int tag, const Path& path, ot::Item& it) {
             return fail(PyExc_ValueError, path, "the fraction is outside 0 to 255.99609375");
         }
         it.daFlags |= 2;
-        it.daFixed = static_cast<uint16_t>(static_cast<int32_t>(static_cast<double>(static_cast<float>(x)) * 256.0) &
-                                           0xFFFF);
+        it.daFixed = static_cast<uint16_t>(
+            static_cast<int32_t>(static_cast<double>(static_cast<float>(x)) * 256.0) & 0xFFFF);
     }
     if (it.daFlags == 0) {
-        return fail(PyExc_ValueError, path, "draw attributes without a value are not read back by the parser");
+        return fail(PyExc_ValueError, path,
+                    "draw attributes without a value are not read back by the parser");
     }
     return true;
 }
 
 // One node other than a container; false with a Python error.
 bool leafItem(PyObject* node, const Path& path, bool top, ot::Item& it) {
-    static const Kind leaves[] = {Kind::Value, Kind::Attributes, Kind::Rect, Kind::Transform,
-                                  Kind::Image, Kind::Text, Kind::Points};
+    static const Kind leaves[] = {Kind::Value, Kind::Attributes, Kind::Rect,  Kind::Transform,
+                                  Kind::Image, Kind::Text,       Kind::Points};
     bool known = false;
     for (Kind k : leaves) {
         known = known || isNode(node, k);
@@ -268,8 +270,9 @@ bool leafItem(PyObject* node, const Path& path, bool top, ot::Item& it) {
     }
     if (isNode(node, Kind::Attributes)) {
         if (top) {
-            return fail(PyExc_ValueError, path,
-                        "draw attributes at the top level are not read back by the parser; put them in a container");
+            return fail(
+                PyExc_ValueError, path,
+                "draw attributes at the top level are not read back by the parser; put them in a container");
         }
         return attributesItem(node, tag, path, it);
     }
@@ -376,8 +379,9 @@ bool writeNodes(Serializer* s, PyObject* body) {
             int tag = 0;
             ok = tagOf(node, path, tag);
             if (ok && top && tag == Orvel::TAG_OUTLINE) {
-                ok = fail(PyExc_ValueError, path,
-                          "an outline at the top level is not read back by the parser; put it in a container");
+                ok =
+                    fail(PyExc_ValueError, path,
+                         "an outline at the top level is not read back by the parser; put it in a container");
             }
             ok = ok && writeStroke(s, node, tag, path);
             continue;
@@ -434,10 +438,10 @@ PyObject* writeBodyWith(Serializer* reused, PyObject* body) {
     }
     s->endDocument();
     int units = s->getTextDataSize();
-    return Py_BuildValue("(y#y#y#)", reinterpret_cast<const char*>(s->getData()),
-                         static_cast<Py_ssize_t>(s->getDataSize()), reinterpret_cast<const char*>(s->getImageData()),
-                         static_cast<Py_ssize_t>(s->getImageDataSize()),
-                         reinterpret_cast<const char*>(s->getTextData()), static_cast<Py_ssize_t>(units * 2));
+    return Py_BuildValue(
+        "(y#y#y#)", reinterpret_cast<const char*>(s->getData()), static_cast<Py_ssize_t>(s->getDataSize()),
+        reinterpret_cast<const char*>(s->getImageData()), static_cast<Py_ssize_t>(s->getImageDataSize()),
+        reinterpret_cast<const char*>(s->getTextData()), static_cast<Py_ssize_t>(units * 2));
 }
 
 }  // namespace orvel_python
