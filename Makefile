@@ -130,14 +130,17 @@ fuzz-smoke:
 # once (ORVEL_WHOLE_BINARY_TESTS), and the memory-flatness test parses fewer
 # documents (ORVEL_FLATNESS_DOCUMENTS).
 # nouserintercepts: the allocation tests' own operator new stays in place
-# (valgrind still checks the malloc behind it).
+# (valgrind still checks the malloc behind it). The Python package is left out:
+# its tests would run the interpreter itself under memcheck (make test-asan
+# checks them).
 VALGRIND_OPTIONS ?= --error-exitcode=1 --leak-check=full --errors-for-leak-kinds=definite --num-callers=30 \
     --soname-synonyms=somalloc=nouserintercepts --suppressions=$(CURDIR)/tests/alloc/valgrind.supp
 
 .PHONY: test-valgrind
 test-valgrind:
 	$(INSTALL_DEPS) base valgrind
-	$(CMAKE) -S . -B build/valgrind -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DORVEL_WHOLE_BINARY_TESTS=ON $(CMAKE_ARGS)
+	$(CMAKE) -S . -B build/valgrind -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DORVEL_WHOLE_BINARY_TESTS=ON \
+	    -DORVEL_BUILD_PYTHON=OFF $(CMAKE_ARGS)
 	$(CMAKE) --build build/valgrind -j$(JOBS)
 	ORVEL_FLATNESS_DOCUMENTS=10000 $(CTEST) --test-dir build/valgrind -T memcheck --output-on-failure --no-tests=error \
 	    -j$(JOBS) --overwrite MemoryCheckCommand=$$(command -v valgrind) \

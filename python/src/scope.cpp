@@ -129,6 +129,9 @@ bool assignScopes(PyObject* body) {
     return true;
 }
 
+// Deeper than any document that reads (or a container among its own children).
+constexpr size_t MAX_STROKE_NESTING = 100001;
+
 PyObject* strokesUnder(PyObject* nodes) {
     PyObject* out = PyList_New(0);
     PyObject* first = out ? PySequence_Fast(nodes, "expected a sequence of nodes") : nullptr;
@@ -155,10 +158,16 @@ PyObject* strokesUnder(PyObject* nodes) {
         } else if (isNode(o, Kind::Container)) {
             PyObject* children = getField(o, f::CHILDREN);
             PyObject* fast = children ? PySequence_Fast(children, "") : nullptr;
-            if (fast) {
-                frames.push_back({fast, 0});
-            } else {
+            if (!fast) {
                 PyErr_Clear();
+            } else if (frames.size() > MAX_STROKE_NESTING) {
+                Py_DECREF(fast);
+                PyErr_SetString(
+                    PyExc_ValueError,
+                    "containers nest deeper than a document can (100000 levels), or one holds itself");
+                ok = false;
+            } else {
+                frames.push_back({fast, 0});
             }
         }
     }

@@ -19,6 +19,9 @@ namespace {
 
 constexpr double FRACTION_LIMIT = 256.0;
 constexpr int TAG_SHAPE = 56;
+// The parser reads containers nested up to this many levels; a deeper document
+// (or a container among its own children) is refused before anything is written.
+constexpr size_t MAX_NESTING = 100000;
 constexpr int TAG_CANDIDATE = 72;
 
 bool between(int t, int lo, int hi) { return t >= lo && t <= hi; }
@@ -409,6 +412,12 @@ bool writeNodes(Serializer* s, PyObject* body) {
         if (!kids) {
             PyErr_Clear();
             ok = fail(PyExc_TypeError, path, "children must be a sequence of nodes");
+            break;
+        }
+        if (frames.size() > MAX_NESTING) {
+            Py_DECREF(kids);
+            ok = fail(PyExc_ValueError, path,
+                      "containers nest deeper than the parser reads (100000 levels), or one holds itself");
             break;
         }
         s->startTag(tag);

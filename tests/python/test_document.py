@@ -1,8 +1,5 @@
 """orvel.read, orvel.write, the node tree and the JSON form, on the sample and on
 random documents, against the orvel tool."""
-import json
-import os
-import subprocess
 
 import numpy as np
 import pytest
@@ -158,4 +155,14 @@ def test_deep_nesting_reads_writes_and_converts():
     back = orvel.read(written.data)
     assert len(list(back.strokes())) == 1
     assert orvel.write(back) == written
-    assert json.loads(back.to_json(), parse_int=int) is not None if depth < 1000 else back.to_json().count("children") == depth
+    assert back.to_json().count('"children"') == depth
+    # One level more does not read back: it is refused, as is a container that holds itself.
+    with pytest.raises(ValueError, match="nest deeper"):
+        orvel.write([orvel.Container(57, [doc])])
+    loop = orvel.Container(57, [])
+    loop.children.append(loop)
+    with pytest.raises(ValueError, match="holds itself"):
+        orvel.write([loop])
+    with pytest.raises(ValueError, match="holds itself"):
+        list(orvel.Document([loop]).strokes())
+    loop.children.clear()
