@@ -11,13 +11,13 @@ namespace orvel_python {
 
 namespace {
 
-struct KindSpec {
+struct KindFields {
     const char* typeName;
     std::vector<const char*> fields;
 };
 
-const std::array<KindSpec, static_cast<size_t>(Kind::COUNT)>& specs() {
-    static const std::array<KindSpec, static_cast<size_t>(Kind::COUNT)> all = {{
+const std::array<KindFields, static_cast<size_t>(Kind::COUNT)>& kinds() {
+    static const std::array<KindFields, static_cast<size_t>(Kind::COUNT)> all = {{
         {"orvel._orvel._ContainerBase", {"tag", "children"}},
         {"orvel._orvel._StrokeBase", {"tag", "points", "pressure", "verbs", "attributes", "transform"}},
         {"orvel._orvel._ValueBase", {"tag", "value"}},
@@ -87,12 +87,12 @@ void nodeDealloc(PyObject* self) {
     Py_DECREF(type);
 }
 
-PyTypeObject* makeType(const KindSpec& spec) {
-    // The member table and the spec must outlive the type: they are kept for
+PyTypeObject* makeType(const KindFields& kind) {
+    // The member table and the type description must outlive the type: they are kept for
     // the life of the process with the type itself.
     auto* members = new std::vector<PyMemberDef>();
-    for (size_t i = 0; i < spec.fields.size(); ++i) {
-        members->push_back({const_cast<char*>(spec.fields[i]), T_OBJECT,
+    for (size_t i = 0; i < kind.fields.size(); ++i) {
+        members->push_back({const_cast<char*>(kind.fields[i]), T_OBJECT,
                             static_cast<Py_ssize_t>(sizeof(PyObject) + i * sizeof(PyObject*)), 0, nullptr});
     }
     members->push_back({nullptr, 0, 0, 0, nullptr});
@@ -103,23 +103,23 @@ PyTypeObject* makeType(const KindSpec& spec) {
         {Py_tp_members, members->data()},
         {0, nullptr},
     };
-    auto* typeSpec = new PyType_Spec{
-        spec.typeName, static_cast<int>(sizeof(PyObject) + spec.fields.size() * sizeof(PyObject*)), 0,
+    auto* description = new PyType_Spec{
+        kind.typeName, static_cast<int>(sizeof(PyObject) + kind.fields.size() * sizeof(PyObject*)), 0,
         Py_TPFLAGS_DEFAULT | Py_TPFLAGS_BASETYPE | Py_TPFLAGS_HAVE_GC, typeSlots->data()};
-    return reinterpret_cast<PyTypeObject*>(PyType_FromSpec(typeSpec));
+    return reinterpret_cast<PyTypeObject*>(PyType_FromSpec(description));
 }
 
 }  // namespace
 
 bool addNodeTypes(PyObject* module) {
     Registry& r = registry();
-    for (size_t k = 0; k < specs().size(); ++k) {
-        PyTypeObject* t = makeType(specs()[k]);
+    for (size_t k = 0; k < kinds().size(); ++k) {
+        PyTypeObject* t = makeType(kinds()[k]);
         if (!t) {
             return false;
         }
         r.bases[k] = t;
-        const char* dot = std::strrchr(specs()[k].typeName, '.');
+        const char* dot = std::strrchr(kinds()[k].typeName, '.');
         Py_INCREF(t);
         if (PyModule_AddObject(module, dot + 1, reinterpret_cast<PyObject*>(t)) < 0) {
             Py_DECREF(t);
