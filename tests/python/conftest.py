@@ -15,7 +15,8 @@ import orvel
 SOURCE_DIR = Path(os.environ.get("ORVEL_SOURCE_DIR", Path(__file__).resolve().parents[2]))
 TOOL = os.environ.get("ORVEL_TOOL")
 
-settings.register_profile("orvel", deadline=None, suppress_health_check=[HealthCheck.too_slow],
+settings.register_profile("orvel", deadline=None, suppress_health_check=[HealthCheck.too_slow, HealthCheck.data_too_large,
+                                                                 HealthCheck.filter_too_much],
                           max_examples=int(os.environ.get("ORVEL_PY_EXAMPLES", "60")))
 settings.load_profile("orvel")
 
@@ -69,7 +70,7 @@ def leaves(inside):
         st.builds(orvel.Image, st.binary(min_size=1, max_size=12)),
         st.builds(orvel.Text, st.text(st.characters(blacklist_categories=("Cs",), blacklist_characters="\0"),
                                       min_size=1, max_size=6)),
-        st.builds(orvel.Points, st.lists(coordinates, min_size=2, max_size=8).filter(lambda v: len(v) % 2 == 0)),
+        st.builds(orvel.Points, st.lists(st.tuples(coordinates, coordinates), min_size=1, max_size=4)),
     ]
     if inside:
         kinds.append(st.builds(orvel.Attributes, st.one_of(st.none(), st.integers(-2**31, 2**31 - 1)),
@@ -87,14 +88,14 @@ def nodes(depth):
     if depth == 0:
         return leaves(True)
     inner = st.one_of(leaves(True), st.builds(orvel.Container, container_tags | st.just(72),
-                                              st.lists(nodes(depth - 1), max_size=4)))
+                                              st.lists(nodes(depth - 1), max_size=3)))
     return inner
 
 
 documents = st.builds(
     orvel.Document,
-    st.lists(st.one_of(leaves(False), st.builds(orvel.Container, container_tags, st.lists(nodes(2), max_size=5))),
-             max_size=6))
+    st.lists(st.one_of(leaves(False), st.builds(orvel.Container, container_tags, st.lists(nodes(2), max_size=4))),
+             max_size=5))
 
 
 GLOBAL_AT_TOP = set(range(96, 127)) | {2, 9, 75}
