@@ -2,6 +2,8 @@
 contexts, and arguments refused before they reach the library."""
 import numpy as np
 import pytest
+from hypothesis import given
+from hypothesis import strategies as st
 
 import orvel
 from conftest import run_tool
@@ -145,3 +147,57 @@ def test_parser_arguments_are_checked():
                         (lambda: p.set_text_data(b"odd"), ValueError), (lambda: p.set_image_data(1.5), TypeError)]:
         with pytest.raises(error):
             call()
+
+
+CALLS = st.one_of(
+    st.tuples(st.just("start_tag"), st.integers(0, 255)),
+    st.tuples(st.just("end_tag"), st.integers(0, 255)),
+    st.tuples(st.just("write_int"), st.integers(0, 255).filter(lambda t: t not in (83, 84)), st.integers(-5, 5)),
+    st.tuples(st.just("write_float"), st.integers(0, 255), st.floats(0, 10)),
+    st.tuples(st.just("write_bytes"), st.integers(0, 255), st.binary(max_size=20)),
+    st.tuples(st.just("write_track"), st.just([[1.0, 2.0], [3.0, 4.0]]), st.just([0.5, 0.25])),
+    st.tuples(st.just("write_outline"), st.just([[1.0, 2.0]]), st.just([0, 1, 4])),
+    st.tuples(st.just("write_image"), st.binary(min_size=1, max_size=8)),
+    st.tuples(st.just("write_text"), st.text(min_size=1, max_size=4)),
+    st.tuples(st.just("end_document")),
+    st.tuples(st.just("start_document")),
+    st.tuples(st.just("reset")),
+)
+
+
+@given(st.lists(CALLS, max_size=30))
+def test_any_sequence_of_calls_reads_back_without_crashing(calls):
+    """The serializer takes any sequence of calls (values of another kind's tag, unbalanced tags);
+    whatever it writes, the parser reads to an end or an ERROR, on the same context and on a new one."""
+    s = orvel.Serializer()
+    p = orvel.PullParser(s.get_context())
+    s.start_document()
+    for name, *args in calls:
+        getattr(s, name)(*args)
+    s.end_document()
+    data, images, texts = s.get_data(), s.get_image_data(), s.get_text_data()
+    for parser in (p, orvel.PullParser()):
+        parser.set_image_data(images)
+        parser.set_text_data(texts)
+        parser.set_input(data)
+        try:
+            for e in parser.events(copy=False):
+                pass
+        except orvel.DocumentError:
+            pass
+    try:
+        orvel.read(data, images, texts)
+    except orvel.DocumentError:
+        pass
+
+
+def test_calls_before_any_input_are_harmless():
+    p = orvel.PullParser()
+    assert list(p) == []
+    assert p.next() in (orvel.END_DOCUMENT, orvel.ERROR)
+    assert p.get_bytes() is None and p.path_data() is None and p.value() is None
+    s = orvel.Serializer()
+    s.end_tag(57)
+    s.end_document()
+    s.end_document()
+    assert s.get_data()[:1] == b"\x00"
