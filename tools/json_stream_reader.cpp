@@ -1,13 +1,19 @@
 #include "json_stream_reader.h"
 
+#include <fcntl.h>
 #include <simdjson.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <Orvel.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 #include "json_form.h"
 #include "util.h"
@@ -115,8 +121,9 @@ class FastReader {
 public:
     explicit FastReader(ItemSink& sink) : sink_(sink) {}
 
-    void body(value v) {
-        for (auto e : take(v.get_array())) item(take(std::move(e)), true, 0);
+    // The items of one batch of the body.
+    void items(array a) {
+        for (auto e : a) item(take(std::move(e)), true, 0);
     }
 
 private:
@@ -302,99 +309,294 @@ private:
 // nesting deeper than the on-demand parser follows.
 constexpr int kFastDepth = 1000;
 
-bool plainText(const std::string& text) {
-    const char* p = text.data();
-    size_t n = text.size();
-    bool inString = false;
-    int depth = 0;
-    for (size_t i = 0; i < n; ++i) {
-        unsigned char c = static_cast<unsigned char>(p[i]);
-        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') return false;
-        if (inString) {
-            if (c == '\\') {
-                if (i + 1 < n && p[i + 1] == 'u') return false;
-                ++i;
-            } else if (c == '"') {
-                inString = false;
-            }
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > kFastDepth) return false;
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
+namespace {
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+bool onlySpace(std::string_view s) {
+    for (char c : s)
+        if (!isSpace(c)) return false;
     return true;
 }
 
-bool readJsonFast(const std::string& text, ItemSink& sink) {
-    if (text.capacity() < text.size() + simdjson::SIMDJSON_PADDING || !plainText(text)) return false;
-    try {
-        simdjson::ondemand::parser parser;
-        simdjson::padded_string_view padded(text.data(), text.size(), text.capacity());
-        simdjson::ondemand::document doc = take(parser.iterate(padded));
-        object top = take(doc.get_object());
-        FastReader reader(sink);
-        bool body = false, format = false, version = false, comment = false;
-        for (auto f : top) {
-            simdjson::ondemand::field field = take(std::move(f));
-            std::string_view key = take(field.unescaped_key());
-            value v = field.value();
-            if (key == "body" && !body) {
-                body = true;
-                reader.body(v);
-            } else if (key == "format" && !format) {
-                format = true;
-                if (str(v) != "orvel-json") doubt();
-            } else if (key == "version" && !version) {
-                version = true;
-                if (integer(v, 1, 1) != 1) doubt();
-            } else if (key == "comment" && !comment) {
-                comment = true;
-                str(v);
-            } else {
+// Parses one padded copy of a JSON text at a time; the copy and the parser's
+// index keep their room for the next.
+class Batches {
+public:
+    // text wrapped in brackets, as one array.
+    simdjson::ondemand::document array(std::string_view text) {
+        copy_.clear();
+        copy_.push_back('[');
+        copy_.insert(copy_.end(), text.begin(), text.end());
+        copy_.push_back(']');
+        return parse();
+    }
+    // text[0, a) and text[b, end): the form without the body's items.
+    simdjson::ondemand::document skeleton(std::string_view text, size_t a, size_t b) {
+        copy_.assign(text.begin(), text.begin() + std::ptrdiff_t(a));
+        copy_.insert(copy_.end(), text.begin() + std::ptrdiff_t(b), text.end());
+        return parse();
+    }
+
+private:
+    simdjson::ondemand::document parse() {
+        size_t n = copy_.size();
+        copy_.resize(n + simdjson::SIMDJSON_PADDING, '\0');
+        return take(parser_.iterate(simdjson::padded_string_view(copy_.data(), n, copy_.size())));
+    }
+
+    simdjson::ondemand::parser parser_;
+    std::vector<char> copy_;
+};
+
+void endOfText(simdjson::ondemand::document& doc) {
+    const char* rest = nullptr;
+    if (doc.current_location().get(rest) != simdjson::OUT_OF_BOUNDS) doubt();
+}
+
+// The top-level object of the form, with "body" an empty array (its items
+// are read in batches).
+void readSkeleton(simdjson::ondemand::document doc) {
+    object top = take(doc.get_object());
+    bool body = false, format = false, version = false, comment = false;
+    for (auto f : top) {
+        simdjson::ondemand::field field = take(std::move(f));
+        std::string_view key = take(field.unescaped_key());
+        value v = field.value();
+        if (key == "body" && !body) {
+            body = true;
+            for (auto e : take(v.get_array())) {
+                (void)e;
                 doubt();
             }
+        } else if (key == "format" && !format) {
+            format = true;
+            if (str(v) != "orvel-json") doubt();
+        } else if (key == "version" && !version) {
+            version = true;
+            if (integer(v, 1, 1) != 1) doubt();
+        } else if (key == "comment" && !comment) {
+            comment = true;
+            str(v);
+        } else {
+            doubt();
         }
-        const char* rest = nullptr;
-        if (!body || doc.current_location().get(rest) != simdjson::OUT_OF_BOUNDS) doubt();
+    }
+    if (!body) doubt();
+    endOfText(doc);
+}
+
+// One pass over the text: it checks what the fast reading leaves to the
+// checking reader, finds the array of the top-level "body" and cuts it at
+// its commas into batches of about batchBytes, each read as an array of its
+// own (so the parser's index covers one batch, not the whole text).
+class BodySplitter {
+public:
+    BodySplitter(std::string_view text, FastReader& reader, size_t batchBytes,
+                 const std::function<void(size_t)>& passed)
+        : text_(text), reader_(reader), batchBytes_(batchBytes ? batchBytes : 1), passed_(passed) {}
+
+    void run() {
+        const char* p = text_.data();
+        size_t n = text_.size();
+        bool inString = false;
+        size_t stringStart = 0;
+        int depth = 0;
+        for (size_t i = 0; i < n; ++i) {
+            unsigned char c = static_cast<unsigned char>(p[i]);
+            if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') doubt();
+            if (inString) {
+                if (c == '\\') {
+                    if (i + 1 < n && p[i + 1] == 'u') doubt();
+                    ++i;
+                } else if (c == '"') {
+                    inString = false;
+                    if (depth == 1) noteKey(stringStart, i);
+                }
+            } else if (c == '"') {
+                inString = true;
+                stringStart = i;
+            } else if (c == '[' || c == '{') {
+                if (depth == 1 && c == '[' && opensBody(i)) {
+                    bodyOpen_ = i;
+                    batchStart_ = i + 1;
+                }
+                if (++depth > kFastDepth) doubt();
+            } else if (c == ']' || c == '}') {
+                if (depth == 2 && inBody()) {
+                    batch(i, true);
+                    bodyClose_ = i;
+                }
+                --depth;
+            } else if (c == ',' && depth == 2 && inBody()) {
+                sawComma_ = true;
+                if (i - batchStart_ >= batchBytes_) batch(i, false);
+            }
+        }
+        if (bodyOpen_ != kNone && bodyClose_ == kNone) doubt();
+        if (bodyOpen_ == kNone)
+            readSkeleton(batches_.skeleton(text_, n, n));
+        else
+            readSkeleton(batches_.skeleton(text_, bodyOpen_ + 1, bodyClose_));
+    }
+
+private:
+    static constexpr size_t kNone = SIZE_MAX;
+
+    bool inBody() const { return bodyOpen_ != kNone && bodyClose_ == kNone; }
+
+    // A string that closed directly inside the top-level object.
+    void noteKey(size_t open, size_t close) {
+        lastString_ = close;
+        lastIsBody_ = close - open == 5 && text_.compare(open, 5, "\"body") == 0;
+    }
+
+    // An array opening directly inside the top-level object: the value of a
+    // "body" key (the key, a colon and spaces before it), the first one.
+    bool opensBody(size_t at) const {
+        if (bodyOpen_ != kNone || !lastIsBody_ || lastString_ == kNone) return false;
+        int colons = 0;
+        for (size_t k = lastString_ + 1; k < at; ++k) {
+            if (text_[k] == ':')
+                ++colons;
+            else if (!isSpace(text_[k]))
+                return false;
+        }
+        return colons == 1;
+    }
+
+    // Reads the items from batchStart_ to end (a comma of the body, or its close).
+    void batch(size_t end, bool last) {
+        std::string_view items = text_.substr(batchStart_, end - batchStart_);
+        if (onlySpace(items)) {
+            // Nothing between two commas, or after the last: not JSON. An empty body is.
+            if (sawComma_ || !last) doubt();
+        } else {
+            simdjson::ondemand::document doc = batches_.array(items);
+            reader_.items(take(doc.get_array()));
+            endOfText(doc);
+        }
+        batchStart_ = end + 1;
+        if (passed_) passed_(end);
+    }
+
+    std::string_view text_;
+    FastReader& reader_;
+    size_t batchBytes_;
+    const std::function<void(size_t)>& passed_;
+    Batches batches_;
+    size_t lastString_ = kNone;
+    bool lastIsBody_ = false;
+    size_t bodyOpen_ = kNone, bodyClose_ = kNone, batchStart_ = 0;
+    bool sawComma_ = false;
+};
+
+}  // namespace
+
+bool readJsonFast(std::string_view text, ItemSink& sink, size_t batchBytes,
+                  const std::function<void(size_t)>& passed) {
+    try {
+        FastReader reader(sink);
+        BodySplitter(text, reader, batchBytes, passed).run();
         return true;
     } catch (const Doubt&) {
         return false;
     }
 }
 
+JsonConversion::~JsonConversion() {
+    if (serializer_) Orvel::Factory::delSerializer(serializer_);
+}
+
 namespace {
 
-void take(Serializer* s, Output& out) {
-    const unsigned char* p = s->getData();
-    out.doc.assign(p, p + s->getDataSize());
-    const unsigned char* im = s->getImageData();
-    int ni = s->getImageDataSize();
-    out.images.assign(im, im + (ni > 0 ? ni : 0));
-    const unsigned short* tx = s->getTextData();
-    int nt = s->getTextDataSize();
-    out.texts.assign(tx, tx + (nt > 0 ? nt : 0));
-}
+// A regular file mapped for reading; the pages the reading has passed are
+// let go of (they come back from the file if read again).
+class MappedText {
+public:
+    ~MappedText() { unmap(); }
+    // False when the file is not a regular file that can be mapped.
+    // "-": standard input when it is a regular file, from its current position.
+    bool map(const std::string& path) {
+        bool in = path == "-";
+        int fd = in ? 0 : ::open(path.c_str(), O_RDONLY);
+        if (fd < 0) return false;
+        struct stat st;
+        off_t from = in ? lseek(fd, 0, SEEK_CUR) : 0;
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && from >= 0 && st.st_size > from) {
+            void* p = mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+            if (p != MAP_FAILED) {
+                data_ = static_cast<const char*>(p);
+                size_ = size_t(st.st_size);
+                from_ = size_t(from);
+                madvise(p, size_, MADV_SEQUENTIAL);
+            }
+        }
+        if (!in) ::close(fd);
+        return data_ != nullptr;
+    }
+    std::string_view text() const { return {data_ + from_, size_ - from_}; }
+    void passed(size_t upTo) {
+        size_t page = size_t(sysconf(_SC_PAGESIZE));
+        size_t end = (from_ + upTo) / page * page;
+        if (end <= released_) return;
+        madvise(const_cast<char*>(data_) + released_, end - released_, MADV_DONTNEED);
+        released_ = end;
+    }
+    void unmap() {
+        if (data_) munmap(const_cast<char*>(data_), size_);
+        data_ = nullptr;
+    }
+
+private:
+    const char* data_ = nullptr;
+    size_t size_ = 0, from_ = 0;
+    size_t released_ = 0;
+};
 
 }  // namespace
 
-bool jsonToDocument(const std::string& text, Output& out, std::string& err) {
-    Serializer* s = Orvel::Factory::newSerializer(0);
-    s->startDocument();
-    SerializerSink sink(s);
-    bool fast = readJsonFast(text, sink);
-    if (fast) {
-        s->endDocument();
-        take(s, out);
+JsonConversion::Result JsonConversion::read(const std::string& path, std::string& err) {
+    serializer_ = Orvel::Factory::newSerializer(0);
+    serializer_->startDocument();
+    SerializerSink sink(serializer_);
+    std::string text;
+    bool fast = false;
+    {
+        MappedText mapped;
+        if (mapped.map(path)) {
+            fast = readJsonFast(mapped.text(), sink, kJsonBatchBytes,
+                                [&mapped](size_t upTo) { mapped.passed(upTo); });
+            if (!fast) text.assign(mapped.text());  // for the checking reader
+            mapped.unmap();
+        } else {
+            if (!readTextFile(path, text, err)) return Result::FileError;
+            fast = readJsonFast(text, sink);
+        }
     }
-    Orvel::Factory::delSerializer(s);
-    if (fast) return true;
+    if (fast) {
+        // The text is let go of first: the serializer's document is the one copy.
+        std::string().swap(text);
+        serializer_->endDocument();
+        const unsigned char* im = serializer_->getImageData();
+        const unsigned short* tx = serializer_->getTextData();
+        bytes_ = DocumentBytes{{serializer_->getData(), size_t(serializer_->getDataSize())},
+                               {im, size_t(std::max(serializer_->getImageDataSize(), 0))},
+                               tx,
+                               size_t(std::max(serializer_->getTextDataSize(), 0))};
+        return Result::Ok;
+    }
+    Orvel::Factory::delSerializer(serializer_);
+    serializer_ = nullptr;
     ItemDoc items;
-    if (!jsonToItems(text, items, err)) return false;
-    replay(items, out);
-    return true;
+    if (!jsonToItems(text, items, err)) return Result::JsonError;
+    std::string().swap(text);
+    replay(items, replayed_);
+    bytes_ = DocumentBytes{{replayed_.doc.data(), replayed_.doc.size()},
+                           {replayed_.images.data(), replayed_.images.size()},
+                           replayed_.texts.data(),
+                           replayed_.texts.size()};
+    return Result::Ok;
 }
 
 bool readTextFile(const std::string& path, std::string& text, std::string& err) {

@@ -8,19 +8,45 @@
 #ifndef ORVEL_TOOL_JSON_STREAM_READER_H
 #define ORVEL_TOOL_JSON_STREAM_READER_H
 
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "model.h"
 
 namespace ot {
 
-// text must have at least 64 bytes of capacity beyond its size (the parser's padding).
-// Returns false when the checking reader must read the text instead.
-bool readJsonFast(const std::string& text, ItemSink& sink);
+// The batches of the body that the parser reads at a time (its index covers
+// one batch, so its memory stays small however long the text).
+constexpr size_t kJsonBatchBytes = size_t(8) << 20;
 
-// The document of a JSON form: read fast, or by the checking reader when the
-// fast reading gives up. False with err (the checking reader's message).
-bool jsonToDocument(const std::string& text, Output& out, std::string& err);
+// Returns false when the checking reader must read the text instead.
+// passed(offset): the text before offset is not read again.
+bool readJsonFast(std::string_view text, ItemSink& sink, size_t batchBytes = kJsonBatchBytes,
+                  const std::function<void(size_t)>& passed = nullptr);
+
+// The document of a JSON file ("-" for standard input): read fast straight
+// into the library's serializer, whose buffers then hold the one copy of the
+// document (the text is let go of before), or by the checking reader when
+// the fast reading gives up.
+class JsonConversion {
+public:
+    enum class Result { Ok, FileError, JsonError };
+    JsonConversion() = default;
+    ~JsonConversion();
+    JsonConversion(const JsonConversion&) = delete;
+    JsonConversion& operator=(const JsonConversion&) = delete;
+
+    // FileError: err is the file's message; JsonError: the checking reader's.
+    Result read(const std::string& path, std::string& err);
+    // After Ok: the document and its pools.
+    const DocumentBytes& bytes() const { return bytes_; }
+
+private:
+    Serializer* serializer_ = nullptr;
+    Output replayed_;
+    DocumentBytes bytes_;
+};
 
 // Reads a whole file ("-" is standard input) with room for the parser's padding.
 bool readTextFile(const std::string& path, std::string& text, std::string& err);

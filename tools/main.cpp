@@ -138,6 +138,11 @@ bool loadDoc(const Args& a, Doc& d, std::string& err) {
     return true;
 }
 
+DocumentBytes bytesOf(const Doc& d) {
+    return DocumentBytes{
+        {d.bytes.data(), d.bytes.size()}, {d.images.data(), d.images.size()}, d.texts.data(), d.texts.size()};
+}
+
 // dump ------------------------------------------------------------------------
 
 const char* eventName(int ev) {
@@ -266,7 +271,8 @@ int cmdDump(const Args& a) {
     Doc d;
     std::string err;
     if (!loadDoc(a, d, err)) return fileError(err);
-    expectEvents(d);
+    // The framer's events come in step with the parser's, a few batches ahead.
+    ExpectedEventStream expected(bytesOf(d));
     FILE* out = toolOut();
     PullParser* p = Orvel::Factory::newPullParser(0);
     dropLibraryLines();
@@ -275,7 +281,6 @@ int cmdDump(const Args& a) {
     p->setInput(d.bytes.empty() ? reinterpret_cast<const unsigned char*>("") : d.bytes.data(),
                 int(d.bytes.size()), false);
     int ev = p->getEventType();
-    size_t k = 0;
     bool sync = true;
     std::string desync;
     int depth = 0;
@@ -286,7 +291,7 @@ int cmdDump(const Args& a) {
         std::string lines = libraryLines();
         const Expect* ex = nullptr;
         if (sync) {
-            ex = k < d.expect.size() ? &d.expect[k] : nullptr;
+            ex = expected.next();
             bool tagMatters = ev == Orvel::START_TAG || ev == Orvel::END_TAG || ev == Orvel::VALUE;
             if (!ex || ex->event != ev || (tagMatters && ex->tag != p->getTag())) {
                 desync =
@@ -296,6 +301,7 @@ int cmdDump(const Args& a) {
                                         eventName(ex->event), ex->tag, offText(ex->off, ex->inPool).c_str());
                 sync = false;
                 ex = nullptr;
+                expected.finish();  // from here on only their number matters
             }
         }
         if (ev == Orvel::END_TAG && depth > 0) --depth;
@@ -320,11 +326,14 @@ int cmdDump(const Args& a) {
             std::string where;
             if (ex && !ex->note.empty()) {
                 where = strprintf("error at %s: %s", posText(ex->off, ex->inPool).c_str(), ex->note.c_str());
-            } else if (!d.ok) {
-                where = strprintf("error (the tool reads one at %s: %s)",
-                                  posText(d.errOff, d.errInPool).c_str(), d.error.c_str());
             } else {
-                where = "error (the tool's reading of the bytes finds none here; position unknown)";
+                expected.finish();
+                const FrameError& fe = expected.error();
+                if (!fe.ok)
+                    where = strprintf("error (the tool reads one at %s: %s)",
+                                      posText(fe.offset, fe.inPool).c_str(), fe.message.c_str());
+                else
+                    where = "error (the tool's reading of the bytes finds none here; position unknown)";
             }
             std::fprintf(stderr, "orvel: %s: %s\n", a.in.c_str(), where.c_str());
             if (!lib.empty()) std::fprintf(stderr, "orvel: %s: library: %s\n", a.in.c_str(), lib.c_str());
@@ -333,23 +342,24 @@ int cmdDump(const Args& a) {
         }
         if (ev == Orvel::END_DOCUMENT) break;
         if (sync && ex && ex->event == Orvel::ERROR) break;  // not reached: an ERROR ends above
-        if (!sync && events > d.expect.size() + 100000) {
+        if (!sync && events > expected.count() + 100000) {
             std::fprintf(stderr, "orvel: %s: stopped after %zu events: the parser does not come to an end\n",
                          a.in.c_str(), events);
             status = 1;
             break;
         }
-        ++k;
         ++events;
         ev = p->next();
     }
     std::fflush(out);
     if (!desync.empty()) std::fprintf(stderr, "orvel: %s: warning: %s\n", a.in.c_str(), desync.c_str());
-    if (status == 0 && !d.ok && d.expect.back().event == Orvel::ERROR)
+    expected.finish();
+    const FrameError& fe = expected.error();
+    if (status == 0 && !fe.ok && expected.last().event == Orvel::ERROR)
         std::fprintf(
             stderr,
             "orvel: %s: warning: the tool reads an error that the library did not report: at %s: %s\n",
-            a.in.c_str(), posText(d.errOff, d.errInPool).c_str(), d.error.c_str());
+            a.in.c_str(), posText(fe.offset, fe.inPool).c_str(), fe.message.c_str());
     Orvel::Factory::delPullParser(p);
     dropLibraryLines();
     (void)strokeUnchecked;
@@ -357,11 +367,6 @@ int cmdDump(const Args& a) {
 }
 
 // to-json / from-json -------------------------------------------------------------
-
-DocumentBytes bytesOf(const Doc& d) {
-    return DocumentBytes{
-        {d.bytes.data(), d.bytes.size()}, {d.images.data(), d.images.size()}, d.texts.data(), d.texts.size()};
-}
 
 int cmdToJson(const Args& a) {
     Doc d;
@@ -371,36 +376,43 @@ int cmdToJson(const Args& a) {
 }
 
 int cmdFromJson(const Args& a) {
-    std::string text, err;
-    if (!readTextFile(a.in, text, err)) return fileError(err);
-    Output o;
-    if (!jsonToDocument(text, o, err)) return fileError(a.in + ": " + err);
+    std::string err;
+    JsonConversion conversion;
+    switch (conversion.read(a.in, err)) {
+        case JsonConversion::Result::FileError:
+            return fileError(err);
+        case JsonConversion::Result::JsonError:
+            return fileError(a.in + ": " + err);
+        case JsonConversion::Result::Ok:
+            break;
+    }
+    const DocumentBytes& o = conversion.bytes();
     dropLibraryLines();
     std::string docOut = a.out.empty() ? "-" : a.out;
     if (docOut == "-" && isatty(fileno(toolOut())))
         return usageError("from-json: refusing to write a binary document to a terminal; give -o DOC");
     std::string imgOut = a.imagesOut, txtOut = a.textsOut;
     if (docOut != "-") {
-        if (imgOut.empty() && (!o.images.empty() || fileExists(docOut + ".images")))
+        if (imgOut.empty() && (o.images.size != 0 || fileExists(docOut + ".images")))
             imgOut = docOut + ".images";
-        if (txtOut.empty() && (!o.texts.empty() || fileExists(docOut + ".texts"))) txtOut = docOut + ".texts";
+        if (txtOut.empty() && (o.textUnits != 0 || fileExists(docOut + ".texts"))) txtOut = docOut + ".texts";
     } else {
-        if (imgOut.empty() && !o.images.empty())
+        if (imgOut.empty() && o.images.size != 0)
             return fileError(
                 a.in +
                 strprintf(": the document has an image pool of %zu bytes: give --images-out FILE or -o DOC",
-                          o.images.size()));
-        if (txtOut.empty() && !o.texts.empty())
+                          o.images.size));
+        if (txtOut.empty() && o.textUnits != 0)
             return fileError(
                 a.in +
                 strprintf(": the document has a text pool of %zu units: give --texts-out FILE or -o DOC",
-                          o.texts.size()));
+                          o.textUnits));
     }
-    if (!writeFile(docOut, o.doc.data(), o.doc.size(), err)) return fileError(err);
-    if (!imgOut.empty() && !writeFile(imgOut, o.images.data(), o.images.size(), err)) return fileError(err);
+    if (!writeFile(docOut, o.document.data, o.document.size, err)) return fileError(err);
+    if (!imgOut.empty() && !writeFile(imgOut, o.images.data, o.images.size, err)) return fileError(err);
     if (!txtOut.empty()) {
-        std::vector<uint8_t> b(o.texts.size() * 2);
-        for (size_t i = 0; i < o.texts.size(); ++i) {
+        std::vector<uint8_t> b(o.textUnits * 2);
+        for (size_t i = 0; i < o.textUnits; ++i) {
             b[2 * i] = uint8_t(o.texts[i] & 0xFF);
             b[2 * i + 1] = uint8_t(o.texts[i] >> 8);
         }

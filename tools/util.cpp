@@ -34,6 +34,13 @@ bool readFile(const std::string& path, std::vector<uint8_t>& out, std::string& e
         err = path + ": " + std::strerror(errno);
         return false;
     }
+    // A regular file is read straight into a buffer of its size (no growth
+    // with its copies, which would double the peak); anything else in blocks.
+    struct stat st;
+    if (f != stdin && fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+        out.resize(size_t(st.st_size));
+        out.resize(std::fread(out.data(), 1, out.size(), f));
+    }
     uint8_t buf[65536];
     size_t n;
     while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.insert(out.end(), buf, buf + n);

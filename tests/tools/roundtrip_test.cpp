@@ -377,7 +377,7 @@ TEST(ToolRoundTrip, RandomSerializerDocuments) {
         std::vector<std::string> warnings;
         Output o;
         Check ev;
-        bool fastRead = false;
+        bool fastRead = false, batchesAgree = true;
         std::vector<uint8_t> fastDoc;
         {
             QuietLibrary quiet;
@@ -393,14 +393,19 @@ TEST(ToolRoundTrip, RandomSerializerDocuments) {
                 if (jsonToItems(json, back, err)) replay(back, o);
                 // The fast reading takes every JSON form that to-json writes, and
                 // writes the same document as the checking reader.
-                json.reserve(json.size() + 64);
-                Serializer* s = Orvel::Factory::newSerializer(0);
-                s->startDocument();
-                SerializerSink sink(s);
-                fastRead = readJsonFast(json, sink);
-                s->endDocument();
-                fastDoc.assign(s->getData(), s->getData() + s->getDataSize());
-                Orvel::Factory::delSerializer(s);
+                // Read in batches of one item each, it writes the same again.
+                fastRead = true;
+                for (size_t batch : {kJsonBatchBytes, size_t(1)}) {
+                    Serializer* s = Orvel::Factory::newSerializer(0);
+                    s->startDocument();
+                    SerializerSink sink(s);
+                    fastRead = readJsonFast(json, sink, batch) && fastRead;
+                    s->endDocument();
+                    std::vector<uint8_t> doc(s->getData(), s->getData() + s->getDataSize());
+                    Orvel::Factory::delSerializer(s);
+                    if (batch != kJsonBatchBytes) batchesAgree = doc == fastDoc;
+                    fastDoc = doc;
+                }
             }
         }
         cov.walk(items.body);
@@ -423,6 +428,8 @@ TEST(ToolRoundTrip, RandomSerializerDocuments) {
             what = "the fast JSON reading gave up on to-json's output";
         else if (fastDoc != w.doc)
             what = "fast JSON reading: " + hexDiff(w.doc, fastDoc);
+        else if (!batchesAgree)
+            what = "the fast JSON reading in batches of one item wrote another document";
         if (!what.empty()) {
             ++failures;
             if (failures <= 10)
