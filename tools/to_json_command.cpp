@@ -1,13 +1,16 @@
 // to-json: a first walk checks that the serializer can write every record
 // (nothing is written on an error), a second writes the JSON text and, for
-// the check, replays the same items through a serializer as they come.
+// the check, replays the same items through a serializer as they come
+// (piecewise_check.h: in pieces, compared as they are made).
 #include <Orvel.h>
 
 #include <cstdio>
+#include <memory>
 
 #include "item_stream.h"
 #include "json_writer.h"
 #include "output_buffer.h"
+#include "piecewise_check.h"
 #include "progress.h"
 #include "stream_commands.h"
 #include "tool_io.h"
@@ -73,6 +76,22 @@ std::string firstDifference(Serializer* s, const DocumentBytes& d) {
     return "";
 }
 
+// A whole replay of the document's items, compared with it.
+std::string wholeReplayDifference(const DocumentBytes& bytes, size_t localStart) {
+    Serializer* replay = Orvel::Factory::newSerializer(0);
+    SerializerSink sink(replay);
+    RecordFramer framer(bytes);
+    ItemConverter convert(framer, bytes, sink, localStart);
+    replay->startDocument();
+    framer.walk(convert);
+    convert.finish();
+    replay->endDocument();
+    dropLibraryLines();
+    std::string diff = firstDifference(replay, bytes);
+    Orvel::Factory::delSerializer(replay);
+    return diff;
+}
+
 int fail(const std::string& msg) {
     std::fprintf(stderr, "orvel: %s\n", msg.c_str());
     return 1;
@@ -102,32 +121,43 @@ int toJsonCommand(const std::string& name, const DocumentBytes& bytes, const std
     OutputBuffer text;
     std::string err;
     if (!text.open(out.empty() ? "-" : out, err)) return fail(err);
-    Serializer* replay = noCheck ? nullptr : Orvel::Factory::newSerializer(0);
+    // The check compares the replay piece by piece as the walk goes when it
+    // can, or else a whole replay at the end.
+    std::unique_ptr<PiecewiseCheck> pieces;
+    if (!noCheck) pieces = std::make_unique<PiecewiseCheck>(bytes, check.localStart());
+    if (pieces && !pieces->usable()) pieces.reset();
+    Serializer* replay = noCheck || pieces ? nullptr : Orvel::Factory::newSerializer(0);
     JsonWriter writer(text);
     SerializerSink replaySink(replay);
-    BothSinks both(writer, replay ? &replaySink : nullptr);
+    BothSinks both(writer, pieces ? static_cast<ItemSink*>(pieces.get()) : replay ? &replaySink : nullptr);
     RecordFramer framer(bytes);
     ItemConverter convert(framer, bytes, both, check.localStart());
     ProgressVisitor walkProgress(convert, progress, bytes.document.size);
+    TopRecordNotes notes(walkProgress, pieces.get());
     if (replay) replay->startDocument();
     writer.begin();
-    framer.walk(walkProgress);
+    framer.walk(notes);
     convert.finish();
     writer.end();
     progress.done();
     int status = 0;
-    if (replay) {
+    std::string diff;
+    if (pieces) {
+        bool same = pieces->finish();
+        pieces.reset();
+        dropLibraryLines();
+        if (!same) diff = wholeReplayDifference(bytes, check.localStart());
+    } else if (replay) {
         replay->endDocument();
         dropLibraryLines();
-        std::string diff = firstDifference(replay, bytes);
+        diff = firstDifference(replay, bytes);
         Orvel::Factory::delSerializer(replay);
-        if (!diff.empty()) {
-            std::fprintf(
-                stderr,
-                "orvel: %s: warning: the JSON form does not give the document back byte for byte: %s\n",
-                name.c_str(), diff.c_str());
-            if (strict) status = 3;
-        }
+    }
+    if (!diff.empty()) {
+        std::fprintf(stderr,
+                     "orvel: %s: warning: the JSON form does not give the document back byte for byte: %s\n",
+                     name.c_str(), diff.c_str());
+        if (strict) status = 3;
     }
     if (!text.close(err)) return fail(err);
     return status;

@@ -10,14 +10,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "decode.h"
+#include "item_stream.h"
 #include "json_form.h"
 #include "json_stream_reader.h"
 #include "model.h"
+#include "piecewise_check.h"
 #include "tool_io.h"
 #include "util.h"
 
@@ -42,6 +45,32 @@ public:
         s->startDocument();
         budget_ = 10 + pick(60);
         list(0, true);
+        return finish();
+    }
+
+    // Top-level containers in a row (the form of a data set), other items
+    // between some of them.
+    Written makeRun(int containers) {
+        noSources_ = true;  // no pools, which the piecewise check leaves to a whole replay
+        s_ = Orvel::Factory::newSerializer(0);
+        s_->startDocument();
+        for (int i = 0; i < containers; ++i) {
+            if (chance(15)) {
+                budget_ = 2;
+                list(0, true);
+            }
+            int t = oneOf({57, 10, 47, 58, 61, 71, 86, 95});
+            s_->startTag(t);
+            budget_ = 3 + pick(10);
+            list(1, false);
+            s_->endTag(t);
+        }
+        return finish();
+    }
+
+private:
+    Written finish() {
+        Serializer* s = s_;
         s->endDocument();
         Written w;
         w.doc.assign(s->getData(), s->getData() + s->getDataSize());
@@ -51,10 +80,10 @@ public:
         return w;
     }
 
-private:
     std::mt19937 rng_;
     Serializer* s_ = nullptr;
     int budget_ = 0;
+    bool noSources_ = false;
 
     int pick(int n) { return int(rng_() % uint32_t(n)); }
     bool chance(int percent) { return pick(100) < percent; }
@@ -161,6 +190,7 @@ private:
         for (int i = 0; i < n && budget_ > 0; ++i) {
             --budget_;
             int k = pick(26);
+            if (noSources_ && (k == 19 || k == 20 || k == 21 || k == 23)) k = 14;
             bool bare = false;
             switch (k) {
                 case 0:
@@ -442,4 +472,69 @@ TEST(ToolRoundTrip, RandomSerializerDocuments) {
          {"candidate", "shape", "local-section", "orphan-attributes", "empty-attributes",
           "partial-attributes", "padded-text", "track", "outline", "points", "transform", "rect"})
         EXPECT_GT(cov.n[k], 10) << k << " is not covered by the generator";
+}
+
+namespace {
+
+// to-json's piecewise check (pieces as small as it cuts them) on the items of
+// a document, compared with the given input bytes: 1 the same, 0 not, -1 not usable.
+int piecewiseVerdict(const Written& w, const std::vector<uint8_t>& input, size_t& pieceCount) {
+    DocumentBytes bytes{
+        {w.doc.data(), w.doc.size()}, {w.images.data(), w.images.size()}, w.texts.data(), w.texts.size()};
+    RecordFramer first(bytes);
+    RecordVisitor nothing;
+    first.walk(nothing);
+    DocumentBytes against = bytes;
+    against.document = ByteSpan{input.data(), input.size()};
+    PiecewiseCheck pieces(against, first.localStart(), 0);
+    if (!pieces.usable()) return -1;
+    RecordFramer framer(bytes);
+    ItemConverter convert(framer, bytes, pieces, first.localStart());
+    TopRecordNotes notes(convert, &pieces);
+    framer.walk(notes);
+    convert.finish();
+    bool same = pieces.finish();
+    pieceCount = pieces.pieces();
+    return same ? 1 : 0;
+}
+
+}  // namespace
+
+// The check in pieces confirms every document whose items give it back, and
+// none of the same documents with one byte changed.
+TEST(ToolRoundTrip, PiecewiseCheckAgreesWithTheWholeReplay) {
+    int used = 0, cut = 0, failures = 0;
+    for (int seed = 1; seed <= 1500; ++seed) {
+        QuietLibrary quiet;
+        Gen g{uint32_t(seed)};
+        Written w = seed % 2 ? g.make() : g.makeRun(2 + seed % 40);
+        if (!w.images.empty() || !w.texts.empty()) continue;
+        Doc d;
+        d.bytes = w.doc;
+        decodeDocument(d);
+        ItemDoc items;
+        std::string err;
+        std::vector<std::string> warnings;
+        if (!d.ok || !toItems(d, items, err, warnings) || !warnings.empty()) continue;
+        Output o;
+        replay(items, o);
+        bool whole = o.doc == w.doc;
+        size_t pieces = 0;
+        int verdict = piecewiseVerdict(w, w.doc, pieces);
+        if (verdict < 0) continue;
+        ++used;
+        if (pieces > 1) ++cut;
+        std::vector<uint8_t> changed = w.doc;
+        changed[size_t(seed) % changed.size()] ^= uint8_t(1 + seed % 255);
+        int changedVerdict = piecewiseVerdict(w, changed, pieces);
+        if (verdict != int(whole) || changedVerdict != 0) {
+            if (++failures <= 10)
+                ADD_FAILURE() << "seed " << seed << ": whole replay " << whole << ", pieces " << verdict
+                              << ", pieces against a changed byte " << changedVerdict;
+        }
+    }
+    EXPECT_EQ(failures, 0);
+    EXPECT_GT(used, 100) << "too few documents without pools";
+    EXPECT_GT(cut, 50) << "too few documents checked in more than one piece";
+    std::printf("%d documents checked in pieces, %d in more than one\n", used, cut);
 }
