@@ -10,7 +10,7 @@ namespace orvel_tool_bench {
 
 struct CommandRun {
     double seconds = 0.0;
-    std::size_t peakBytes = 0;  // the child's maximum resident set size
+    std::size_t peakBytes = 0;  // the command's maximum resident set size (GNU time)
     int status = -1;            // exit status, or -1 when it did not exit normally
 };
 

@@ -5,7 +5,8 @@
 //   to-json    shortest std::to_chars of every point and pressure value
 //   svg        std::to_chars at three decimals of every segment's numbers
 //   from-json  simdjson's on-demand parser alone walking the JSON, reading every number
-//   stat, dump the library's own parse of the document
+//   stat, dump the library's own parse of the document (its peak memory too,
+//              in a child process: dump's memory limit counts the library's value pools)
 //
 //   orvel_tool_bench [--tool PATH] [--work DIR] [Google Benchmark flags]
 //
@@ -13,6 +14,7 @@
 // with a 4.2 GB JSON form and several GB of SVG written to /dev/null).
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -32,7 +34,11 @@ namespace orvel_tool_bench {
 
 namespace {
 
+// The argument that makes the program run the library-parse floor on a document and exit.
+const char* const kParseChild = "--parse-child";
+
 struct Settings {
+    std::string self;  // this program
     std::string tool = ORVEL_TOOL_PATH;
     std::string work = ORVEL_TOOL_BENCH_WORK;
 };
@@ -149,6 +155,9 @@ void registerAll(const Settings& s, Workload& w, const DataSet& set) {
     add("floor/" + at + "library-parse", [=](benchmark::State& st) {
         std::vector<unsigned char> doc = readBytes(p->doc);
         floorBenchmark(st, p, "floor:library-parse", [&doc] { return parseDocument(doc); });
+        // Its peak memory (the document and the library's value pools), in a process of its own.
+        CommandRun run = runCommand({s.self, kParseChild, p->doc});
+        if (run.status == 0) p->measured["floor:library-parse"].peakBytes = run.peakBytes;
     });
 }
 
@@ -176,13 +185,19 @@ void printTable(const std::vector<Workload*>& loads) {
                 std::printf("| %dx | `%s` | failed | | | | |\n", w->scale, r.command);
                 continue;
             }
-            // Reading commands: the document (and its pools) plus 64 MiB; from-json the JSON too.
-            double limit =
-                double(w->docBytes) + 64 * mib + (r.floor == kRows[0].floor ? double(w->jsonBytes) : 0);
+            // Reading commands: the document plus 64 MiB; from-json the JSON too; dump, which
+            // takes every value from the library's parser, the parse's own peak (the document
+            // and the library's value pools) plus 64 MiB.
+            bool pools = std::string(r.command) == "dump" && f->second.peakBytes != 0;
+            double limit = (pools ? double(f->second.peakBytes) : double(w->docBytes)) + 64 * mib +
+                           (r.floor == kRows[0].floor ? double(w->jsonBytes) : 0);
+            char floorPeak[32] = "";
+            if (f->second.peakBytes)
+                std::snprintf(floorPeak, sizeof floorPeak, " (%.0f MB)", double(f->second.peakBytes) / 1e6);
             char goal[32] = "";
             if (r.goal > 0) std::snprintf(goal, sizeof goal, " (%.1f)", r.goal);
-            std::printf("| %dx | `%s` | %.2f s | %.2f s %s | %.2f%s | %.0f MB | %.0f MB |\n", w->scale,
-                        r.command, m->second.seconds, f->second.seconds, r.floor + 6,
+            std::printf("| %dx | `%s` | %.2f s | %.2f s %s%s | %.2f%s | %.0f MB | %.0f MB |\n", w->scale,
+                        r.command, m->second.seconds, f->second.seconds, r.floor + 6, floorPeak,
                         m->second.seconds / f->second.seconds, goal, double(m->second.peakBytes) / 1e6,
                         limit / 1e6);
         }
@@ -196,7 +211,11 @@ void printTable(const std::vector<Workload*>& loads) {
 
 int main(int argc, char** argv) {
     using namespace orvel_tool_bench;
+    if (argc == 3 && std::string(argv[1]) == kParseChild) return parseDocument(readBytes(argv[2])) ? 0 : 1;
     Settings s;
+    char self[4096];
+    ssize_t selfLength = readlink("/proc/self/exe", self, sizeof self - 1);
+    s.self = selfLength > 0 ? std::string(self, size_t(selfLength)) : std::string(argv[0]);
     std::vector<char*> rest;
     for (int i = 0; i < argc; ++i) {
         std::string a = argv[i];
