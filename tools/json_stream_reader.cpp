@@ -601,35 +601,26 @@ JsonConversion::Result JsonConversion::read(const std::string& path, std::string
 
 bool readTextFile(const std::string& path, std::string& text, std::string& err) {
     text.clear();
-    if (path == "-") {
-        std::vector<uint8_t> raw;
-        if (!readFile(path, raw, err)) return false;
-        text.reserve(raw.size() + simdjson::SIMDJSON_PADDING);
-        text.assign(raw.begin(), raw.end());
-        return true;
-    }
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::FILE* f = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
     if (!f) {
         err = path + ": " + std::strerror(errno);
         return false;
     }
     char buf[1 << 16];
-    if (std::fseek(f, 0, SEEK_END) == 0) {
+    if (f != stdin && std::fseek(f, 0, SEEK_END) == 0) {
         long size = std::ftell(f);
-        if (size > 0) text.reserve(size_t(size) + simdjson::SIMDJSON_PADDING);
+        if (size > 0) text.reserve(size_t(size));
         std::fseek(f, 0, SEEK_SET);
     }
     size_t n;
     while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
     bool bad = std::ferror(f) != 0;
     int e = errno;
-    std::fclose(f);
+    if (f != stdin) std::fclose(f);
     if (bad) {
         err = path + ": " + std::strerror(e);
         return false;
     }
-    if (text.capacity() < text.size() + simdjson::SIMDJSON_PADDING)
-        text.reserve(text.size() + simdjson::SIMDJSON_PADDING);
     return true;
 }
 

@@ -1,6 +1,6 @@
-// from-json's fast reading: simdjson's on-demand parser walks the text once
-// and every item goes to the sink as soon as it is read (the serializer
-// writes it at once). It takes the JSON form as to-json writes it and as
+// from-json's fast reading: simdjson's on-demand parser walks the text once,
+// the body in batches of items, and every item goes to the sink as soon as it
+// is read (the serializer writes it at once). It takes the JSON form as to-json writes it and as
 // people usually write it ("tag" first in every item); at the first doubt
 // (any error, an escape it leaves to the checking reader, a key order it
 // cannot write in one pass) it gives up, and the caller reads the text again
@@ -48,7 +48,7 @@ private:
     DocumentBytes bytes_;
 };
 
-// Reads a whole file ("-" is standard input) with room for the parser's padding.
+// Reads a whole file ("-" is standard input).
 bool readTextFile(const std::string& path, std::string& text, std::string& err);
 
 }  // namespace ot

@@ -19,9 +19,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -62,9 +60,20 @@ std::size_t fileSize(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 ? std::size_t(st.st_size) : 0;
 }
 
+// A whole file in one buffer of its size.
+template <typename Buffer>
+Buffer readWhole(const std::string& path) {
+    Buffer b(fileSize(path), '\0');
+    std::FILE* f = b.empty() ? nullptr : std::fopen(path.c_str(), "rb");
+    if (!f) return Buffer();
+    b.resize(std::fread(&b[0], 1, b.size(), f));
+    std::fclose(f);
+    return b;
+}
+
+std::string readText(const std::string& path) { return readWhole<std::string>(path); }
 std::vector<unsigned char> readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return readWhole<std::vector<unsigned char>>(path);
 }
 
 double seconds(const std::function<void()>& work) {
@@ -121,7 +130,7 @@ bool prepare(const Settings& s, Workload& w, const DataSet& set) {
     return w.docBytes && w.jsonBytes;
 }
 
-void registerAll(const Settings& s, Workload& w, const DataSet& set) {
+void registerAll(const Settings& s, Workload& w, const DataSet& set, const Workload* base) {
     std::string at = std::to_string(w.scale) + "x/";
     Workload* p = &w;
     add("tool/" + at + "from-json", [=](benchmark::State& st) {
@@ -146,11 +155,17 @@ void registerAll(const Settings& s, Workload& w, const DataSet& set) {
     add("floor/" + at + "format-svg", [=](benchmark::State& st) {
         floorBenchmark(st, p, "floor:format-svg", [d] { return formatSvgNumbers(*d); });
     });
+    // The parser takes at most 4 GiB of text at once: at 10x (a 4.6 GB JSON form)
+    // its floor is the 1x form walked ten times.
+    const Workload* json = w.scale == 1 ? p : base;
+    int walks = w.scale == 1 ? 1 : w.scale;
     add("floor/" + at + "json-parser", [=](benchmark::State& st) {
-        std::vector<unsigned char> raw = readBytes(p->json);
-        std::string text(raw.begin(), raw.end());
-        raw = {};
-        floorBenchmark(st, p, "floor:json-parser", [&text] { return walkJson(text); });
+        std::string text = readText(json->json);
+        floorBenchmark(st, p, "floor:json-parser", [&text, walks] {
+            std::size_t n = 0;
+            for (int k = 0; k < walks; ++k) n += walkJson(text);
+            return n;
+        });
     });
     add("floor/" + at + "library-parse", [=](benchmark::State& st) {
         std::vector<unsigned char> doc = readBytes(p->doc);
@@ -248,7 +263,7 @@ int main(int argc, char** argv) {
         }
         std::printf("%dx: document %.1f MB, JSON form %.1f MB, %zu points\n", scales[k],
                     loads[k].docBytes / 1e6, loads[k].jsonBytes / 1e6, sets[k].x.size());
-        registerAll(s, loads[k], sets[k]);
+        registerAll(s, loads[k], sets[k], &loads[0]);
         order.push_back(&loads[k]);
     }
     benchmark::RunSpecifiedBenchmarks();
