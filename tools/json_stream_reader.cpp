@@ -16,6 +16,7 @@
 #include <functional>
 
 #include "json_form.h"
+#include "progress.h"
 #include "util.h"
 
 namespace ot {
@@ -565,13 +566,20 @@ JsonConversion::Result JsonConversion::read(const std::string& path, std::string
     {
         MappedText mapped;
         if (mapped.map(path)) {
-            fast = readJsonFast(mapped.text(), sink, kJsonBatchBytes,
-                                [&mapped](size_t upTo) { mapped.passed(upTo); });
+            Progress progress(mapped.text().size());
+            fast = readJsonFast(mapped.text(), sink, kJsonBatchBytes, [&mapped, &progress](size_t upTo) {
+                mapped.passed(upTo);
+                progress.updateSeldom(upTo);
+            });
+            progress.done();
             if (!fast) text.assign(mapped.text());  // for the checking reader
             mapped.unmap();
         } else {
             if (!readTextFile(path, text, err)) return Result::FileError;
-            fast = readJsonFast(text, sink);
+            Progress progress(text.size());
+            fast = readJsonFast(text, sink, kJsonBatchBytes,
+                                [&progress](size_t upTo) { progress.updateSeldom(upTo); });
+            progress.done();
         }
     }
     if (fast) {

@@ -21,6 +21,10 @@ public:
     void update(uint64_t bytesDone) {
         if (on_ && ++calls_ % 1024 == 0) show(bytesDone);
     }
+    // The same for callers that report seldom (every call looks at the clock).
+    void updateSeldom(uint64_t bytesDone) {
+        if (on_) show(bytesDone);
+    }
     // Clears the line if it was shown.
     void done();
 
