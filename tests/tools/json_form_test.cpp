@@ -55,7 +55,7 @@ std::string toJson(const Output& o) {
 
 }  // namespace
 
-TEST(ToolJson, SpecExampleInteger) {
+TEST(ToolJson, FormatExampleInteger) {
     Output o = fromJson(R"({"body": [{"tag": 100, "int": 300}]})");
     EXPECT_EQ(toHex(o.doc.data(), o.doc.size()), "000364ac02");
 }
