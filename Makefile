@@ -16,6 +16,7 @@
 #   make bench        benchmarks (Release, -O2) against protobuf and memcpy, build/bench
 #   make bench-inkml  the tool's InkML conversions on 100,000 traces, build/bench
 #   make package      Debian package of the native build, checked, build/native/packages
+#   make install-check  the README's Install commands (g++ and clang, Release) and hosts against them
 #   make demo         the orvel tool on the sample: build/sample.orvel, its dump, build/sample.svg
 #   make fuzz         each libFuzzer target for FUZZ_SECONDS (300), build/fuzz; fuzz-smoke: 60 s
 #   make test-valgrind  native suite under valgrind memcheck, errors fatal, build/valgrind
@@ -32,6 +33,9 @@ CTEST ?= ctest
 BUILD_TYPE ?= RelWithDebInfo
 # Extra arguments for every configure step, e.g. CMAKE_ARGS=-DORVEL_WERROR=OFF
 CMAKE_ARGS ?=
+# The project's own builds treat warnings as errors (ORVEL_WERROR is off for
+# anyone who configures with plain cmake); CMAKE_ARGS come last and may undo it.
+CONFIGURE_ARGS = -DORVEL_WERROR=ON $(CMAKE_ARGS)
 # Extra arguments for ctest, e.g. CTEST_ARGS='-R Codec'
 CTEST_ARGS ?=
 
@@ -53,7 +57,7 @@ help:
 # ---- native (the default test command) --------------------------------------
 configure-native:
 	$(INSTALL_DEPS) base tool
-	$(CMAKE) -S . -B build/native -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_ARGS)
+	$(CMAKE) -S . -B build/native -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CONFIGURE_ARGS)
 
 build: configure-native
 	$(CMAKE) --build build/native -j$(JOBS)
@@ -65,7 +69,7 @@ test: build
 configure-i386:
 	$(INSTALL_DEPS) base i386
 	$(CMAKE) -S . -B build/i386 -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) \
-	    -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/linux-i386.cmake -DORVEL_GTEST_FROM_SOURCE=ON $(CMAKE_ARGS)
+	    -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/linux-i386.cmake -DORVEL_GTEST_FROM_SOURCE=ON $(CONFIGURE_ARGS)
 
 test-i386: configure-i386
 	$(CMAKE) --build build/i386 -j$(JOBS)
@@ -75,7 +79,7 @@ test-i386: configure-i386
 configure-win32:
 	$(INSTALL_DEPS) base win32
 	$(CMAKE) -S . -B build/win32 -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) \
-	    -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-i686.cmake -DORVEL_GTEST_FROM_SOURCE=ON $(CMAKE_ARGS)
+	    -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-i686.cmake -DORVEL_GTEST_FROM_SOURCE=ON $(CONFIGURE_ARGS)
 
 test-win32: configure-win32
 	$(CMAKE) --build build/win32 -j$(JOBS)
@@ -85,7 +89,7 @@ test-win32: configure-win32
 # ---- AddressSanitizer + UndefinedBehaviorSanitizer ---------------------------
 configure-asan:
 	$(INSTALL_DEPS) base asan tool
-	$(CMAKE) -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DORVEL_SANITIZE=ON $(CMAKE_ARGS)
+	$(CMAKE) -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DORVEL_SANITIZE=ON $(CONFIGURE_ARGS)
 
 test-asan: configure-asan
 	$(CMAKE) --build build/asan -j$(JOBS)
@@ -94,7 +98,7 @@ test-asan: configure-asan
 # ---- clang++ -----------------------------------------------------------------
 configure-clang:
 	$(INSTALL_DEPS) base clang tool
-	CC=clang CXX=clang++ $(CMAKE) -S . -B build/clang -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_ARGS)
+	CC=clang CXX=clang++ $(CMAKE) -S . -B build/clang -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CONFIGURE_ARGS)
 
 test-clang: configure-clang
 	$(CMAKE) --build build/clang -j$(JOBS)
@@ -140,7 +144,7 @@ VALGRIND_OPTIONS ?= --error-exitcode=1 --leak-check=full --errors-for-leak-kinds
 test-valgrind:
 	$(INSTALL_DEPS) base valgrind
 	$(CMAKE) -S . -B build/valgrind -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DORVEL_WHOLE_BINARY_TESTS=ON \
-	    -DORVEL_BUILD_PYTHON=OFF $(CMAKE_ARGS)
+	    -DORVEL_BUILD_PYTHON=OFF $(CONFIGURE_ARGS)
 	$(CMAKE) --build build/valgrind -j$(JOBS)
 	ORVEL_FLATNESS_DOCUMENTS=10000 $(CTEST) --test-dir build/valgrind -T memcheck --output-on-failure --no-tests=error \
 	    -j$(JOBS) --overwrite MemoryCheckCommand=$$(command -v valgrind) \
@@ -178,13 +182,23 @@ PYTHON_VENV := build/python-venv
 .PHONY: test-python
 test-python: demo
 	$(INSTALL_DEPS) python
-	$(CMAKE) -S . -B build/native -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DORVEL_BUILD_PYTHON=ON $(CMAKE_ARGS)
+	$(CMAKE) -S . -B build/native -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DORVEL_BUILD_PYTHON=ON $(CONFIGURE_ARGS)
 	$(CMAKE) --build build/native -j$(JOBS)
 	$(CTEST) --test-dir build/native --output-on-failure --no-tests=error -j$(JOBS) -R '^python\.' $(CTEST_ARGS)
 	rm -rf $(PYTHON_VENV)
 	$(PYTHON) -m venv --system-site-packages $(PYTHON_VENV)
 	JOBS=$(JOBS) $(PYTHON_VENV)/bin/pip install --no-build-isolation --no-index ./python
 	$(PYTHON_VENV)/bin/python -c "import orvel; print(list(orvel.read('build/sample.orvel').strokes()))"
+
+# ---- the README's Install section ------------------------------------------------
+# Its commands as they stand (Release, plain cmake, so warnings stay warnings),
+# in a fresh copy of the tree, with g++ and with clang, then the hosts of
+# examples/host against the install; any compiler warning fails the check.
+.PHONY: install-check
+install-check:
+	$(INSTALL_DEPS) base tool clang
+	CMAKE_BUILD_PARALLEL_LEVEL=$(JOBS) tests/packaging/readme_install.sh . gcc
+	CMAKE_BUILD_PARALLEL_LEVEL=$(JOBS) tests/packaging/readme_install.sh . clang
 
 # ---- Debian package ----------------------------------------------------------
 # CPack's .deb of the native build (library, header, CMake and pkg-config
@@ -204,7 +218,7 @@ BENCH_ARGS ?=
 bench:
 	$(INSTALL_DEPS) base bench tool
 	$(CMAKE) -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -g -DNDEBUG" \
-	    -DORVEL_BUILD_BENCH=ON -DORVEL_BUILD_TESTS=OFF $(CMAKE_ARGS)
+	    -DORVEL_BUILD_BENCH=ON -DORVEL_BUILD_TESTS=OFF $(CONFIGURE_ARGS)
 	$(CMAKE) --build build/bench --target orvel_bench orvel_tool_bench -j$(JOBS)
 	build/bench/bin/orvel_bench $(BENCH_ARGS)
 	build/bench/bin/orvel_tool_bench $(TOOL_BENCH_ARGS)
@@ -220,7 +234,7 @@ bench:
 bench-inkml:
 	$(INSTALL_DEPS) base bench tool
 	$(CMAKE) -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -g -DNDEBUG" \
-	    -DORVEL_BUILD_BENCH=ON -DORVEL_BUILD_TESTS=OFF $(CMAKE_ARGS)
+	    -DORVEL_BUILD_BENCH=ON -DORVEL_BUILD_TESTS=OFF $(CONFIGURE_ARGS)
 	$(CMAKE) --build build/bench --target orvel_inkml_bench -j$(JOBS)
 	build/bench/bin/orvel_inkml_bench $(BENCH_ARGS)
 

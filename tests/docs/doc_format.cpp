@@ -29,7 +29,8 @@ std::string real(float value) {
 std::string reals(const std::vector<float>& values) {
     std::string out;
     for (float v : values) {
-        out += " " + real(v);
+        out += ' ';
+        out += real(v);
     }
     return out;
 }
@@ -77,7 +78,8 @@ std::string formatEvent(const Event& e) {
     auto name = EVENT_NAMES.find(e.code);
     std::string out = name != EVENT_NAMES.end() ? name->second : "event " + std::to_string(e.code);
     if (e.hasTag) {
-        out += " " + std::to_string(e.tag);
+        out += ' ';
+        out += std::to_string(e.tag);
     }
     return out + value(e);
 }

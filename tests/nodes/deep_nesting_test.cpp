@@ -62,8 +62,13 @@ Walk walkRuns(const Bytes& document, int maxEvents = 5000000) {
         auto emit = [&] {
             if (run == 0) return;
             if (!w.runs.empty()) w.runs += ' ';
-            w.runs += std::to_string(lastEvent) + ":" + std::to_string(lastTag);
-            if (run > 1) w.runs += "x" + std::to_string(run);
+            w.runs += std::to_string(lastEvent);
+            w.runs += ':';
+            w.runs += std::to_string(lastTag);
+            if (run > 1) {
+                w.runs += 'x';
+                w.runs += std::to_string(run);
+            }
         };
         for (int i = 0; i < maxEvents; ++i) {
             int e = p->next();

@@ -4,6 +4,9 @@
 #
 #   host_test.sh cmake|pkg-config SOURCE_DIR BUILD_DIR LIBDIR [CXX [CXXFLAGS]]
 #
+# With --prefix=PREFIX in place of BUILD_DIR the host is built against what is
+# already installed there.
+#
 # cmake:      cmake -S examples/host with CMAKE_PREFIX_PATH=PREFIX, find_package(Orvel)
 # pkg-config: $CXX main.cpp $(pkg-config --cflags --libs orvel), PKG_CONFIG_PATH
 #             set, run with LD_LIBRARY_PATH
@@ -22,14 +25,18 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 . "$here/common.sh"
 
 make_workdir
-prefix="$WORK/prefix"
-install_into "$build_dir" "$prefix"
+if [[ $build_dir == --prefix=* ]]; then
+    prefix=${build_dir#--prefix=}
+else
+    prefix="$WORK/prefix"
+    install_into "$build_dir" "$prefix"
+fi
 host_src="$source_dir/examples/host"
 
 case "$mode" in
 cmake)
     cmake -S "$host_src" -B "$WORK/host-build" -DCMAKE_PREFIX_PATH="$prefix" \
-        -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_CXX_FLAGS="$cxxflags" \
+        -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_CXX_FLAGS="$cxxflags -Werror" \
         -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF >"$WORK/configure.log" 2>&1 || {
         cat "$WORK/configure.log" >&2
         fail "configuring examples/host against $prefix"

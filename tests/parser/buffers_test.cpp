@@ -3,7 +3,9 @@
 // never written.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -23,8 +25,9 @@ using orvel_test::ParserHarness;
 // bytes are `fill`.
 Bytes documentOfLength(int length, uint8_t fill) {
     // 00 <body length> 49 <run length> run...; lengths below 128 take one byte.
-    Bytes doc = {0, static_cast<uint8_t>(length - 2), 0x49, static_cast<uint8_t>(length - 4)};
-    doc.resize(static_cast<size_t>(length), fill);
+    Bytes doc(static_cast<size_t>(length), fill);
+    const uint8_t head[] = {0, static_cast<uint8_t>(length - 2), 0x49, static_cast<uint8_t>(length - 4)};
+    std::copy(std::begin(head), std::end(head), doc.begin());
     return doc;
 }
 

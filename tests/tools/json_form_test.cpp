@@ -113,8 +113,8 @@ TEST(ToolJson, Utf16AndBase64Helpers) {
     EXPECT_FALSE(utf16leToUtf8(lone, 4, s));
     EXPECT_FALSE(utf8ToUtf16le("\xC0\x80", b));  // overlong
     for (size_t n = 0; n < 8; ++n) {
-        std::vector<uint8_t> in(n), out;
-        for (size_t i = 0; i < n; ++i) in[i] = uint8_t(0xF0 + i);
+        std::vector<uint8_t> in, out;
+        for (size_t i = 0; i < n; ++i) in.push_back(uint8_t(0xF0 + i));
         std::string why;
         ASSERT_TRUE(fromBase64(toBase64(in.data(), in.size()), out, why)) << why;
         EXPECT_EQ(in, out);
