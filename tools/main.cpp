@@ -65,7 +65,11 @@ const char* kSvgHelp =
     "Renders the ink: tracks as segments whose width follows the pressure, outlines\n"
     "as closed shapes, rectangles as outlines, with the transforms of the enclosing\n"
     "containers applied. The integer draw attribute gives the colour (0xRRGGBB), the\n"
-    "fractional one the base width. The viewBox fits the content.";
+    "fractional one the base width. The viewBox fits the content.\n"
+    "The image and text sources of a container are drawn in its first rectangle:\n"
+    "PNG and JPEG images embedded as data: URIs (keeping their proportions, side\n"
+    "by side), other kinds of image as a labelled box, texts as lines of SVG text\n"
+    "below them. Sources in a container without a rectangle are not drawn.";
 
 const char* kStatHelp =
     "Prints the sizes of the header, the global and the local section and the pools,\n"

@@ -1,12 +1,14 @@
 // svg: tracks as runs of segments whose width follows the pressure, outlines
 // as closed shapes, rectangles as outlines, each with the transform of its
-// enclosing containers applied; the viewBox fits the content.
+// enclosing containers applied; the image and text sources of a container in
+// its first rectangle (render_sources.h); the viewBox fits the content.
 //
 // A container's first transform and its draw attributes apply to all of its
 // records, also those before them, and the viewBox comes first in the file:
 // so three walks. The first finds each container's own transform and style
-// (kept only for the containers that have one), the second the bounds, the
-// third writes the elements.
+// (kept only for the containers that have one) and the rectangle and the
+// number of sources that its sources are laid out with, the second the
+// bounds, the third writes the elements.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -15,6 +17,7 @@
 
 #include "output_buffer.h"
 #include "progress.h"
+#include "render_sources.h"
 #include "stream_commands.h"
 #include "util.h"
 
@@ -57,6 +60,9 @@ struct Look {
     bool hasColor = false, hasWidth = false;
     uint32_t color = 0;
     double width = 0;
+    bool hasFrame = false;  // the first rectangle, which holds the sources
+    std::array<uint16_t, 4> frame{};
+    uint32_t images = 0, texts = 0;
 };
 
 bool opensScope(RecordKind k) {
@@ -132,6 +138,16 @@ protected:
                 l.hasWidth = true;
                 l.width = e.fixed * 0.00390625;
             }
+        } else if (r.kind == RecordKind::Rect) {
+            Look& l = looks[open_.back()];
+            if (!l.hasFrame) {
+                l.hasFrame = true;
+                l.frame = r.rect;
+            }
+        } else if (r.kind == RecordKind::Image) {
+            ++looks[open_.back()].images;
+        } else if (r.kind == RecordKind::Text && !r.skipped) {
+            ++looks[open_.back()].texts;
         }
     }
     void unwindTo(const Record& r) override {
@@ -148,8 +164,11 @@ class Drawing : public ScopeWalk {
 public:
     double minx = INFINITY, miny = INFINITY, maxx = -INFINITY, maxy = -INFINITY, maxw = 0;
 
-    Drawing(const LookFinder& looks, OutputBuffer* out) : looks_(looks), out_(out) {
+    Drawing(const LookFinder& looks, const DocumentBytes& bytes, OutputBuffer* out)
+        : looks_(looks), bytes_(bytes), out_(out) {
         scopes_.push_back(Scope{Matrix(), Style(), 0, true});
+        auto body = looks_.looks.find(0);
+        if (body != looks_.looks.end()) scopes_.back().look = &body->second;
     }
 
 protected:
@@ -158,6 +177,8 @@ protected:
         Style st;
         int depth;
         bool drawn;
+        const Look* look = nullptr;
+        uint32_t imagesDrawn = 0, textsDrawn = 0;
     };
 
     void openScope(const Record&, const Place&, uint64_t ordinal) override {
@@ -167,6 +188,7 @@ protected:
         auto it = looks_.looks.find(ordinal);
         if (it != looks_.looks.end()) {
             const Look& l = it->second;
+            s.look = &l;
             if (l.hasTransform) {
                 Matrix t;
                 const TransformEntry& x = l.transform;
@@ -201,6 +223,10 @@ protected:
                 break;
             case RecordKind::Rect:
                 rect(r, s);
+                break;
+            case RecordKind::Image:
+            case RecordKind::Text:
+                source(r, scopes_.back());
                 break;
             default:
                 break;
@@ -318,6 +344,30 @@ private:
         put("  </g>\n");
     }
 
+    // A source goes into its container's first rectangle (a container without
+    // one has nowhere to show it); the rectangle was seen for the bounds.
+    void source(const Record& r, Scope& s) {
+        if (!out_ || !s.look || !s.look->hasFrame || (r.kind == RecordKind::Text && r.skipped)) return;
+        const Look& l = *s.look;
+        SourceFrame f;
+        f.x0 = l.frame[0] * 0.0625;
+        f.y0 = l.frame[1] * 0.0625;
+        f.x1 = l.frame[2] * 0.0625;
+        f.y1 = l.frame[3] * 0.0625;
+        const Matrix& m = s.m;
+        if (!(m.a == 1 && m.b == 0 && m.c == 0 && m.d == 0 && m.e == 1 && m.f == 0))
+            f.matrix = "matrix(" + svgNumber(m.a) + " " + svgNumber(m.d) + " " + svgNumber(m.b) + " " +
+                       svgNumber(m.e) + " " + svgNumber(m.c) + " " + svgNumber(m.f) + ")";
+        f.color = strprintf("#%06x", s.st.color);
+        f.images = l.images;
+        f.texts = l.texts;
+        if (r.kind == RecordKind::Image)
+            out_->put(imageInFrame(f, s.imagesDrawn++, bytes_.images.data + r.sourceOffset, r.sourceLength));
+        else
+            out_->put(
+                textInFrame(f, s.textsDrawn++, textOfSource(bytes_.texts, r.sourceOffset, r.sourceLength)));
+    }
+
     void outline(const Record& r, const Scope& s) {
         if (r.pointCount == 0) return;
         put("  <path class=\"outline\" d=\"");
@@ -338,6 +388,7 @@ private:
     }
 
     const LookFinder& looks_;
+    const DocumentBytes& bytes_;
     OutputBuffer* out_;
     std::vector<Scope> scopes_;
 };
@@ -388,7 +439,7 @@ int svgCommand(const std::string& name, const DocumentBytes& bytes, const std::s
                      posText(e.offset, e.inPool).c_str(), e.message.c_str());
         return 1;
     }
-    Drawing bounds(looks, nullptr);
+    Drawing bounds(looks, bytes, nullptr);
     RecordFramer second(bytes);
     ProgressVisitor secondProgress(bounds, progress, bytes.document.size);
     second.walk(secondProgress);
@@ -399,7 +450,7 @@ int svgCommand(const std::string& name, const DocumentBytes& bytes, const std::s
         return 1;
     }
     header(o, bounds);
-    Drawing drawing(looks, &o);
+    Drawing drawing(looks, bytes, &o);
     RecordFramer third(bytes);
     ProgressVisitor thirdProgress(drawing, progress, 2 * bytes.document.size);
     third.walk(thirdProgress);

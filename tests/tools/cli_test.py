@@ -159,6 +159,9 @@ def test_golden_svg():
     golden("svg_small.svg", p.stdout.decode())
     run(["svg", work("small.orvel"), "-o", work("small.svg")], expect=0)
     check(read(work("small.svg")) == p.stdout, "svg -o differs from stdout")
+    # Image and text sources in their rectangles.
+    run(["from-json", src("tests", "tools", "fixtures", "sources.json"), "-o", work("sources.orvel")], expect=0)
+    golden("svg_sources.svg", run(["svg", work("sources.orvel")], expect=0).stdout.decode())
 
 
 def test_golden_stat():
@@ -409,22 +412,32 @@ def decode_png(data):
     return w, h, px
 
 
+def apply(m, x, y):
+    return (m[0] * x + m[1] * y + m[2], m[3] * x + m[4] * y + m[5])
+
+
+def compose(o, t):
+    return [o[0] * t[0] + o[1] * t[3], o[0] * t[1] + o[1] * t[4], o[0] * t[2] + o[1] * t[5] + o[2],
+            o[3] * t[0] + o[4] * t[3], o[3] * t[1] + o[4] * t[4], o[3] * t[2] + o[4] * t[5] + o[5]]
+
+
+def walk_scopes(items, visit, m=(1, 0, 0, 0, 1, 0)):
+    """Calls visit(items, m) for every scope, m the transform of its first transform item."""
+    for it in items:
+        if "transform" in it:
+            m = compose(m, it["transform"])
+            break
+    visit(items, m)
+    for it in items:
+        if "children" in it:
+            walk_scopes(it["children"], visit, m)
+
+
 def ink_marks(doc_json):
     """Where ink must be: (x, y) in document coordinates, with the transforms applied."""
     marks = []
 
-    def apply(m, x, y):
-        return (m[0] * x + m[1] * y + m[2], m[3] * x + m[4] * y + m[5])
-
-    def compose(o, t):
-        return [o[0] * t[0] + o[1] * t[3], o[0] * t[1] + o[1] * t[4], o[0] * t[2] + o[1] * t[5] + o[2],
-                o[3] * t[0] + o[4] * t[3], o[3] * t[1] + o[4] * t[4], o[3] * t[2] + o[4] * t[5] + o[5]]
-
-    def walk(items, m):
-        for it in items:
-            if "transform" in it:
-                m = compose(m, it["transform"])
-                break
+    def visit(items, m):
         for it in items:
             if it["tag"] in (84, 83) and "points" in it:
                 p = it["points"]
@@ -432,60 +445,161 @@ def ink_marks(doc_json):
             elif it["tag"] == 54 and "rect" in it:
                 x0, y0, x1, y1 = it["rect"]
                 marks.extend(apply(m, x, y) for x, y in ((x0, y0), (x1, y0), (x1, y1), (x0, y1)))
-            elif "children" in it:
-                walk(it["children"], m)
 
-    walk(doc_json["body"], [1, 0, 0, 0, 1, 0])
+    walk_scopes(doc_json["body"], visit)
     return marks
 
 
-def check_render(svg_path, json_path):
-    """Renders the SVG with rsvg-convert and checks ink where the strokes are and paper elsewhere."""
-    import json
-    png = svg_path[:-4] + ".png"
-    p = subprocess.run(["rsvg-convert", svg_path, "-o", png], stderr=subprocess.PIPE)
-    if not check(p.returncode == 0, "rsvg-convert failed: %r" % p.stderr):
-        return
-    w, h, px = decode_png(read(png))
-    svg = read(svg_path).decode()
-    vb = [float(v) for v in re.search(r'viewBox="([^"]+)"', svg).group(1).split()]
-    sx, sy = w / vb[2], h / vb[3]
-    to_px = lambda x, y: (int((x - vb[0]) * sx), int((y - vb[1]) * sy))
+def source_frames(doc_json):
+    """The rectangles that hold sources: (corners in document coordinates, image bytes, texts)."""
+    import base64
+    frames = []
 
-    def inked(x, y, r=2):
-        for dy in range(-r, r + 1):
-            for dx in range(-r, r + 1):
-                X, Y = x + dx, y + dy
-                if 0 <= X < w and 0 <= Y < h:
-                    c = px(X, Y)
-                    if c[3] > 128 and min(c[:3]) < 200:
-                        return True
-        return False
+    def visit(items, m):
+        rects = [it["rect"] for it in items if it["tag"] == 54 and "rect" in it]
+        images = [base64.b64decode(it["base64"]) for it in items if it["tag"] == 69 and "base64" in it]
+        texts = [it["text"] for it in items if it["tag"] == 70 and "text" in it]
+        if rects and (images or texts):
+            x0, y0, x1, y1 = rects[0]
+            frames.append(([apply(m, x, y) for x, y in ((x0, y0), (x1, y0), (x1, y1), (x0, y1))], images, texts))
 
-    marks = ink_marks(json.loads(read(json_path)))
-    check(len(marks) > 20, "too few strokes in %s" % json_path)
-    missing = [m for m in marks if not inked(*to_px(*m))]
+    walk_scopes(doc_json["body"], visit)
+    return frames
+
+
+class Raster:
+    """An SVG rendered by rsvg-convert, with document coordinates mapped to pixels."""
+
+    def __init__(self, svg_path):
+        png = svg_path[:-4] + ".png"
+        p = subprocess.run(["rsvg-convert", svg_path, "-o", png], stderr=subprocess.PIPE)
+        self.ok = check(p.returncode == 0, "rsvg-convert failed: %r" % p.stderr)
+        if not self.ok:
+            return
+        self.w, self.h, self.px = decode_png(read(png))
+        vb = [float(v) for v in re.search(r'viewBox="([^"]+)"', read(svg_path).decode()).group(1).split()]
+        self.vb, self.sx, self.sy = vb, self.w / vb[2], self.h / vb[3]
+
+    def to_px(self, x, y):
+        return (int((x - self.vb[0]) * self.sx), int((y - self.vb[1]) * self.sy))
+
+    def box(self, corners, inset=0):
+        """The pixel box of document-space corners, shrunk by inset pixels."""
+        pts = [self.to_px(x, y) for x, y in corners]
+        return (max(0, min(x for x, _ in pts) + inset), max(0, min(y for _, y in pts) + inset),
+                min(self.w - 1, max(x for x, _ in pts) - inset), min(self.h - 1, max(y for _, y in pts) - inset))
+
+    def dark(self, x, y):
+        c = self.px(x, y)
+        return c[3] > 128 and min(c[:3]) < 200
+
+    def inked(self, x, y, r=2):
+        return any(self.dark(x + dx, y + dy) for dy in range(-r, r + 1) for dx in range(-r, r + 1)
+                   if 0 <= x + dx < self.w and 0 <= y + dy < self.h)
+
+
+def near(c, want, tol=3):
+    return c[3] > 128 and all(abs(a - b) <= tol for a, b in zip(c[:3], want[:3]))
+
+
+def check_ink(r, doc_json, what):
+    """Ink where the strokes are, and paper far from them (outside the source frames)."""
+    marks = ink_marks(doc_json)
+    check(len(marks) > 20, "too few strokes in %s" % what)
+    missing = [m for m in marks if not r.inked(*r.to_px(*m))]
     check(not missing, "%d of %d stroke points have no ink, e.g. %s" % (len(missing), len(marks), missing[:5]))
-    # Paper: grid points far from every stroke point stay white.
+    frames = [r.box(corners, -3) for corners, _, _ in source_frames(doc_json)]
     blank, checked = 0, 0
-    pts = [to_px(*m) for m in marks]
-    for gy in range(5, h, max(1, h // 12)):
-        for gx in range(5, w, max(1, w // 16)):
-            if min(math.hypot(gx - x, gy - y) for x, y in pts) < 0.12 * max(w, h):
+    pts = [r.to_px(*m) for m in marks]
+    for gy in range(5, r.h, max(1, r.h // 12)):
+        for gx in range(5, r.w, max(1, r.w // 16)):
+            if min(math.hypot(gx - x, gy - y) for x, y in pts) < 0.12 * max(r.w, r.h):
+                continue
+            if any(x0 <= gx <= x1 and y0 <= gy <= y1 for x0, y0, x1, y1 in frames):
                 continue
             checked += 1
-            if inked(gx, gy, 0):
+            if r.dark(gx, gy):
                 blank += 1
     check(checked > 5, "no blank area to check")
     check(blank == 0, "%d of %d points far from the strokes are inked" % (blank, checked))
-    print("render: %dx%d, %d stroke points inked, %d blank points white" % (w, h, len(marks), checked))
+    print("render: %dx%d, %d stroke points inked, %d blank points white" % (r.w, r.h, len(marks), checked))
 
 
-def test_render_sample():
+def check_sources(r, svg, doc_json, what, only_inside=False):
+    """Each PNG's pixels inside its rectangle, in their places; each text drawn there as SVG text."""
+    frames = source_frames(doc_json)
+    check(frames, "%s: no rectangle with sources" % what)
+    boxes = []
+    for n, (corners, images, texts) in enumerate(frames):
+        x0, y0, x1, y1 = r.box(corners, 2)
+        boxes.append((x0, y0, x1, y1))
+        inside = [(x, y) for y in range(y0, y1 + 1) for x in range(x0, x1 + 1)]
+        image_px = set()
+        for k, data in enumerate(images):
+            if data[:8] != b"\x89PNG\r\n\x1a\n":
+                label = "image, %d bytes" % len(data)
+                check(label in svg, "%s frame %d: no label %r for image %d" % (what, n, label, k))
+                box = [p for p in inside if near(r.px(*p), (0xEE, 0xEE, 0xEE))]
+                check(len(box) > 0.05 * len(inside), "%s frame %d: no labelled box for image %d" % (what, n, k))
+                continue
+            iw, ih, ipx = decode_png(data)
+            centres = {}
+            for iy in range(ih):
+                for ix in range(iw):
+                    want = ipx(ix, iy)
+                    hits = [p for p in inside if near(r.px(*p), want)]
+                    image_px.update(hits)
+                    if check(len(hits) >= 4, "%s frame %d: image %d pixel (%d, %d) %s is not inside the rectangle"
+                             % (what, n, k, ix, iy, want[:3])):
+                        centres[ix, iy] = (sum(x for x, _ in hits) / len(hits), sum(y for _, y in hits) / len(hits))
+            for (ix, iy), (cx, cy) in centres.items():
+                right, below = centres.get((ix + 1, iy)), centres.get((ix, iy + 1))
+                if right and ipx(ix, iy) != ipx(ix + 1, iy):
+                    check(cx < right[0], "%s frame %d: image %d pixel (%d, %d) is not left of its neighbour" % (what, n, k, ix, iy))
+                if below and ipx(ix, iy) != ipx(ix, iy + 1):
+                    check(cy < below[1], "%s frame %d: image %d pixel (%d, %d) is not above its neighbour" % (what, n, k, ix, iy))
+        for t in texts:
+            escaped = t.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;")
+            check(">%s</text>" % escaped in svg, "%s frame %d: no SVG text %r" % (what, n, t))
+        if texts:
+            # Glyphs: dark pixels inside the outline that are no part of an image.
+            glyphs = [(x, y) for x, y in inside if x0 + 2 <= x <= x1 - 2 and y0 + 2 <= y <= y1 - 2 and r.dark(x, y)
+                      and not any((x + dx, y + dy) in image_px for dy in range(-3, 4) for dx in range(-3, 4))]
+            check(len(glyphs) >= 20, "%s frame %d: the text %r leaves no glyphs (%d dark pixels)" % (what, n, texts, len(glyphs)))
+    if only_inside:
+        colours = set()
+        for _, images, _ in frames:
+            for data in images:
+                if data[:8] == b"\x89PNG\r\n\x1a\n":
+                    iw, ih, ipx = decode_png(data)
+                    colours.update(ipx(x, y) for y in range(ih) for x in range(iw))
+        outside = [(x, y) for y in range(r.h) for x in range(r.w)
+                   if not any(b[0] - 3 <= x <= b[2] + 3 and b[1] - 3 <= y <= b[3] + 3 for b in boxes)
+                   and any(near(r.px(x, y), c) for c in colours)]
+        check(not outside, "%s: image pixels outside the rectangles, e.g. %s" % (what, outside[:5]))
+    print("sources: %d rectangles with their images and texts" % len(frames))
+
+
+def check_render(svg_path, json_path):
+    """Renders the SVG with rsvg-convert: ink where the strokes are, paper elsewhere, the sources in their frames."""
+    import json
+    r = Raster(svg_path)
+    if not r.ok:
+        return
+    doc = json.loads(read(json_path))
+    check_ink(r, doc, json_path)
+    check_sources(r, read(svg_path).decode(), doc, json_path)
+
+
+def need_rsvg():
     import shutil
     if not shutil.which("rsvg-convert"):
         print("SKIP: rsvg-convert is not installed (scripts/install-deps tool)")
         sys.exit(77)
+
+
+def test_render_sample():
+    need_rsvg()
     make_fixtures()
     svg = ARGS.svg or work("sample.svg")
     if not ARGS.svg:
@@ -605,6 +719,17 @@ def test_inkml_damaged():
     write(work("damaged.orvel"), from_hex("00 05 64 ac 02"))
     p = run(["to-inkml", work("damaged.orvel")], expect=1)
     check(b"byte" in p.stderr and p.stdout == b"", "to-inkml damaged: %r" % p.stderr)
+def test_render_sources():
+    """Images (PNG, and another kind as a labelled box) and texts in their rectangles, one moved and scaled."""
+    import json
+    need_rsvg()
+    os.makedirs(ARGS.work, exist_ok=True)
+    fixture = src("tests", "tools", "fixtures", "sources.json")
+    run(["from-json", fixture, "-o", work("sources.orvel")], expect=0)
+    run(["svg", work("sources.orvel"), "-o", work("sources.svg")], expect=0)
+    r = Raster(work("sources.svg"))
+    if r.ok:
+        check_sources(r, read(work("sources.svg")).decode(), json.loads(read(fixture)), "sources.json", only_inside=True)
 
 
 def main():
