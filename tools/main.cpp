@@ -7,6 +7,7 @@
 //   orvel to-inkml DOC   the document as InkML
 //   orvel svg DOC        the ink as SVG
 //   orvel stat DOC       sizes and counts
+//   orvel check DOC...   whether documents read whole
 //
 // Exit status: 0 success, 1 a damaged document, bad JSON or a file error,
 // 2 a usage error, 3 (to-json --strict) a JSON form that does not give the
@@ -17,6 +18,7 @@
 // the function that runs it.
 #include <Orvel.h>
 #include <pthread.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -24,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "check.h"
 #include "cli_help.h"
 #include "decode.h"
 #include "inkml_cli.h"
@@ -76,6 +79,16 @@ const char* kStatHelp =
     "the number of records of each tag (in the document and in the image pool), the\n"
     "strokes, points, pressure values and verb bytes, and the tables and counters.";
 
+const char* kCheckHelp =
+    "Walks each document, with its pools, to the end with the library's pull parser\n"
+    "and prints one line per file: \"DOC: ok\", or what keeps it from being whole:\n"
+    "the library's error with its byte position, a text source that lies outside\n"
+    "the text pool (the library skips it), damage in records the parser passes\n"
+    "over, or a file that cannot be read. Then a summary line. The exit status is 0\n"
+    "when every document is whole, 1 otherwise. Each DOC's pools are DOC.images and\n"
+    "DOC.texts when they exist (--images and --texts take a single DOC). On a\n"
+    "terminal, a long run shows its progress on standard error.";
+
 const char* kToolFooter =
     "orvel COMMAND --help tells more about a command.\n"
     "A document's image and text pools are read from --images FILE and --texts FILE,\n"
@@ -100,31 +113,14 @@ int fileError(const std::string& msg) {
 // the flags.
 struct Args {
     std::string in;
+    std::vector<std::string> docs;  // check
     std::string out, images, texts, imagesOut, textsOut;
     bool verbose = false, strict = false, noCheck = false;
 };
 
-// The library's progress lines, which say nothing about a failure.
-std::string diagnosticLines(const std::string& lines) {
-    static const char* progress[] = {"handContext reset", "start parse...", "parse data successful", "####",
-                                     "verbs count="};
-    std::string out;
-    size_t i = 0;
-    while (i < lines.size()) {
-        size_t j = lines.find('\n', i);
-        if (j == std::string::npos) j = lines.size();
-        std::string l = lines.substr(i, j - i);
-        i = j + 1;
-        if (l.empty()) continue;
-        bool skip = false;
-        for (const char* p : progress) skip = skip || l.find(p) != std::string::npos;
-        if (!skip) out += (out.empty() ? "" : "; ") + l;
-    }
-    return out;
-}
-
-bool loadDoc(const Args& a, Doc& d, std::string& err) {
-    const std::string& path = a.in;
+// Reads the document at path and its pools: --images/--texts when given,
+// else path.images and path.texts when they exist.
+bool loadDoc(const std::string& path, const Args& a, Doc& d, std::string& err) {
     if (!readFile(path, d.bytes, err)) return false;
     std::string img = a.images, txt = a.texts;
     if (img.empty() && path != "-" && fileExists(path + ".images")) img = path + ".images";
@@ -146,6 +142,8 @@ DocumentBytes bytesOf(const Doc& d) {
     return DocumentBytes{
         {d.bytes.data(), d.bytes.size()}, {d.images.data(), d.images.size()}, d.texts.data(), d.texts.size()};
 }
+
+bool loadDoc(const Args& a, Doc& d, std::string& err) { return loadDoc(a.in, a, d, err); }
 
 // dump ------------------------------------------------------------------------
 
@@ -439,6 +437,51 @@ int cmdStat(const Args& a) {
     return statCommand(a.in, bytesOf(d));
 }
 
+// check ----------------------------------------------------------------------------
+
+// The bytes of the regular files among paths (what check's progress counts).
+uint64_t fileBytes(const std::vector<std::string>& paths) {
+    uint64_t total = 0;
+    for (const std::string& p : paths) {
+        struct stat st;
+        if (p != "-" && stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode)) total += uint64_t(st.st_size);
+    }
+    return total;
+}
+
+int cmdCheck(const Args& a) {
+    if (a.docs.size() > 1 && (!a.images.empty() || !a.texts.empty()))
+        return usageError("check: --images and --texts take a single DOC");
+    FILE* out = toolOut();
+    bool outIsTerminal = isatty(fileno(out));
+    Progress progress(fileBytes(a.docs));
+    uint64_t done = 0;
+    size_t ok = 0, damaged = 0, unreadable = 0;
+    for (const std::string& path : a.docs) {
+        Doc d;
+        std::string err, line;
+        if (!loadDoc(path, a, d, err)) {
+            ++unreadable;
+            bool named = err.compare(0, path.size() + 2, path + ": ") == 0;
+            line = "error: " + (named ? err.substr(path.size() + 2) : err);
+        } else {
+            CheckResult c = checkDocument(bytesOf(d), progress, done);
+            ++(c.whole ? ok : damaged);
+            line = c.line;
+            done += d.bytes.size();
+        }
+        if (outIsTerminal) progress.done();
+        std::fprintf(out, "%s: %s\n", path.c_str(), line.c_str());
+        std::fflush(out);
+    }
+    progress.done();
+    std::string summary = strprintf("check: %zu file%s, %zu ok, %zu damaged", a.docs.size(),
+                                    a.docs.size() == 1 ? "" : "s", ok, damaged);
+    if (unreadable) summary += strprintf(", %zu unreadable", unreadable);
+    std::fprintf(out, "%s\n", summary.c_str());
+    return ok == a.docs.size() ? 0 : 1;
+}
+
 // The command line. Every command's options land in the one Args (only one
 // command runs), and the command chosen sets `command`.
 struct Cli {
@@ -529,9 +572,17 @@ void addToInkml(Cli& cli) {
                 "exit with status 1, writing nothing, when something is not converted");
 }
 
+void addCheck(Cli& cli) {
+    CLI::App* c = addCommand(cli, "check", "tell whether documents read whole, one line per file", kCheckHelp,
+                             cmdCheck);
+    c->add_option("DOC", cli.args.docs, "the documents")->required();
+    c->add_option("--images", cli.args.images, "the image pool of a single DOC")->type_name("FILE");
+    c->add_option("--texts", cli.args.texts, "the text pool of a single DOC")->type_name("FILE");
+}
+
 // The commands in the order of `orvel --help`; a new command adds its function here.
 void (*const kCommands[])(Cli&) = {addDump,    addToJson, addFromJson, addFromInkml,
-                                   addToInkml, addSvg,    addStat};
+                                   addToInkml, addSvg,    addStat,     addCheck};
 
 int run(int argc, char** argv) {
     Cli cli;

@@ -62,6 +62,27 @@ std::string libraryLines() {
 
 void dropLibraryLines() { (void)libraryLines(); }
 
+// The library's progress lines, which say nothing about a failure.
+std::string diagnosticLines(const std::string& lines) {
+    static const char* progress[] = {"handContext reset", "start parse...", "parse data successful", "####",
+                                     "verbs count="};
+    std::string out;
+    size_t i = 0;
+    while (i < lines.size()) {
+        size_t j = lines.find('\n', i);
+        if (j == std::string::npos) j = lines.size();
+        std::string l = lines.substr(i, j - i);
+        i = j + 1;
+        if (l.empty()) continue;
+        bool skip = false;
+        for (const char* p : progress) skip = skip || l.find(p) != std::string::npos;
+        if (skip) continue;
+        if (!out.empty()) out += "; ";
+        out += l;
+    }
+    return out;
+}
+
 QuietLibrary::QuietLibrary() {
     std::fflush(stdout);
     saved_ = dup(1);

@@ -21,6 +21,9 @@ FILE* toolOut();
 std::string libraryLines();
 // Discards captured lines (still echoing them with --verbose).
 void dropLibraryLines();
+// The lines that tell of a failure, joined by "; " (the library's progress
+// lines left out).
+std::string diagnosticLines(const std::string& lines);
 
 // While alive, library output is silenced (used by tests around library calls).
 class QuietLibrary {

@@ -171,6 +171,83 @@ def test_golden_stat():
         golden("stat_%s.txt" % name, p.stdout.decode().replace(ARGS.work + "/", ""))
 
 
+def test_golden_check():
+    make_fixtures()
+    damaged = [
+        ("version", from_hex("01 00")),
+        ("points-marker", body("39 08 32 06 01 00 10 00 20 00")),
+        ("image-no-pool", body("44 04 00 00 00 00 45 00 05")),
+        ("truncated-int", body("39 02 60 80")),
+        ("empty", b""),
+        # A top-level shape's children are never read by the parser: damage there is still damage.
+        ("shape-children", body("38 02 60 80")),
+    ]
+    files = [work(n + ".orvel") for n in ("int300", "small", "sample")]
+    for name, data in damaged:
+        write(work("check-%s.orvel" % name), data)
+        files.append(work("check-%s.orvel" % name))
+    files.append(work("no-such-file.orvel"))
+    text = ""
+    p = run(["check"] + files, expect=1)
+    check(p.stderr == b"", "check: printed on stderr (not a terminal): %r" % p.stderr[:300])
+    lines = p.stdout.decode().splitlines()
+    check(len(lines) == len(files) + 1, "check: %d lines for %d files" % (len(lines), len(files)))
+    text += "$ orvel check int300 small sample, damaged documents, a missing file\n" + p.stdout.decode()
+    # A text source that lies outside the text pool is skipped by the library without an error.
+    write(work("short.texts"), b"Hi")
+    p = run(["check", work("small.orvel"), "--texts", work("short.texts")], expect=1)
+    text += "$ orvel check small --texts short.texts\n" + p.stdout.decode()
+    p = run(["check"] + files[:3], expect=0)
+    text += "$ orvel check int300 small sample\n" + p.stdout.decode()
+    golden("check.txt", text.replace(ARGS.work + "/", ""))
+
+
+def test_check_progress():
+    """On a terminal a long run shows a progress line on stderr, and clears it at the end."""
+    import pty
+    import time
+    make_fixtures()
+    # A FIFO makes the run long: the tool waits for it. The document after it has
+    # records enough for the progress line to be redrawn.
+    n = 4000
+    write(work("many.json"), ('{"body": [{"tag": 57, "children": [' +
+                              ", ".join('{"tag": 96, "int": %d}' % i for i in range(n)) + ']}]}').encode())
+    run(["from-json", work("many.json"), "-o", work("many.orvel")], expect=0)
+    fifo = work("slow.orvel")
+    if os.path.exists(fifo):
+        os.remove(fifo)
+    os.mkfifo(fifo)
+    master, slave = pty.openpty()
+    p = subprocess.Popen([ARGS.tool, "check", work("small.orvel"), fifo, work("many.orvel")],
+                         stdout=subprocess.PIPE, stderr=slave)
+    os.close(slave)
+    time.sleep(1.3)
+    fd, deadline = None, time.time() + 20
+    while fd is None and time.time() < deadline:
+        try:
+            fd = os.open(fifo, os.O_WRONLY | os.O_NONBLOCK)
+        except OSError:
+            time.sleep(0.05)
+    if check(fd is not None, "check never opened the FIFO"):
+        os.write(fd, read(work("int300.orvel")))
+        os.close(fd)
+    out, _ = p.communicate(timeout=60)
+    tty = b""
+    while True:
+        try:
+            chunk = os.read(master, 4096)
+        except OSError:
+            break
+        if not chunk:
+            break
+        tty += chunk
+    os.close(master)
+    check(p.returncode == 0, "check with a FIFO: exit status %d" % p.returncode)
+    check(re.search(rb"\rorvel: [0-9.]+ of [0-9.]+ MB", tty), "no progress line on the terminal: %r" % tty)
+    check(tty.endswith(b"\r\x1b[K"), "the progress line is not cleared at the end: %r" % tty)
+    check(out.decode().splitlines()[-1] == "check: 3 files, 3 ok, 0 damaged", "check summary: %r" % out)
+
+
 def project_version():
     text = read(src("CMakeLists.txt")).decode()
     m = re.search(r"project\(Orvel VERSION ([0-9.]+)", text)
@@ -181,7 +258,7 @@ def test_help_version():
     p = run(["--help"], expect=0)
     out = p.stdout.decode()
     check(out.startswith("usage: orvel"), "--help: %r" % out[:100])
-    for cmd in ["dump", "to-json", "from-json", "from-inkml", "to-inkml", "svg", "stat"]:
+    for cmd in ["dump", "to-json", "from-json", "from-inkml", "to-inkml", "svg", "stat", "check"]:
         check(cmd in out, "--help does not name %s" % cmd)
         p = run([cmd, "--help"], expect=0)
         check(p.stdout.decode().startswith("usage: orvel " + cmd), "%s --help: %r" % (cmd, p.stdout[:100]))
@@ -212,6 +289,8 @@ def test_usage_errors():
         ["from-inkml", "x.inkml", "--images-out", "a"],
         ["to-inkml", work("small.orvel"), "--texts-out", "a"],
         ["to-inkml", work("small.orvel"), "--no-check"],
+        ["check"],
+        ["check", work("small.orvel"), work("int300.orvel"), "--images", "a"],
     ]
     for args in cases:
         p = run(args, expect=2)
