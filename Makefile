@@ -17,7 +17,7 @@
 #   make bench-inkml  the tool's InkML conversions on 100,000 traces, build/bench
 #   make package      Debian package of the native build, checked, build/native/packages
 #   make install-check  the README's Install commands (g++ and clang, Release) and hosts against them
-#   make demo         the orvel tool on the sample: build/sample.orvel, its dump, build/sample.svg
+#   make demo         the orvel tool on the sample: build/sample.orvel, its dump, build/sample.svg and .png
 #   make fuzz         each libFuzzer target for FUZZ_SECONDS (300), build/fuzz; fuzz-smoke: 60 s
 #   make test-valgrind  native suite under valgrind memcheck, errors fatal, build/valgrind
 #   make test-python  the Python package: its pytest suite, and the README's pip install in a venv
@@ -151,10 +151,12 @@ test-valgrind:
 	    --overwrite "MemoryCheckCommandOptions=$(VALGRIND_OPTIONS)" $(CTEST_ARGS)
 
 # ---- the command-line tool (the main job) -------------------------------------
-# Builds the orvel tool (installing nlohmann-json and librsvg2-bin first),
-# writes the sample document from examples/sample.json, dumps it, prints its
-# statistics and renders build/sample.svg, then checks the rendering (ink where
-# the strokes are, paper elsewhere) when python3 is there.
+# Builds the orvel tool (installing the tool group of scripts/install-deps
+# first), writes the sample document from examples/sample.json,
+# checks, dumps it and prints its statistics, renders build/sample.svg (the
+# strokes, and the image and the word in their frame) and build/sample.png,
+# then checks the rendering (ink where the strokes are, paper elsewhere, the
+# image's pixels and the word's glyphs inside the frame) when python3 is there.
 ORVEL_TOOL := build/native/bin/orvel
 
 .PHONY: demo
@@ -163,14 +165,16 @@ demo:
 	$(MAKE) configure-native
 	$(CMAKE) --build build/native --target orvel_tool -j$(JOBS)
 	$(ORVEL_TOOL) from-json examples/sample.json -o build/sample.orvel
+	$(ORVEL_TOOL) check build/sample.orvel
 	$(ORVEL_TOOL) dump build/sample.orvel
 	$(ORVEL_TOOL) stat build/sample.orvel
 	$(ORVEL_TOOL) svg build/sample.orvel -o build/sample.svg
+	$(ORVEL_TOOL) png build/sample.orvel -o build/sample.png
 	@if command -v python3 >/dev/null && command -v rsvg-convert >/dev/null; then \
 	    python3 tests/tools/cli_test.py render_sample --tool $(ORVEL_TOOL) --source . \
 	        --work build/demo-check --svg build/sample.svg; \
 	else echo "demo: render check skipped (python3 or rsvg-convert missing)"; fi
-	@echo "demo: wrote build/sample.orvel (with .images and .texts) and build/sample.svg"
+	@echo "demo: wrote build/sample.orvel (with .images and .texts), build/sample.svg and build/sample.png"
 
 # ---- the Python package (python/) ---------------------------------------------
 # Installs the python group, builds the module in the native build and runs its

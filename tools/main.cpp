@@ -8,6 +8,7 @@
 //   orvel svg DOC        the ink as SVG
 //   orvel stat DOC       sizes and counts
 //   orvel check DOC...   whether documents read whole
+//   orvel png DOC        the ink as a PNG picture
 //
 // Exit status: 0 success, 1 a damaged document, bad JSON or a file error,
 // 2 a usage error, 3 (to-json --strict) a JSON form that does not give the
@@ -34,6 +35,7 @@
 #include "json_stream_reader.h"
 #include "model.h"
 #include "orvel_version.h"
+#include "raster.h"
 #include "stream_commands.h"
 #include "tool_io.h"
 #include "util.h"
@@ -89,6 +91,12 @@ const char* kCheckHelp =
     "DOC.texts when they exist (--images and --texts take a single DOC). On a\n"
     "terminal, a long run shows its progress on standard error.";
 
+const char* kPngHelp =
+    "Renders the document as orvel svg does and rasterises the SVG with librsvg\n"
+    "into a PNG picture --width pixels wide (by default the SVG's own size, 600\n"
+    "pixels on its longer side), its height keeping the proportions. Without -o\n"
+    "the PNG goes to standard output (not to a terminal).";
+
 const char* kToolFooter =
     "orvel COMMAND --help tells more about a command.\n"
     "A document's image and text pools are read from --images FILE and --texts FILE,\n"
@@ -114,6 +122,7 @@ int fileError(const std::string& msg) {
 struct Args {
     std::string in;
     std::vector<std::string> docs;  // check
+    int width = 0;                  // png
     std::string out, images, texts, imagesOut, textsOut;
     bool verbose = false, strict = false, noCheck = false;
 };
@@ -430,6 +439,15 @@ int cmdSvg(const Args& a) {
     return svgCommand(a.in, bytesOf(d), a.out);
 }
 
+int cmdPng(const Args& a) {
+    if (a.out.empty() && isatty(fileno(toolOut())))
+        return usageError("png: refusing to write a PNG picture to a terminal; give -o OUT.png");
+    Doc d;
+    std::string err;
+    if (!loadDoc(a, d, err)) return fileError(err);
+    return pngCommand(a.in, bytesOf(d), a.out, a.width);
+}
+
 int cmdStat(const Args& a) {
     Doc d;
     std::string err;
@@ -580,9 +598,18 @@ void addCheck(Cli& cli) {
     c->add_option("--texts", cli.args.texts, "the text pool of a single DOC")->type_name("FILE");
 }
 
+void addPng(Cli& cli) {
+    CLI::App* c = addCommand(cli, "png", "render the ink as a PNG picture", kPngHelp, cmdPng);
+    addDocInput(c, cli.args);
+    addOutput(c, cli.args, "write the PNG to OUT (default: standard output)");
+    c->add_option("--width", cli.args.width, "the picture's width in pixels")
+        ->type_name("PIXELS")
+        ->check(CLI::Range(1, kMaxPngSide));
+}
+
 // The commands in the order of `orvel --help`; a new command adds its function here.
-void (*const kCommands[])(Cli&) = {addDump,    addToJson, addFromJson, addFromInkml,
-                                   addToInkml, addSvg,    addStat,     addCheck};
+void (*const kCommands[])(Cli&) = {addDump, addToJson, addFromJson, addFromInkml, addToInkml,
+                                   addSvg,  addPng,    addStat,     addCheck};
 
 int run(int argc, char** argv) {
     Cli cli;

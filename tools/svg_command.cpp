@@ -428,7 +428,7 @@ void header(OutputBuffer& o, const Drawing& bounds) {
 
 }  // namespace
 
-int svgCommand(const std::string& name, const DocumentBytes& bytes, const std::string& out) {
+bool writeSvg(const std::string& name, const DocumentBytes& bytes, OutputBuffer& o, const std::string* path) {
     Progress progress(bytes.document.size * 3);
     LookFinder looks;
     RecordFramer first(bytes);
@@ -437,17 +437,16 @@ int svgCommand(const std::string& name, const DocumentBytes& bytes, const std::s
         const FrameError& e = first.error();
         std::fprintf(stderr, "orvel: %s: error at %s: %s\n", name.c_str(),
                      posText(e.offset, e.inPool).c_str(), e.message.c_str());
-        return 1;
+        return false;
     }
     Drawing bounds(looks, bytes, nullptr);
     RecordFramer second(bytes);
     ProgressVisitor secondProgress(bounds, progress, bytes.document.size);
     second.walk(secondProgress);
-    OutputBuffer o;
     std::string err;
-    if (!o.open(out.empty() ? "-" : out, err)) {
+    if (path && !o.open(*path, err)) {
         std::fprintf(stderr, "orvel: %s\n", err.c_str());
-        return 1;
+        return false;
     }
     header(o, bounds);
     Drawing drawing(looks, bytes, &o);
@@ -456,6 +455,13 @@ int svgCommand(const std::string& name, const DocumentBytes& bytes, const std::s
     third.walk(thirdProgress);
     o.put("</svg>\n");
     progress.done();
+    return true;
+}
+
+int svgCommand(const std::string& name, const DocumentBytes& bytes, const std::string& out) {
+    OutputBuffer o;
+    std::string path = out.empty() ? "-" : out, err;
+    if (!writeSvg(name, bytes, o, &path)) return 1;
     if (!o.close(err)) {
         std::fprintf(stderr, "orvel: %s\n", err.c_str());
         return 1;

@@ -258,7 +258,7 @@ def test_help_version():
     p = run(["--help"], expect=0)
     out = p.stdout.decode()
     check(out.startswith("usage: orvel"), "--help: %r" % out[:100])
-    for cmd in ["dump", "to-json", "from-json", "from-inkml", "to-inkml", "svg", "stat", "check"]:
+    for cmd in ["dump", "to-json", "from-json", "from-inkml", "to-inkml", "svg", "png", "stat", "check"]:
         check(cmd in out, "--help does not name %s" % cmd)
         p = run([cmd, "--help"], expect=0)
         check(p.stdout.decode().startswith("usage: orvel " + cmd), "%s --help: %r" % (cmd, p.stdout[:100]))
@@ -290,6 +290,8 @@ def test_usage_errors():
         ["to-inkml", work("small.orvel"), "--texts-out", "a"],
         ["to-inkml", work("small.orvel"), "--no-check"],
         ["check"],
+        ["png", work("small.orvel"), "--width", "0"],
+        ["png", work("small.orvel"), "--width", "wide"],
         ["check", work("small.orvel"), work("int300.orvel"), "--images", "a"],
     ]
     for args in cases:
@@ -337,7 +339,7 @@ def test_damaged_documents():
         for n in needles:
             check(n in err or n in out, "dump %s: %r is missing from the output\nstdout: %s\nstderr: %s" % (name, n, out, err))
         check("handContext" not in out and "start parse" not in out, "dump %s: library lines on stdout" % name)
-        for cmd in (["to-json"], ["svg"], ["stat"]):
+        for cmd in (["to-json"], ["svg"], ["stat"], ["png"]):
             p = run(cmd + [path], expect=1)
             check(b"byte" in p.stderr or b"0x" in p.stderr, "%s %s: no position in %r" % (cmd[0], name, p.stderr))
     # A missing file.
@@ -549,12 +551,15 @@ def source_frames(doc_json):
 class Raster:
     """An SVG rendered by rsvg-convert, with document coordinates mapped to pixels."""
 
-    def __init__(self, svg_path):
-        png = svg_path[:-4] + ".png"
-        p = subprocess.run(["rsvg-convert", svg_path, "-o", png], stderr=subprocess.PIPE)
-        self.ok = check(p.returncode == 0, "rsvg-convert failed: %r" % p.stderr)
-        if not self.ok:
-            return
+    def __init__(self, svg_path, png=None):
+        """Renders svg_path with rsvg-convert, or takes the PNG file png made from it."""
+        if png is None:
+            png = svg_path[:-4] + ".png"
+            p = subprocess.run(["rsvg-convert", svg_path, "-o", png], stderr=subprocess.PIPE)
+            self.ok = check(p.returncode == 0, "rsvg-convert failed: %r" % p.stderr)
+            if not self.ok:
+                return
+        self.ok = True
         self.w, self.h, self.px = decode_png(read(png))
         vb = [float(v) for v in re.search(r'viewBox="([^"]+)"', read(svg_path).decode()).group(1).split()]
         self.vb, self.sx, self.sy = vb, self.w / vb[2], self.h / vb[3]
@@ -798,6 +803,50 @@ def test_inkml_damaged():
     write(work("damaged.orvel"), from_hex("00 05 64 ac 02"))
     p = run(["to-inkml", work("damaged.orvel")], expect=1)
     check(b"byte" in p.stderr and p.stdout == b"", "to-inkml damaged: %r" % p.stderr)
+
+
+def png_map(w, h, px, cell=4):
+    """A PNG as text, one character per cell of pixels: ' ' paper, '.', 'o', '#' more and more ink."""
+    rows = []
+    for cy in range(0, h, cell):
+        row = ""
+        for cx in range(0, w, cell):
+            pts = [(x, y) for y in range(cy, min(cy + cell, h)) for x in range(cx, min(cx + cell, w))]
+            ink = sum((255 - min(px(x, y)[:3])) * px(x, y)[3] for x, y in pts) / (255.0 * 255 * len(pts))
+            row += " " if ink < 0.08 else "." if ink < 0.3 else "o" if ink < 0.6 else "#"
+        rows.append(row.rstrip())
+    return "\n".join(rows) + "\n"
+
+
+def test_golden_png():
+    import json
+    make_fixtures()
+    # The small fixture (no text to draw, so no fonts involved) at 192 pixels.
+    p = run(["png", work("small.orvel"), "--width", "192", "-o", work("small.png")], expect=0)
+    check(p.stderr == b"", "png: printed on stderr: %r" % p.stderr)
+    w, h, px = decode_png(read(work("small.png")))
+    golden("png_small.txt", "%dx%d\n" % (w, h) + png_map(w, h, px))
+    # Standard output, when it is not a terminal.
+    p = run(["png", work("small.orvel"), "--width", "192"], expect=0)
+    check(p.stdout == read(work("small.png")), "png to stdout differs from -o")
+    # The height keeps the SVG's proportions; by default the picture has the SVG's own size.
+    svg = run(["svg", work("sample.orvel")], expect=0).stdout.decode()
+    size = [float(v) for v in re.search(r'width="([0-9.]+)" height="([0-9.]+)"', svg).groups()]
+    for width in (None, 50, 1000):
+        out = work("sample-%s.png" % width)
+        run(["png", work("sample.orvel"), "-o", out] + (["--width", str(width)] if width else []), expect=0)
+        pw, ph = struct.unpack(">II", read(out)[16:24])
+        want_w = width or int(size[0])
+        check(pw == want_w and ph == round(want_w * size[1] / size[0]),
+              "png --width %s: %dx%d for an SVG of %gx%g" % (width, pw, ph, size[0], size[1]))
+    # The picture of the sample shows what its SVG shows: the strokes, the image and the word.
+    write(work("sample.svg"), svg.encode())
+    r = Raster(work("sample.svg"), work("sample-1000.png"))
+    doc = json.loads(read(src("examples", "sample.json")))
+    check_ink(r, doc, "png of the sample")
+    check_sources(r, svg, doc, "png of the sample")
+
+
 def test_render_sources():
     """Images (PNG, and another kind as a labelled box) and texts in their rectangles, one moved and scaled."""
     import json
