@@ -27,8 +27,13 @@ make_workdir
 tree="$WORK/src"
 prefix="$WORK/prefix"
 mkdir -p "$tree"
-(cd "$source_dir" && git ls-files -z --cached --others --exclude-standard |
-    xargs -0 -I{} sh -c '[ -e "$1" ] && cp -P --parents "$1" "$2" || true' _ {} "$tree")
+mapfile -d '' listed < <(cd "$source_dir" && git ls-files -z --cached --others --exclude-standard)
+[ ${#listed[@]} -gt 0 ] || fail "git lists no files in $source_dir (a git checkout is needed)"
+existing=()
+for f in "${listed[@]}"; do
+    [ -e "$source_dir/$f" ] && existing+=("$f")
+done
+(cd "$source_dir" && cp -P --parents "${existing[@]}" "$tree")
 [ -f "$tree/README.md" ] || fail "copying the source tree from $source_dir"
 
 # The sh block that follows the "## Install" heading, comments dropped.
