@@ -602,9 +602,10 @@ void addPng(Cli& cli) {
     CLI::App* c = addCommand(cli, "png", "render the ink as a PNG picture", kPngHelp, cmdPng);
     addDocInput(c, cli.args);
     addOutput(c, cli.args, "write the PNG to OUT (default: standard output)");
-    c->add_option("--width", cli.args.width, "the picture's width in pixels")
+    c->add_option("--width", cli.args.width,
+                  strprintf("the picture's width in pixels (1 to %d)", kMaxPngSide))
         ->type_name("PIXELS")
-        ->check(CLI::Range(1, kMaxPngSide));
+        ->check(CLI::Range(1, kMaxPngSide).description(""));
 }
 
 // The commands in the order of `orvel --help`; a new command adds its function here.
