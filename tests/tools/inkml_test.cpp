@@ -571,8 +571,10 @@ SourceFile randomInkml(std::mt19937& rng) {
                     return double(d) * unit;
                 };
                 const char* prefix = i == 1 ? (mode == 1 ? "'" : "\"") : "";
-                sx = prefix + text(diff(qx));
-                sy = prefix + text(diff(qy));
+                sx = prefix;
+                sx += text(diff(qx));
+                sy = prefix;
+                sy += text(diff(qy));
             }
             if (i) f.xml += pick(2) ? "," : ", ";
             f.xml += swapped ? sy + " 7 " + sx : sx + " " + sy;
