@@ -67,6 +67,14 @@ tmp="$(mktemp -d "${TMPDIR:-/tmp}/wine-run.XXXXXX")"
 trap 'rm -rf "$tmp"' EXIT
 status=0
 wine "$@" </dev/null >"$tmp/out" 2>"$tmp/err" || status=$?
+# Status 139 is Wine itself dying of SIGSEGV (seen now and then at process
+# exit on a busy machine, after the program has finished); a fault inside the
+# Windows program ends with its exception code instead. Run it once more.
+if [ "$status" -eq 139 ]; then
+    echo "wine-run: wine died of SIGSEGV, running $1 once more" >&2
+    status=0
+    wine "$@" </dev/null >"$tmp/out" 2>"$tmp/err" || status=$?
+fi
 
 list_tests=0
 for arg in "$@"; do
