@@ -62,9 +62,11 @@ TEST(ToolJsonBatches, CutsKeepWhatTheTextSays) {
 
 TEST(ToolJsonBatches, TextAroundTheFormIsRefused) {
     CountingSink sink;
-    EXPECT_TRUE(readJsonFast(" " + form("[" + kA + "]") + "\n", sink));
-    EXPECT_FALSE(readJsonFast(form("[" + kA + "]") + " x", sink));
-    EXPECT_FALSE(readJsonFast("[" + form("[" + kA + "]") + "]", sink));
+    const std::string one = form("[" + kA + "]");
+    // Built by appending: GCC 12 at -O3 takes "literal" + temporary for an overlapping copy (-Wrestrict).
+    EXPECT_TRUE(readJsonFast(std::string(" ").append(one).append("\n"), sink));
+    EXPECT_FALSE(readJsonFast(one + " x", sink));
+    EXPECT_FALSE(readJsonFast(std::string("[").append(one).append("]"), sink));
     EXPECT_FALSE(readJsonFast("{\"format\": \"orvel-json\", \"version\": 1}", sink));
 }
 

@@ -152,7 +152,8 @@ private:
         std::vector<float> p(size_t(2 * (1 + pick(12))));
         for (float& v : p) v = coord();
         std::vector<uint8_t> vb = bytes(10);
-        if (vb.empty()) vb.push_back(1);
+        // Resized rather than pushed to: GCC 12 at -O3 warns falsely (-Wfree-nonheap-object) on the push.
+        if (vb.empty()) vb.resize(1, 1);
         PathData pd{p.data(), int(p.size()), nullptr, 0, vb.data(), int(vb.size()), 0};
         Orvel::writePathData(s_, 83, &pd);
     }
