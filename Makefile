@@ -13,7 +13,7 @@
 #   make build        native build only
 #   make format       clang-format the sources and tests in place
 #   make format-check list the files that clang-format would change
-#   make bench        benchmarks (Release, -O2) against protobuf and memcpy, build/bench
+#   make bench        benchmarks (Release, -O2) against protobuf and the decode floor, build/bench
 #   make bench-inkml  the tool's InkML conversions on 100,000 traces, build/bench
 #   make package      Debian package of the native build, checked, build/native/packages
 #   make install-check  the README's Install commands (g++ and clang, Release) and hosts against them
@@ -213,9 +213,11 @@ package: build
 	$(CMAKE) --build build/native --target package_check
 
 # ---- benchmarks ----------------------------------------------------------------
-# BENCH_ARGS go to the benchmark binary, e.g. BENCH_ARGS=--benchmark_filter=Ink;
-# TOOL_BENCH_ARGS to the tool's (bench/tool/); ORVEL_TOOL_BENCH_10X=1 adds the
-# document at ten times the size.
+# BENCH_ARGS go to the benchmark binary, e.g. BENCH_ARGS=--benchmark_filter=Ink or
+# BENCH_ARGS=--rounds=3; TOOL_BENCH_ARGS to the tool's (bench/tool/);
+# ORVEL_TOOL_BENCH_10X=1 adds the document at ten times the size. The growth
+# families' samples land in build/bench/growth.csv, their plot in
+# build/bench/growth.png (docs/performance.md shows a copy).
 BENCH_ARGS ?=
 
 .PHONY: bench
@@ -224,7 +226,8 @@ bench:
 	$(CMAKE) -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -g -DNDEBUG" \
 	    -DORVEL_BUILD_BENCH=ON -DORVEL_BUILD_TESTS=OFF $(CONFIGURE_ARGS)
 	$(CMAKE) --build build/bench --target orvel_bench orvel_tool_bench -j$(JOBS)
-	build/bench/bin/orvel_bench $(BENCH_ARGS)
+	build/bench/bin/orvel_bench --growth_csv=build/bench/growth.csv $(BENCH_ARGS)
+	python3 bench/plot_growth.py build/bench/growth.png build/bench/growth.csv
 	build/bench/bin/orvel_tool_bench $(TOOL_BENCH_ARGS)
 	@# The Python package on the same page, when its module is part of the build
 	@# (scripts/install-deps python).

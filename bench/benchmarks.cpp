@@ -1,15 +1,17 @@
 #include "benchmarks.h"
 
 #include "alloc_counter.h"
-#include "decode_floor.h"
+#include "growth.h"
 #include "orvel_handles.h"
 #include "orvel_ink.h"
 #include "protobuf_ink.h"
-#include "summary.h"
+#include "tally.h"
+#include "value_sink.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <string>
 
 namespace orvel_bench {
 
@@ -17,11 +19,9 @@ namespace {
 
 using benchmark::Counter;
 
-void setInkCounters(benchmark::State& state, const Workloads& w, std::size_t documentBytes, double allocs) {
+void setCounters(benchmark::State& state, std::size_t documentBytes, double allocs) {
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(documentBytes));
     state.counters["doc_bytes"] = Counter(static_cast<double>(documentBytes));
-    state.counters["points/s"] =
-        Counter(static_cast<double>(w.page.pointCount), Counter::kIsIterationInvariantRate);
     state.counters["allocs_per_doc"] = Counter(allocs);
 }
 
@@ -29,25 +29,23 @@ void setInput(PullParser& parser, const std::vector<unsigned char>& document) {
     parser.setInput(document.data(), static_cast<int>(document.size()), false);
 }
 
-void runParseInk(benchmark::State& state, const Workloads& w) {
+void runParse(benchmark::State& state, const InkWorkload& w) {
     ParserHandle parser = newParser();
-    ValueSink sink;
-    setInput(*parser, w.inkDocument);
-    readInkDocument(*parser, sink);  // the first document sizes the context
+    Tally tally;
+    setInput(*parser, w.orvel);
+    readInkDocument(*parser, tally);  // the first document sizes the context
     AllocationWindow window;
     for (auto _ : state) {
-        setInput(*parser, w.inkDocument);
-        benchmark::DoNotOptimize(readInkDocument(*parser, sink));
+        setInput(*parser, w.orvel);
+        benchmark::DoNotOptimize(readInkDocument(*parser, tally));
     }
-    double allocs = window.perIteration(state.iterations());
-    benchmark::DoNotOptimize(sink.floatTotal());
-    setInkCounters(state, w, w.inkDocument.size(), allocs);
+    setCounters(state, w.orvel.size(), window.perIteration(state.iterations()));
 }
 
 // Each document is written on the reused context after a reset, as a writer
 // of independent documents does: without it the context's tables and stroke
 // counters would carry over into the next document.
-void runWriteInk(benchmark::State& state, const Workloads& w) {
+void runWrite(benchmark::State& state, const InkWorkload& w) {
     SerializerHandle serializer = newSerializer();
     writeInkDocument(*serializer, w.page);
     AllocationWindow window;
@@ -57,25 +55,23 @@ void runWriteInk(benchmark::State& state, const Workloads& w) {
         benchmark::DoNotOptimize(serializer->getData());
         benchmark::ClobberMemory();
     }
-    double allocs = window.perIteration(state.iterations());
-    setInkCounters(state, w, static_cast<std::size_t>(serializer->getDataSize()), allocs);
+    setCounters(state, static_cast<std::size_t>(serializer->getDataSize()),
+                window.perIteration(state.iterations()));
 }
 
-void runProtobufParseInk(benchmark::State& state, const Workloads& w) {
+void runProtobufParse(benchmark::State& state, const InkWorkload& w) {
     pb::Page message;
     ProtobufScratch scratch;
-    ValueSink sink;
-    readProtobufPage(w.protobufDocument, message, scratch, sink);
+    Tally tally;
+    readProtobufPage(w.protobuf, message, scratch, tally);
     AllocationWindow window;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(readProtobufPage(w.protobufDocument, message, scratch, sink));
+        benchmark::DoNotOptimize(readProtobufPage(w.protobuf, message, scratch, tally));
     }
-    double allocs = window.perIteration(state.iterations());
-    benchmark::DoNotOptimize(sink.floatTotal());
-    setInkCounters(state, w, w.protobufDocument.size(), allocs);
+    setCounters(state, w.protobuf.size(), window.perIteration(state.iterations()));
 }
 
-void runProtobufWriteInk(benchmark::State& state, const Workloads& w) {
+void runProtobufWrite(benchmark::State& state, const InkWorkload& w) {
     pb::Page message;
     std::vector<unsigned char> out;
     writeProtobufPage(w.page, message, out);
@@ -85,42 +81,27 @@ void runProtobufWriteInk(benchmark::State& state, const Workloads& w) {
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
-    double allocs = window.perIteration(state.iterations());
-    setInkCounters(state, w, out.size(), allocs);
+    setCounters(state, out.size(), window.perIteration(state.iterations()));
 }
 
-void runMemcpyInk(benchmark::State& state, const Workloads& w) {
-    std::vector<unsigned char> copy(w.inkDocument.size());
+void runFloor(benchmark::State& state, const InkWorkload& w) {
+    FloorScratch scratch;
+    decodeFloor(w.floor, scratch);
+    AllocationWindow window;
     for (auto _ : state) {
-        std::memcpy(copy.data(), w.inkDocument.data(), w.inkDocument.size());
+        benchmark::DoNotOptimize(decodeFloor(w.floor, scratch));
+    }
+    setCounters(state, w.floor.blocks.size(), window.perIteration(state.iterations()));
+}
+
+void runMemcpy(benchmark::State& state, const InkWorkload& w) {
+    std::vector<unsigned char> copy(w.orvel.size());
+    for (auto _ : state) {
+        std::memcpy(copy.data(), w.orvel.data(), w.orvel.size());
         benchmark::DoNotOptimize(copy.data());
         benchmark::ClobberMemory();
     }
-    setInkCounters(state, w, w.inkDocument.size(), 0.0);
-}
-
-void runDecodeFloor(benchmark::State& state, const Workloads& w) {
-    FloorScratch scratch;
-    ValueSink sink;
-    decodeFloor(w.page, scratch, sink);
-    AllocationWindow window;
-    for (auto _ : state) {
-        decodeFloor(w.page, scratch, sink);
-    }
-    double allocs = window.perIteration(state.iterations());
-    benchmark::DoNotOptimize(sink.floatTotal());
-    state.counters["points/s"] =
-        Counter(static_cast<double>(w.page.pointCount), Counter::kIsIterationInvariantRate);
-    state.counters["allocs_per_doc"] = Counter(allocs);
-}
-
-void setScalarCounters(benchmark::State& state, std::size_t documentBytes, double units, const char* rate,
-                       const char* perUnit, double allocs) {
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(documentBytes));
-    state.counters["doc_bytes"] = Counter(static_cast<double>(documentBytes));
-    state.counters[rate] = Counter(units, Counter::kIsIterationInvariantRate);
-    state.counters[perUnit] = Counter(units, Counter::kIsIterationInvariantRate | Counter::kInvert);
-    state.counters["allocs_per_doc"] = Counter(allocs);
+    setCounters(state, w.orvel.size(), 0.0);
 }
 
 void runParseScalars(benchmark::State& state, const Workloads& w) {
@@ -134,10 +115,8 @@ void runParseScalars(benchmark::State& state, const Workloads& w) {
         setInput(*parser, w.scalarDocument);
         benchmark::DoNotOptimize(readScalarDocument(*parser, sink, events));
     }
-    double allocs = window.perIteration(state.iterations());
     benchmark::DoNotOptimize(sink.intTotal());
-    setScalarCounters(state, w.scalarDocument.size(), static_cast<double>(w.scalarEvents), "events/s",
-                      "s_per_event", allocs);
+    setCounters(state, w.scalarDocument.size(), window.perIteration(state.iterations()));
 }
 
 void runWriteScalars(benchmark::State& state, const Workloads& w) {
@@ -150,31 +129,60 @@ void runWriteScalars(benchmark::State& state, const Workloads& w) {
         benchmark::DoNotOptimize(serializer->getData());
         benchmark::ClobberMemory();
     }
-    double allocs = window.perIteration(state.iterations());
-    setScalarCounters(state, static_cast<std::size_t>(serializer->getDataSize()),
-                      static_cast<double>(w.scalars.records.size()), "values/s", "s_per_value", allocs);
+    setCounters(state, static_cast<std::size_t>(serializer->getDataSize()),
+                window.perIteration(state.iterations()));
 }
 
-using Runner = void (*)(benchmark::State&, const Workloads&);
+void runGrowth(benchmark::State& state, GrowthFamily family, std::size_t units) {
+    SerializerHandle serializer = newSerializer();
+    writeGrowthDocument(*serializer, family, units);
+    AllocationWindow window;
+    for (auto _ : state) {
+        serializer->reset();
+        writeGrowthDocument(*serializer, family, units);
+        benchmark::DoNotOptimize(serializer->getData());
+        benchmark::ClobberMemory();
+    }
+    setCounters(state, static_cast<std::size_t>(serializer->getDataSize()),
+                window.perIteration(state.iterations()));
+}
 
-void add(const char* name, Runner run, const Workloads& w) {
-    benchmark::RegisterBenchmark(name, [run, &w](benchmark::State& state) { run(state, w); })
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->ComputeStatistics(FASTEST, fastest);
+using InkRunner = void (*)(benchmark::State&, const InkWorkload&);
+
+void addInk(std::vector<Measure>& out, const std::string& name, InkRunner run, const InkWorkload& w) {
+    out.push_back({name, [run, &w](benchmark::State& state) { run(state, w); }});
+}
+
+void addPage(std::vector<Measure>& out, const InkWorkload& w, bool withMemcpy) {
+    addInk(out, w.name + "/Parse", runParse, w);
+    addInk(out, w.name + "/Write", runWrite, w);
+    addInk(out, w.name + "/ProtobufParse", runProtobufParse, w);
+    addInk(out, w.name + "/ProtobufWrite", runProtobufWrite, w);
+    addInk(out, w.name + "/Floor", runFloor, w);
+    if (withMemcpy) addInk(out, w.name + "/Memcpy", runMemcpy, w);
 }
 
 }  // namespace
 
-void registerBenchmarks(const Workloads& w) {
-    add("BM_ParseInk", runParseInk, w);
-    add("BM_WriteInk", runWriteInk, w);
-    add("BM_ProtobufParseInk", runProtobufParseInk, w);
-    add("BM_ProtobufWriteInk", runProtobufWriteInk, w);
-    add("BM_MemcpyInk", runMemcpyInk, w);
-    add("BM_DecodeFloor", runDecodeFloor, w);
-    add("BM_ParseScalars", runParseScalars, w);
-    add("BM_WriteScalars", runWriteScalars, w);
+std::vector<Measure> makeMeasures(const Workloads& w) {
+    std::vector<Measure> out;
+    addPage(out, w.ink, true);
+    addPage(out, w.shortStrokes, false);
+    addPage(out, w.hershey, false);
+    for (const InkWorkload& page : w.sweep) {
+        std::string length = page.name.substr(5);  // "Sweep16" -> "16"
+        addInk(out, "Sweep/Parse/" + length, runParse, page);
+        addInk(out, "Sweep/Write/" + length, runWrite, page);
+    }
+    out.push_back({"Scalars/Parse", [&w](benchmark::State& state) { runParseScalars(state, w); }});
+    out.push_back({"Scalars/Write", [&w](benchmark::State& state) { runWriteScalars(state, w); }});
+    for (GrowthFamily family : GROWTH_FAMILIES) {
+        for (std::size_t units : GROWTH_SIZES) {
+            out.push_back({std::string("Growth/") + growthName(family) + "/" + std::to_string(units),
+                           [family, units](benchmark::State& state) { runGrowth(state, family, units); }});
+        }
+    }
+    return out;
 }
 
 }  // namespace orvel_bench

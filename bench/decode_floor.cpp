@@ -1,25 +1,34 @@
 #include "decode_floor.h"
 
-#include "fixed_point.h"
+#include <algorithm>
 
 namespace orvel_bench {
 
-void decodeFloor(const InkPage& page, FloorScratch& scratch, ValueSink& sink) {
+FloorInput makeFloorInput(const InkPage& page) {
+    FloorInput input;
     for (const FixedStroke& stroke : page.fixed) {
         const std::size_t n = stroke.x.size();
-        scratch.points.resize(2 * n);
-        scratch.pressure.resize(n);
-        float* points = scratch.points.data();
-        float* pressure = scratch.pressure.data();
-        for (std::size_t i = 0; i < n; ++i) {
-            points[2 * i] = decodeCoordinate(stroke.x[i]);
-            points[2 * i + 1] = decodeCoordinate(stroke.y[i]);
+        for (std::uint16_t x : stroke.x) {
+            input.blocks.push_back(static_cast<std::uint8_t>(x & 0xFF));
+            input.blocks.push_back(static_cast<std::uint8_t>(x >> 8));
         }
-        for (std::size_t i = 0; i < n; ++i) {
-            pressure[i] = decodePressure(stroke.pressure[i]);
+        for (std::uint16_t y : stroke.y) {
+            input.blocks.push_back(static_cast<std::uint8_t>(y & 0xFF));
+            input.blocks.push_back(static_cast<std::uint8_t>(y >> 8));
         }
-        sink.addStroke(points, static_cast<int>(2 * n), pressure, static_cast<int>(n));
+        input.blocks.insert(input.blocks.end(), stroke.pressure.begin(), stroke.pressure.end());
+        input.lengths.push_back(static_cast<std::uint32_t>(n));
+        input.maxLength = std::max(input.maxLength, n);
     }
+    return input;
+}
+
+std::size_t decodeFloor(const FloorInput& input, FloorScratch& scratch) {
+    scratch.points.resize(2 * input.maxLength);
+    scratch.pressure.resize(input.maxLength);
+    decodeFloorBlocks(input.blocks.data(), input.lengths.data(), input.lengths.size(), scratch.points.data(),
+                      scratch.pressure.data());
+    return 3 * input.blocks.size() / 5;
 }
 
 }  // namespace orvel_bench

@@ -1,6 +1,6 @@
-// The "page of ink" workload: 10,000 tracks with pressure, grouped 20 to a
-// container that also carries draw attributes and a transform. Built once,
-// from fixed seeds, before anything is timed.
+// The ink pages: tracks with pressure, grouped 20 to a container that also
+// carries draw attributes and a transform. Built once, from fixed seeds or
+// from given strokes, before anything is timed.
 #ifndef ORVEL_BENCH_INK_PAGE_H
 #define ORVEL_BENCH_INK_PAGE_H
 
@@ -47,21 +47,39 @@ struct InkPage {
     std::vector<PathData> records;  // one per stroke, pointing into strokes
     std::vector<FixedStroke> fixed;
     std::size_t pointCount = 0;
-    std::size_t pressureCount = 0;
 };
 
-struct InkShape {
-    std::size_t strokeCount = 10000;
+// How the strokes are put into containers.
+struct GroupShape {
     std::size_t strokesPerGroup = 20;
-    int minPoints = 16;
-    int maxPoints = 256;
-    double meanExtraPoints = 48.0;  // above minPoints, before the cap
     int distinctAttributes = 12;
     int distinctTransforms = 16;
     std::uint32_t seed = 20240611;
 };
 
+enum class LengthRule : std::uint8_t {
+    Exponential,  // minPoints plus a truncated exponential of mean meanExtraPoints
+    Uniform,      // uniform in minPoints..maxPoints
+};
+
+struct InkShape {
+    std::size_t strokeCount = 10000;
+    LengthRule lengths = LengthRule::Exponential;
+    int minPoints = 16;
+    int maxPoints = 256;
+    double meanExtraPoints = 48.0;  // above minPoints, before the cap
+    GroupShape groups;
+};
+
+// Random smooth pen paths with the shape's stroke lengths.
 InkPage makeInkPage(const InkShape& shape);
+
+// A page of the given strokes, in the given order.
+InkPage makeInkPage(std::vector<InkStroke> strokes, const GroupShape& shape);
+
+// A pressure curve for a stroke of n points that has none: rises, holds and
+// falls, as a pen's does.
+std::vector<float> penPressure(std::size_t n, double peak);
 
 }  // namespace orvel_bench
 

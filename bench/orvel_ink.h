@@ -1,21 +1,64 @@
-// The ink page through Orvel: one function writes it with a serializer, one
-// reads it back with a pull parser and hands every value to a sink.
+// The ink pages through Orvel: one function writes a page with a serializer,
+// one reads a document with a pull parser and hands every value to a
+// consumer (Tally when timed, ValueSink when checked).
 #ifndef ORVEL_BENCH_ORVEL_INK_H
 #define ORVEL_BENCH_ORVEL_INK_H
 
 #include "ink_page.h"
-#include "value_sink.h"
 
 #include <Orvel.h>
+
+#include <cstring>
 
 namespace orvel_bench {
 
 // startDocument ... endDocument; the document is then in the serializer.
 void writeInkDocument(Serializer& serializer, const InkPage& page);
 
+template <typename Consumer>
+void readInkValue(PullParser& parser, Consumer& consumer) {
+    if (parser.getTag() == Orvel::TAG_TRACK) {
+        const PathData* stroke = Orvel::readPathData(&parser);
+        if (stroke != nullptr) {
+            consumer.addStroke(stroke->pPoints, stroke->nPointValues, stroke->pPressure, stroke->nPressure);
+        }
+        return;
+    }
+    switch (parser.getValueType()) {
+        case Orvel::VALUE_INT:
+            consumer.addInt(parser.getInt());
+            break;
+        case Orvel::VALUE_FLOAT:
+            consumer.addFloat(parser.getFloat());
+            break;
+        case Orvel::VALUE_BYTES:
+            if (parser.getTag() == INK_TRANSFORM_TAG && parser.getBytesLength() == 4 * INK_TRANSFORM_FLOATS) {
+                float matrix[INK_TRANSFORM_FLOATS];
+                std::memcpy(matrix, parser.getBytes(), sizeof(matrix));
+                consumer.addTransform(matrix, INK_TRANSFORM_FLOATS);
+            } else {
+                consumer.addBytes(parser.getBytes(), parser.getBytesLength());
+            }
+            break;
+        default:
+            break;
+    }
+}
+
 // next() until the end; returns the last event (END_DOCUMENT when all went
 // well, ERROR otherwise).
-int readInkDocument(PullParser& parser, ValueSink& sink);
+// Out of line, so that a profile (bench/profile.sh) finds one document's work.
+template <typename Consumer>
+[[gnu::noinline]] int readInkDocument(PullParser& parser, Consumer& consumer) {
+    for (;;) {
+        int event = parser.next();
+        if (event == Orvel::VALUE) {
+            readInkValue(parser, consumer);
+        } else if (event == Orvel::END_DOCUMENT || event == Orvel::ERROR) {
+            return event;
+        }
+    }
+}
 
 }  // namespace orvel_bench
 

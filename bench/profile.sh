@@ -8,25 +8,28 @@
 # (callgrind's per-function figures do not survive the zeroing).
 #
 #   bench/profile.sh NAME [BINARY]
-#   NAME: ParseInk WriteInk ProtobufParseInk ProtobufWriteInk DecodeFloor
-#         ParseScalars WriteScalars
+#   NAME: a benchmark of orvel_bench, e.g. Ink/Parse Ink/Write Ink/ProtobufParse
+#         Ink/ProtobufWrite Ink/Floor Short/Parse Hershey/Write Sweep/Parse/16
+#         Scalars/Parse Scalars/Write Growth/Transforms/10000
 #
-# Writes build/bench/callgrind.NAME.out (and .steady.out). Build first with
-# `make bench` (the Release build carries -g).
+# Writes build/bench/callgrind.NAME.out (and .steady.out), with the slashes
+# of NAME as dashes. Build first with `make bench` (the Release build
+# carries -g).
 set -euo pipefail
 
 name=${1:?usage: bench/profile.sh NAME [BINARY]}
 binary=${2:-build/bench/bin/orvel_bench}
-out=build/bench/callgrind.$name.out
+out=build/bench/callgrind.${name//\//-}.out
 
 case "$name" in
-    ParseInk) fn=readInkDocument ;;
-    WriteInk) fn=writeInkDocument ;;
-    ProtobufParseInk) fn=readProtobufPage ;;
-    ProtobufWriteInk) fn=writeProtobufPage ;;
-    DecodeFloor) fn=decodeFloor ;;
-    ParseScalars) fn=readScalarDocument ;;
-    WriteScalars) fn=writeScalarDocument ;;
+    Scalars/Parse) fn='readScalarDocument(' ;;
+    Scalars/Write) fn='writeScalarDocument(' ;;
+    Growth/*) fn='writeGrowthDocument(' ;;
+    */ProtobufParse) fn='readProtobufPage<orvel_bench::Tally>(' ;;
+    */ProtobufWrite) fn='writeProtobufPage(' ;;
+    */Floor) fn='decodeFloorBlocks(' ;;
+    */Parse | Sweep/Parse/*) fn='readInkDocument<orvel_bench::Tally>(' ;;
+    */Write | Sweep/Write/*) fn='writeInkDocument(' ;;
     *)
         echo "profile.sh: unknown benchmark '$name'" >&2
         exit 2
@@ -34,15 +37,15 @@ case "$name" in
 esac
 
 profile() {
-    valgrind --tool=callgrind --callgrind-out-file="$1" --toggle-collect="orvel_bench::${fn}(*" "${@:2}" \
-        "$binary" --benchmark_filter="^BM_${name}/" --benchmark_repetitions=1 --benchmark_min_time=0.000001 \
+    valgrind --tool=callgrind --callgrind-out-file="$1" --toggle-collect="orvel_bench::${fn}*" "${@:2}" \
+        "$binary" --benchmark_filter="^${name}(/real_time)?\$" --rounds=1 --benchmark_min_time=0.000001 \
         >/dev/null 2>"$1.log"
 }
 
 # Calls of the per-document function: the calls= lines that follow a cfn= of
 # it (names are given once, on the first fn= or cfn= of an id).
 documents() {
-    awk -v fn="orvel_bench::${fn}(" '
+    awk -v fn="orvel_bench::${fn}" '
         /^c?fn=/ {
             called = ($0 ~ /^cfn=/)
             id = $0; sub(/^c?fn=/, "", id); sub(/ .*/, "", id)

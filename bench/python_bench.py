@@ -3,8 +3,8 @@
 
     python3 bench/python_bench.py --bench build/bench/bin/orvel_bench --module-dir build/bench/python
 
-Saves the ink page (orvel_bench --save-ink-page), times BM_ParseInk and
-BM_WriteInk with orvel_bench before and after the Python timings (the machine
+Saves the ink page (orvel_bench --save-ink-page), times Ink/Parse and
+Ink/Write with orvel_bench before and after the Python timings (the machine
 is shared: the faster run counts), and times in Python, best of --runs:
 
   read   orvel.read(page) and every stroke's points and pressure taken
@@ -27,7 +27,7 @@ import time
 def cxx_times(bench, runs):
     with tempfile.TemporaryDirectory() as tmp:
         out = os.path.join(tmp, "cxx.json")
-        subprocess.run([bench, "--benchmark_filter=BM_(Parse|Write)Ink/", f"--benchmark_repetitions={runs}",
+        subprocess.run([bench, "--benchmark_filter=^Ink/(Parse|Write)/", "--rounds=1", f"--benchmark_repetitions={runs}",
                         "--benchmark_display_aggregates_only=false", f"--benchmark_out={out}",
                         "--benchmark_out_format=json"], check=True, stdout=subprocess.DEVNULL)
         with open(out) as f:
@@ -36,7 +36,7 @@ def cxx_times(bench, runs):
     for r in results:
         if r.get("run_type") != "iteration":
             continue
-        name = r["name"].split("/")[0]
+        name = "/".join(r["name"].split("/")[:2])
         ms = r["real_time"] / {"ns": 1e6, "us": 1e3, "ms": 1.0}[r["time_unit"]]
         best[name] = min(best.get(name, ms), ms)
     return best
@@ -93,9 +93,9 @@ def main():
     print("| what | ms/doc | C++ ms/doc | ratio |")
     print("| --- | --- | --- | --- |")
     for name, ms in timings.items():
-        base = cxx["BM_ParseInk"] if name.startswith("read") else cxx["BM_WriteInk"]
+        base = cxx["Ink/Parse"] if name.startswith("read") else cxx["Ink/Write"]
         print(f"| {name} | {ms:.3f} | {base:.3f} | {ms / base:.2f} |")
-    print("(C++: BM_ParseInk and BM_WriteInk, the faster of the runs before and after; target ratio <= 2)")
+    print("(C++: Ink/Parse and Ink/Write, the faster of the runs before and after; target ratio <= 2)")
 
 
 if __name__ == "__main__":

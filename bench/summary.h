@@ -1,43 +1,30 @@
-// Collects the results of a run while the console reporter prints them, then
-// prints the summary table, the ratios against the peers and the targets.
+// The figures of a run: each computed in every round from the runs of that
+// round, then printed as the median with the spread over the rounds (lowest
+// and highest) and the goal, followed by a table of every benchmark and the
+// growth families.
 #ifndef ORVEL_BENCH_SUMMARY_H
 #define ORVEL_BENCH_SUMMARY_H
 
+#include "rounds.h"
 #include "workloads.h"
+#include "write_memory.h"
 
-#include <benchmark/benchmark.h>
-
-#include <map>
 #include <ostream>
 #include <string>
-#include <vector>
 
 namespace orvel_bench {
 
-struct Result {
-    double secondsPerDocument = 0.0;
-    double allocsPerDocument = 0.0;
-    double documentBytes = 0.0;
-    bool fromAggregate = false;
+struct MemoryFigures {
+    WriteMemory ink;
+    WriteMemory scalars;
 };
 
-// The name of the statistic that every benchmark adds to its repetitions:
-// the fastest one (the run of least interference on a busy machine).
-extern const char* const FASTEST;
-double fastest(const std::vector<double>& values);
+void printSummary(std::ostream& out, const Samples& samples, const Workloads& workloads,
+                  const MemoryFigures& memory);
 
-class CollectingReporter : public benchmark::ConsoleReporter {
-public:
-    CollectingReporter();
-    void ReportRuns(const std::vector<Run>& reports) override;
-    const std::map<std::string, Result>& results() const { return results_; }
-
-private:
-    std::map<std::string, Result> results_;
-};
-
-void printSummary(std::ostream& out, const std::map<std::string, Result>& results,
-                  const Workloads& workloads);
+// The growth samples as CSV (family, units, round, ns per unit), for
+// bench/plot_growth.py; false when the file cannot be written.
+bool writeGrowthCsv(const std::string& path, const Samples& samples);
 
 }  // namespace orvel_bench
 

@@ -1,11 +1,14 @@
 #include "workloads.h"
 
-#include "decode_floor.h"
+#include "fixed_point.h"
+#include "hershey.h"
 #include "orvel_handles.h"
 #include "orvel_ink.h"
 #include "protobuf_ink.h"
+#include "value_sink.h"
 
 #include <sstream>
+#include <utility>
 
 namespace orvel_bench {
 
@@ -14,6 +17,38 @@ namespace {
 std::vector<unsigned char> copyOut(Serializer& serializer) {
     const unsigned char* data = serializer.getData();
     return std::vector<unsigned char>(data, data + serializer.getDataSize());
+}
+
+InkWorkload makeInkWorkload(std::string name, InkPage page) {
+    InkWorkload w;
+    w.name = std::move(name);
+    w.page = std::move(page);
+    SerializerHandle serializer = newSerializer();
+    writeInkDocument(*serializer, w.page);
+    w.orvel = copyOut(*serializer);
+    pb::Page message;
+    writeProtobufPage(w.page, message, w.protobuf);
+    w.floor = makeFloorInput(w.page);
+    return w;
+}
+
+// What a correct reader hands to its sink: the fixed-point codes read back.
+ValueSink expectedStrokes(const InkPage& page) {
+    ValueSink sink;
+    std::vector<float> points;
+    std::vector<float> pressure;
+    for (const FixedStroke& stroke : page.fixed) {
+        const std::size_t n = stroke.x.size();
+        points.resize(2 * n);
+        pressure.resize(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            points[2 * i] = decodeCoordinate(stroke.x[i]);
+            points[2 * i + 1] = decodeCoordinate(stroke.y[i]);
+            pressure[i] = decodePressure(stroke.pressure[i]);
+        }
+        sink.addStroke(points.data(), static_cast<int>(2 * n), pressure.data(), static_cast<int>(n));
+    }
+    return sink;
 }
 
 // What a correct reader of the scalar document hands to its sink.
@@ -35,7 +70,7 @@ ValueSink expectedScalars(const ScalarSet& set) {
     return sink;
 }
 
-std::string compareStrokes(const char* reader, const ValueSink& got, const ValueSink& want) {
+std::string compareStrokes(const std::string& reader, const ValueSink& got, const ValueSink& want) {
     std::ostringstream problem;
     if (got.strokes() != want.strokes() || got.pointValues() != want.pointValues() ||
         got.pressureValues() != want.pressureValues() || got.floatTotal() != want.floatTotal()) {
@@ -47,49 +82,25 @@ std::string compareStrokes(const char* reader, const ValueSink& got, const Value
     return problem.str();
 }
 
-}  // namespace
+std::string checkInk(const InkWorkload& w) {
+    const ValueSink want = expectedStrokes(w.page);
+    std::string problem;
 
-Workloads makeWorkloads() {
-    Workloads w;
-    w.page = makeInkPage(InkShape{});
-    w.scalars = makeScalarSet(ScalarShape{});
-
-    SerializerHandle serializer = newSerializer();
-    writeInkDocument(*serializer, w.page);
-    w.inkDocument = copyOut(*serializer);
-    serializer->reset();
-    writeScalarDocument(*serializer, w.scalars);
-    w.scalarDocument = copyOut(*serializer);
-
-    pb::Page message;
-    writeProtobufPage(w.page, message, w.protobufDocument);
-
-    ParserHandle parser = newParser();
-    ValueSink sink;
-    parser->setInput(w.scalarDocument.data(), static_cast<int>(w.scalarDocument.size()), false);
-    readScalarDocument(*parser, sink, w.scalarEvents);
-    return w;
-}
-
-std::string checkWorkloads(const Workloads& w) {
-    ValueSink floor;
     FloorScratch floorScratch;
-    decodeFloor(w.page, floorScratch, floor);
-    if (floor.strokes() != w.page.strokes.size() || floor.pointValues() != 2 * w.page.pointCount) {
-        return "decode floor: wrong stroke or point count\n";
+    if (decodeFloor(w.floor, floorScratch) != 3 * w.page.pointCount) {
+        problem += w.name + " decode floor: wrong number of values\n";
     }
 
-    std::string problem;
     ParserHandle parser = newParser();
     ValueSink orvel;
-    parser->setInput(w.inkDocument.data(), static_cast<int>(w.inkDocument.size()), false);
+    parser->setInput(w.orvel.data(), static_cast<int>(w.orvel.size()), false);
     if (readInkDocument(*parser, orvel) != Orvel::END_DOCUMENT) {
-        problem += "Orvel ink parse: ended in ERROR\n";
+        problem += w.name + " Orvel parse: ended in ERROR\n";
     }
-    problem += compareStrokes("Orvel ink parse", orvel, floor);
+    problem += compareStrokes(w.name + " Orvel parse", orvel, want);
     if (orvel.others() != 3 * w.page.groups.size()) {
         std::ostringstream line;
-        line << "Orvel ink parse: " << orvel.others() << " attribute and transform values, want "
+        line << w.name << " Orvel parse: " << orvel.others() << " attribute and transform values, want "
              << 3 * w.page.groups.size() << "\n";
         problem += line.str();
     }
@@ -97,11 +108,65 @@ std::string checkWorkloads(const Workloads& w) {
     pb::Page message;
     ProtobufScratch protobufScratch;
     ValueSink protobuf;
-    if (!readProtobufPage(w.protobufDocument, message, protobufScratch, protobuf)) {
-        problem += "protobuf parse failed\n";
+    if (!readProtobufPage(w.protobuf, message, protobufScratch, protobuf)) {
+        problem += w.name + " protobuf parse failed\n";
     }
-    problem += compareStrokes("protobuf parse", protobuf, floor);
+    problem += compareStrokes(w.name + " protobuf parse", protobuf, want);
+    return problem;
+}
 
+InkShape shortStrokeShape() {
+    InkShape shape;
+    shape.lengths = LengthRule::Uniform;
+    shape.minPoints = 3;
+    shape.maxPoints = 9;
+    return shape;
+}
+
+InkShape sweepShape(int length) {
+    InkShape shape;
+    shape.lengths = LengthRule::Uniform;
+    shape.minPoints = length;
+    shape.maxPoints = length;
+    shape.strokeCount = SWEEP_POINTS / static_cast<std::size_t>(length);
+    return shape;
+}
+
+}  // namespace
+
+bool makeWorkloads(Workloads& w, std::string& problem) {
+    HersheyStrokes glyphs = loadHersheyStrokes(HERSHEY_DIRECTORY);
+    if (!glyphs.problem.empty()) {
+        problem = glyphs.problem;
+        return false;
+    }
+    w.hersheyGlyphs = glyphs.glyphs;
+    w.hersheyFiles = glyphs.files;
+    w.hershey = makeInkWorkload("Hershey", makeInkPage(std::move(glyphs.strokes), GroupShape{}));
+    w.ink = makeInkWorkload("Ink", makeInkPage(InkShape{}));
+    w.shortStrokes = makeInkWorkload("Short", makeInkPage(shortStrokeShape()));
+    for (int length : SWEEP_LENGTHS) {
+        w.sweep.push_back(makeInkWorkload("Sweep" + std::to_string(length), makeInkPage(sweepShape(length))));
+    }
+
+    w.scalars = makeScalarSet(ScalarShape{});
+    SerializerHandle serializer = newSerializer();
+    writeScalarDocument(*serializer, w.scalars);
+    w.scalarDocument = copyOut(*serializer);
+    ParserHandle parser = newParser();
+    ValueSink sink;
+    parser->setInput(w.scalarDocument.data(), static_cast<int>(w.scalarDocument.size()), false);
+    readScalarDocument(*parser, sink, w.scalarEvents);
+    return true;
+}
+
+std::string checkWorkloads(const Workloads& w) {
+    std::string problem = checkInk(w.ink) + checkInk(w.shortStrokes) + checkInk(w.hershey);
+    for (const InkWorkload& page : w.sweep) {
+        problem += checkInk(page);
+    }
+
+    ParserHandle parser = newParser();
     ValueSink scalars;
     std::size_t events = 0;
     parser->setInput(w.scalarDocument.data(), static_cast<int>(w.scalarDocument.size()), false);

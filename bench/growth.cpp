@@ -1,0 +1,70 @@
+#include "growth.h"
+
+namespace orvel_bench {
+
+namespace {
+
+constexpr int CONTAINER_TAG = 57;
+constexpr int INT_TAG = 96;
+constexpr int ATTRIB_INT_TAG = 82;
+constexpr int TRANSFORM_TAG = 49;
+
+void writeNesting(Serializer& serializer, std::size_t levels) {
+    for (std::size_t i = 0; i < levels; ++i) {
+        serializer.startTag(CONTAINER_TAG);
+    }
+    serializer.writeInt(INT_TAG, 1);  // an empty container writes nothing
+    for (std::size_t i = 0; i < levels; ++i) {
+        serializer.endTag(CONTAINER_TAG);
+    }
+}
+
+void writeDrawAttributes(Serializer& serializer, std::size_t containers) {
+    for (std::size_t i = 0; i < containers; ++i) {
+        serializer.startTag(CONTAINER_TAG);
+        serializer.writeInt(ATTRIB_INT_TAG, static_cast<int>(i));
+        serializer.endTag(CONTAINER_TAG);
+    }
+}
+
+void writeTransforms(Serializer& serializer, std::size_t containers) {
+    for (std::size_t i = 0; i < containers; ++i) {
+        // Distinct translations; integers below 2^24 are exact floats.
+        const float matrix[9] = {1.0f, 0.0f, static_cast<float>(i), 0.0f, 1.0f, 0.5f, 0.0f, 0.0f, 1.0f};
+        serializer.startTag(CONTAINER_TAG);
+        serializer.writeBytes(TRANSFORM_TAG, matrix, static_cast<int>(sizeof matrix));
+        serializer.endTag(CONTAINER_TAG);
+    }
+}
+
+}  // namespace
+
+const char* growthName(GrowthFamily family) {
+    switch (family) {
+        case GrowthFamily::Nesting:
+            return "Nesting";
+        case GrowthFamily::DrawAttributes:
+            return "DrawAttributes";
+        case GrowthFamily::Transforms:
+            return "Transforms";
+    }
+    return "?";
+}
+
+void writeGrowthDocument(Serializer& serializer, GrowthFamily family, std::size_t units) {
+    serializer.startDocument();
+    switch (family) {
+        case GrowthFamily::Nesting:
+            writeNesting(serializer, units);
+            break;
+        case GrowthFamily::DrawAttributes:
+            writeDrawAttributes(serializer, units);
+            break;
+        case GrowthFamily::Transforms:
+            writeTransforms(serializer, units);
+            break;
+    }
+    serializer.endDocument();
+}
+
+}  // namespace orvel_bench
