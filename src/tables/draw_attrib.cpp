@@ -6,16 +6,26 @@
 
 namespace orvel {
 
-int32_t DrawAttribTable::findDrawAttrib(const DrawAttribEntry& e) const {
-    for (size_t i = 0; i < table.entries.size(); ++i) {
-        if (table.flags[i] == 0) continue;
-        const DrawAttribEntry& c = table.entries[i];
-        if (c.flags != e.flags) continue;
-        if ((e.flags & kDrawAttribInt) != 0 && c.intValue != e.intValue) continue;
-        if ((e.flags & kDrawAttribFixed) != 0 && c.fixedValue != e.fixedValue) continue;
-        return static_cast<int32_t>(i);
-    }
-    return -1;
+bool DrawAttribMatching::matches(const DrawAttribEntry& c, const DrawAttribEntry& e) {
+    if (c.flags != e.flags) return false;
+    if ((e.flags & kDrawAttribInt) != 0 && c.intValue != e.intValue) return false;
+    if ((e.flags & kDrawAttribFixed) != 0 && c.fixedValue != e.fixedValue) return false;
+    return true;
+}
+
+uint64_t DrawAttribMatching::hash(const DrawAttribEntry& e) {
+    uint64_t intPart = (e.flags & kDrawAttribInt) != 0 ? static_cast<uint32_t>(e.intValue) : 0;
+    uint64_t fixedPart = (e.flags & kDrawAttribFixed) != 0 ? e.fixedValue : 0;
+    return mixBits(intPart | fixedPart << 32 | static_cast<uint64_t>(e.flags) << 48);
+}
+
+int32_t DrawAttribTable::addDrawAttrib(const DrawAttribEntry& e) {
+    int32_t i = table.allocSlot();
+    table.entries[static_cast<size_t>(i)] = e;
+    table.entries[static_cast<size_t>(i)].spare = 0;
+    table.firstFree = i + 1;
+    index_.add(table, i);
+    return i;
 }
 
 int DrawAttribIndex::parse(ByteStream& in) {
@@ -74,15 +84,10 @@ void DrawAttribIndex::writeFloat(int tagArg, float v) {
 }
 
 void DrawAttribIndex::flush() {
-    SlotTable<DrawAttribEntry>& table = context->drawAttribTable.table;
-    int32_t i = context->drawAttribTable.findDrawAttrib(own);
-    if (i == -1) {
-        i = table.allocSlot();
-        table.entries[static_cast<size_t>(i)] = own;
-        table.entries[static_cast<size_t>(i)].spare = 0;
-        table.firstFree = i + 1;
-    }
-    table.flags[static_cast<size_t>(i)] = 2;
+    DrawAttribTable& owner = context->drawAttribTable;
+    int32_t i = owner.findDrawAttrib(own);
+    if (i == -1) i = owner.addDrawAttrib(own);
+    owner.table.flags[static_cast<size_t>(i)] = 2;
     index = i;
     m_pBuf->appendByte(static_cast<uint8_t>(tag));
     writeVarint(*m_pBuf, static_cast<uint32_t>(i));

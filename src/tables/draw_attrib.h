@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "nodes/node.h"
+#include "tables/entry_index.h"
 #include "tables/table_node.h"
 
 namespace orvel {
@@ -21,12 +22,26 @@ static_assert(sizeof(DrawAttribEntry) == 8, "entries are stored as they lie in m
 constexpr uint8_t kDrawAttribInt = 1;
 constexpr uint8_t kDrawAttribFixed = 2;
 
+// Entries match when their flags are equal and so is every field the flags
+// mark; the hash covers exactly those.
+struct DrawAttribMatching {
+    static bool indexable(const DrawAttribEntry&) { return true; }
+    static bool matches(const DrawAttribEntry& stored, const DrawAttribEntry& wanted);
+    static uint64_t hash(const DrawAttribEntry& e);
+};
+
 class DrawAttribTable final : public TableNode<DrawAttribEntry> {
 public:
     using TableNode::TableNode;
 
     // Index of the first live entry equal to e in its flagged fields, or -1.
-    int32_t findDrawAttrib(const DrawAttribEntry& e) const;
+    int32_t findDrawAttrib(const DrawAttribEntry& e) { return index_.find(table, e); }
+    // Stores e in a free slot (or a new one) and returns its index; the slot
+    // flag is the caller's to set.
+    int32_t addDrawAttrib(const DrawAttribEntry& e);
+
+private:
+    EntryIndex<DrawAttribEntry, DrawAttribMatching> index_;
 };
 
 class DrawAttribIndex final : public HandNode {

@@ -16,6 +16,9 @@ public:
     std::vector<Entry> entries;
     std::vector<uint8_t> flags;
     int32_t firstFree = -1;
+    // Counts the loads and clears, so that an index beside the table knows
+    // when to start over.
+    uint32_t generation = 0;
 
     uint32_t count() const { return static_cast<uint32_t>(entries.size()); }
 
@@ -47,6 +50,7 @@ public:
         entries.clear();
         flags.clear();
         firstFree = -1;
+        ++generation;
     }
 
     // Marks every live slot as kept from an earlier document and finds the
@@ -71,6 +75,7 @@ public:
         flags.assign(n, 2);
         if (n != 0) std::memcpy(entries.data(), p, n * sizeof(Entry));
         firstFree = static_cast<int32_t>(n);
+        ++generation;
     }
 };
 
