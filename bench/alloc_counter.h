@@ -18,20 +18,21 @@ std::size_t liveBytes();
 std::size_t peakBytes();
 void resetPeakBytes();
 
-// Allocations made between construction and perIteration().
-class AllocationWindow {
+// Allocations of the timed documents only: counted around each document
+// (two relaxed loads), so that whatever Google Benchmark allocates between
+// and after the iterations stays out of the figure.
+class DocumentAllocations {
 public:
-    AllocationWindow() : start_(allocationCount()) {}
+    void begin() { start_ = allocationCount(); }
+    void end() { total_ += allocationCount() - start_; }
 
-    double perIteration(std::int64_t iterations) const {
-        if (iterations <= 0) {
-            return 0.0;
-        }
-        return static_cast<double>(allocationCount() - start_) / static_cast<double>(iterations);
+    double perDocument(std::int64_t documents) const {
+        return documents <= 0 ? 0.0 : static_cast<double>(total_) / static_cast<double>(documents);
     }
 
 private:
-    std::uint64_t start_;
+    std::uint64_t start_ = 0;
+    std::uint64_t total_ = 0;
 };
 
 }  // namespace orvel_bench

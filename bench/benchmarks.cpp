@@ -29,17 +29,30 @@ void setInput(PullParser& parser, const std::vector<unsigned char>& document) {
     parser.setInput(document.data(), static_cast<int>(document.size()), false);
 }
 
+// Two documents before the timing: the first sizes every buffer, the second
+// the section buffers again after a reset (which forgets the size of the
+// last global section), so that the timed documents show the steady state.
+template <typename Write>
+void warmUp(Serializer& serializer, Write write) {
+    for (int k = 0; k < 2; ++k) {
+        serializer.reset();
+        write(serializer);
+    }
+}
+
 void runParse(benchmark::State& state, const InkWorkload& w) {
     ParserHandle parser = newParser();
     Tally tally;
     setInput(*parser, w.orvel);
     readInkDocument(*parser, tally);  // the first document sizes the context
-    AllocationWindow window;
+    DocumentAllocations allocs;
     for (auto _ : state) {
+        allocs.begin();
         setInput(*parser, w.orvel);
         benchmark::DoNotOptimize(readInkDocument(*parser, tally));
+        allocs.end();
     }
-    setCounters(state, w.orvel.size(), window.perIteration(state.iterations()));
+    setCounters(state, w.orvel.size(), allocs.perDocument(state.iterations()));
 }
 
 // Each document is written on the reused context after a reset, as a writer
@@ -47,16 +60,18 @@ void runParse(benchmark::State& state, const InkWorkload& w) {
 // counters would carry over into the next document.
 void runWrite(benchmark::State& state, const InkWorkload& w) {
     SerializerHandle serializer = newSerializer();
-    writeInkDocument(*serializer, w.page);
-    AllocationWindow window;
+    warmUp(*serializer, [&w](Serializer& s) { writeInkDocument(s, w.page); });
+    DocumentAllocations allocs;
     for (auto _ : state) {
+        allocs.begin();
         serializer->reset();
         writeInkDocument(*serializer, w.page);
         benchmark::DoNotOptimize(serializer->getData());
         benchmark::ClobberMemory();
+        allocs.end();
     }
     setCounters(state, static_cast<std::size_t>(serializer->getDataSize()),
-                window.perIteration(state.iterations()));
+                allocs.perDocument(state.iterations()));
 }
 
 void runProtobufParse(benchmark::State& state, const InkWorkload& w) {
@@ -64,34 +79,40 @@ void runProtobufParse(benchmark::State& state, const InkWorkload& w) {
     ProtobufScratch scratch;
     Tally tally;
     readProtobufPage(w.protobuf, message, scratch, tally);
-    AllocationWindow window;
+    DocumentAllocations allocs;
     for (auto _ : state) {
+        allocs.begin();
         benchmark::DoNotOptimize(readProtobufPage(w.protobuf, message, scratch, tally));
+        allocs.end();
     }
-    setCounters(state, w.protobuf.size(), window.perIteration(state.iterations()));
+    setCounters(state, w.protobuf.size(), allocs.perDocument(state.iterations()));
 }
 
 void runProtobufWrite(benchmark::State& state, const InkWorkload& w) {
     pb::Page message;
     std::vector<unsigned char> out;
     writeProtobufPage(w.page, message, out);
-    AllocationWindow window;
+    DocumentAllocations allocs;
     for (auto _ : state) {
+        allocs.begin();
         writeProtobufPage(w.page, message, out);
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
+        allocs.end();
     }
-    setCounters(state, out.size(), window.perIteration(state.iterations()));
+    setCounters(state, out.size(), allocs.perDocument(state.iterations()));
 }
 
 void runFloor(benchmark::State& state, const InkWorkload& w) {
     FloorScratch scratch;
     decodeFloor(w.floor, scratch);
-    AllocationWindow window;
+    DocumentAllocations allocs;
     for (auto _ : state) {
+        allocs.begin();
         benchmark::DoNotOptimize(decodeFloor(w.floor, scratch));
+        allocs.end();
     }
-    setCounters(state, w.floor.blocks.size(), window.perIteration(state.iterations()));
+    setCounters(state, w.floor.blocks.size(), allocs.perDocument(state.iterations()));
 }
 
 void runMemcpy(benchmark::State& state, const InkWorkload& w) {
@@ -110,41 +131,47 @@ void runParseScalars(benchmark::State& state, const Workloads& w) {
     std::size_t events = 0;
     setInput(*parser, w.scalarDocument);
     readScalarDocument(*parser, sink, events);
-    AllocationWindow window;
+    DocumentAllocations allocs;
     for (auto _ : state) {
+        allocs.begin();
         setInput(*parser, w.scalarDocument);
         benchmark::DoNotOptimize(readScalarDocument(*parser, sink, events));
+        allocs.end();
     }
     benchmark::DoNotOptimize(sink.intTotal());
-    setCounters(state, w.scalarDocument.size(), window.perIteration(state.iterations()));
+    setCounters(state, w.scalarDocument.size(), allocs.perDocument(state.iterations()));
 }
 
 void runWriteScalars(benchmark::State& state, const Workloads& w) {
     SerializerHandle serializer = newSerializer();
-    writeScalarDocument(*serializer, w.scalars);
-    AllocationWindow window;
+    warmUp(*serializer, [&w](Serializer& s) { writeScalarDocument(s, w.scalars); });
+    DocumentAllocations allocs;
     for (auto _ : state) {
+        allocs.begin();
         serializer->reset();
         writeScalarDocument(*serializer, w.scalars);
         benchmark::DoNotOptimize(serializer->getData());
         benchmark::ClobberMemory();
+        allocs.end();
     }
     setCounters(state, static_cast<std::size_t>(serializer->getDataSize()),
-                window.perIteration(state.iterations()));
+                allocs.perDocument(state.iterations()));
 }
 
 void runGrowth(benchmark::State& state, GrowthFamily family, std::size_t units) {
     SerializerHandle serializer = newSerializer();
-    writeGrowthDocument(*serializer, family, units);
-    AllocationWindow window;
+    warmUp(*serializer, [family, units](Serializer& s) { writeGrowthDocument(s, family, units); });
+    DocumentAllocations allocs;
     for (auto _ : state) {
+        allocs.begin();
         serializer->reset();
         writeGrowthDocument(*serializer, family, units);
         benchmark::DoNotOptimize(serializer->getData());
         benchmark::ClobberMemory();
+        allocs.end();
     }
     setCounters(state, static_cast<std::size_t>(serializer->getDataSize()),
-                window.perIteration(state.iterations()));
+                allocs.perDocument(state.iterations()));
 }
 
 using InkRunner = void (*)(benchmark::State&, const InkWorkload&);

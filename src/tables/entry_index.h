@@ -30,9 +30,11 @@ public:
     int32_t find(const SlotTable<Entry>& table, const Entry& e) {
         if (!Rule::indexable(e)) return -1;
         catchUp(table);
+        const uint32_t check = hash32(e);
         int32_t best = -1;
-        for (size_t s = Rule::hash(e) & mask_; slots_[s] != 0; s = (s + 1) & mask_) {
-            int32_t i = slots_[s] - 1;
+        for (size_t s = check & mask_; slots_[s].position != 0; s = (s + 1) & mask_) {
+            if (slots_[s].check != check) continue;
+            int32_t i = slots_[s].position - 1;
             if ((best == -1 || i < best) && table.flags[static_cast<size_t>(i)] != 0 &&
                 Rule::matches(table.entries[static_cast<size_t>(i)], e)) {
                 best = i;
@@ -43,12 +45,25 @@ public:
 
     // Entry i of the table holds a new value (a reused slot, or a new entry).
     void add(const SlotTable<Entry>& table, int32_t i) {
+        // An entry already indexed gets a second position under its new
+        // hash; a new one is indexed by the catching up.
+        bool current = table.generation == generation_ && table.entries.size() >= seen_;
+        if (current && static_cast<size_t>(i) < seen_) insert(table.entries[static_cast<size_t>(i)], i);
         catchUp(table);
-        if (static_cast<size_t>(i) < seen_) insert(table, static_cast<size_t>(i));
     }
 
 private:
     static constexpr size_t kMinSlots = 16;
+
+    // An entry's position (its index + 1; 0 marks an empty slot) and its
+    // hash, which places it (its low bits) and lets a search read only the
+    // entries whose hash is the one it looks for.
+    struct Slot {
+        int32_t position;
+        uint32_t check;
+    };
+
+    static uint32_t hash32(const Entry& e) { return static_cast<uint32_t>(Rule::hash(e)); }
 
     // Indexes what the table gained since the last call; starts over when
     // it was loaded or cleared.
@@ -60,44 +75,48 @@ private:
             used_ = 0;
             resize(n);
         }
-        for (; seen_ < n; ++seen_) insert(table, seen_);
+        for (; seen_ < n; ++seen_) insert(table.entries[seen_], static_cast<int32_t>(seen_));
     }
 
-    void insert(const SlotTable<Entry>& table, size_t i) {
-        const Entry& e = table.entries[i];
+    void insert(const Entry& e, int32_t i) {
         if (!Rule::indexable(e)) return;
-        if (2 * (used_ + 1) > slots_.size()) grow(table);
-        size_t s = Rule::hash(e) & mask_;
-        while (slots_[s] != 0) s = (s + 1) & mask_;
-        slots_[s] = static_cast<int32_t>(i) + 1;
+        if (2 * (used_ + 1) > slots_.size()) grow();
+        place(Slot{i + 1, hash32(e)});
+    }
+
+    void place(const Slot& slot) {
+        size_t s = slot.check & mask_;
+        while (slots_[s].position != 0) s = (s + 1) & mask_;
+        slots_[s] = slot;
         ++used_;
     }
 
-    // Twice the slots, every position seen so far placed again.
-    void grow(const SlotTable<Entry>& table) {
-        size_t seen = seen_;
+    // Twice the slots, every position placed again from the hash its slot
+    // holds (the entries themselves are not read again).
+    void grow() {
+        old_.swap(slots_);
         used_ = 0;
-        resize(2 * slots_.size());
-        for (size_t i = 0; i < seen; ++i) {
-            const Entry& e = table.entries[i];
-            if (!Rule::indexable(e)) continue;
-            size_t s = Rule::hash(e) & mask_;
-            while (slots_[s] != 0) s = (s + 1) & mask_;
-            slots_[s] = static_cast<int32_t>(i) + 1;
-            ++used_;
+        setSlots(2 * old_.size());
+        for (const Slot& slot : old_) {
+            if (slot.position != 0) place(slot);
         }
     }
 
-    // Empty slots, a power of two and at least twice `entries`; the storage
-    // is kept for the next table (no allocation in a steady state).
+    // Empty slots, a power of two and more than twice `entries`; the
+    // storage is kept for the next table (no allocation in a steady state).
     void resize(size_t entries) {
         size_t n = kMinSlots;
-        while (n < 2 * entries) n *= 2;
-        slots_.assign(n, 0);
+        while (n <= 2 * entries) n *= 2;
+        setSlots(n);
+    }
+
+    void setSlots(size_t n) {
+        slots_.assign(n, Slot{0, 0});
         mask_ = n - 1;
     }
 
-    std::vector<int32_t> slots_;  // entry index + 1; 0 is empty
+    std::vector<Slot> slots_;
+    std::vector<Slot> old_;  // the slots before a growth, kept for the next one
     size_t mask_ = 0;
     size_t used_ = 0;
     size_t seen_ = 0;  // entries [0, seen_) have been indexed
