@@ -92,9 +92,11 @@ private:
     }
 
     // Twice the slots, every position placed again from the hash its slot
-    // holds (the entries themselves are not read again).
+    // holds (the entries themselves are not read again). The old slots are
+    // copied aside rather than swapped, so that each vector keeps its role
+    // and its capacity from one table to the next.
     void grow() {
-        old_.swap(slots_);
+        old_.assign(slots_.begin(), slots_.end());
         used_ = 0;
         setSlots(2 * old_.size());
         for (const Slot& slot : old_) {

@@ -1,6 +1,8 @@
 // Many documents parsed one after another on one context: once the context
 // has seen each kind of document, its memory stays flat (no block is
 // allocated that is not freed again, whatever the number of documents).
+// Written one after another on one serializer, with a reset between them,
+// they allocate nothing at all once each kind has been written.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -82,6 +84,41 @@ TEST(MemoryFlatness, DocumentsParsedOnOneContextKeepItsMemoryFlat) {
     RecordProperty("documents", n);
     RecordProperty("allocations", static_cast<int>(spent));
     Orvel::Factory::delPullParser(p);
+}
+
+// A document with `distinct` draw attributes and transforms, each in its
+// own container (tables of different sizes grow their indexes differently).
+void writeTables(Serializer* s, int distinct) {
+    s->startDocument();
+    for (int k = 0; k < distinct; ++k) {
+        const float matrix[9] = {1, 0, static_cast<float>(k), 0, 1, 0, 0, 0, 1};
+        s->startTag(57);
+        s->writeInt(82, k);
+        s->writeBytes(49, matrix, sizeof matrix);
+        s->endTag(57);
+    }
+    s->endDocument();
+}
+
+TEST(MemoryFlatness, DocumentsWrittenOnOneSerializerAllocateNothingOnceWarm) {
+    alloc_test::QuietStdout quiet;
+    Serializer* s = Orvel::Factory::newSerializer(0);
+    const int sizes[] = {3, 12, 17, 40, 100, 7, 1000, 9};
+    auto writeRound = [&] {
+        for (int distinct : sizes) {
+            s->reset();
+            writeTables(s, distinct);
+        }
+        s->reset();
+        alloc_test::writeEveryKind(s);
+    };
+    // Two rounds: every buffer reaches the size its largest document needs.
+    writeRound();
+    writeRound();
+    int64_t allocations = alloc_test::allocations();
+    for (int round = 0; round < 20; ++round) writeRound();
+    EXPECT_EQ(alloc_test::allocations() - allocations, 0);
+    Orvel::Factory::delSerializer(s);
 }
 
 }  // namespace
