@@ -219,6 +219,8 @@ package: build
 # families' samples land in build/bench/growth.csv, their plot in
 # build/bench/growth.png (docs/performance.md shows a copy).
 BENCH_ARGS ?=
+# The plot needs the Debian python3 that python3-matplotlib (bench group) is for.
+BENCH_PYTHON ?= $(shell test -x /usr/bin/python3 && echo /usr/bin/python3 || echo python3)
 
 .PHONY: bench
 bench:
@@ -227,7 +229,7 @@ bench:
 	    -DORVEL_BUILD_BENCH=ON -DORVEL_BUILD_TESTS=OFF $(CONFIGURE_ARGS)
 	$(CMAKE) --build build/bench --target orvel_bench orvel_tool_bench -j$(JOBS)
 	build/bench/bin/orvel_bench --growth_csv=build/bench/growth.csv $(BENCH_ARGS)
-	python3 bench/plot_growth.py build/bench/growth.png build/bench/growth.csv
+	$(BENCH_PYTHON) bench/plot_growth.py build/bench/growth.png build/bench/growth.csv
 	build/bench/bin/orvel_tool_bench $(TOOL_BENCH_ARGS)
 	@# The Python package on the same page, when its module is part of the build
 	@# (scripts/install-deps python).

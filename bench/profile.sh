@@ -37,7 +37,7 @@ case "$name" in
 esac
 
 profile() {
-    valgrind --tool=callgrind --callgrind-out-file="$1" --toggle-collect="orvel_bench::${fn}*" "${@:2}" \
+    valgrind --tool=callgrind --callgrind-out-file="$1" --toggle-collect="*orvel_bench::${fn}*" "${@:2}" \
         "$binary" --benchmark_filter="^${name}(/real_time)?\$" --rounds=1 --benchmark_min_time=0.000001 \
         >/dev/null 2>"$1.log"
 }
@@ -54,7 +54,7 @@ documents() {
             current = (called && (id in names)) ? names[id] : ""
             next
         }
-        /^calls=/ && index(current, fn) == 1 { split($0, a, /[= ]/); n += a[2] }
+        /^calls=/ && index(current, fn) > 0 { split($0, a, /[= ]/); n += a[2] }
         END { print n + 0 }' "$1"
 }
 
