@@ -11,6 +11,7 @@
 namespace orvel {
 
 class HandContext;
+class Trunk;
 
 // Node states; the same numbers are the parser's events.
 constexpr int32_t NONE = 0;
@@ -64,6 +65,8 @@ public:
     virtual void writeLong(int tag, int64_t value);
     virtual void writeInt(int tag, int32_t value);
     virtual void flush() {}
+    // The plain container that a serializer may write in place, or null.
+    virtual Trunk* inPlaceTrunk() { return nullptr; }
 
     int32_t tag;
     Node* parent = nullptr;

@@ -1,5 +1,7 @@
 #include "nodes/trunk.h"
 
+#include <algorithm>
+
 #include "context/hand_context.h"
 
 namespace orvel {
@@ -37,12 +39,59 @@ Node* Trunk::pullNext() {
 }
 
 void Trunk::flush() {
+    if (gaps_ != nullptr) {
+        flushInPlace();
+        return;
+    }
     context->drawAttribIndex.flushPendingOf(writer);
     HandVolatileNode::flush();
     // A top-level container is one reused node per tag, so its storage is
     // bounded by the largest container and kept: a stream of similar
     // documents then writes without allocating.
     if (m_pBuf != nullptr && parent != nullptr) dropCopiedPayload(payload.buffer, *m_pBuf);
+}
+
+void Trunk::writeInt(int tagArg, int32_t value) {
+    if (gaps_ == nullptr) {
+        HandNode::writeInt(tagArg, value);
+        return;
+    }
+    size_t end = m_pBuf->size();
+    HandNode::writeInt(tagArg, value);
+    moveBeforeRecord(end);
+}
+
+void Trunk::moveBeforeRecord(size_t end) {
+    ByteArray& out = *m_pBuf;
+    size_t start = recordStart();
+    size_t added = out.size() - end;
+    uint8_t* base = out.data();
+    std::rotate(base + start, base + end, base + end + added);
+    gaps_->shift(start, added);
+}
+
+void Trunk::flushInPlace() {
+    ByteArray& out = *m_pBuf;
+    DrawAttribIndex& index = context->drawAttribIndex;
+    if (index.writer == writer && index.hasPending()) {
+        if (index.m_pBuf == &out && index.scope != this) {
+            // Given in an enclosing record or at the top level, whose
+            // payload the record goes to: there it stands before this one.
+            size_t end = out.size();
+            index.flushPending();
+            moveBeforeRecord(end);
+        } else {
+            index.flushPending();
+        }
+    }
+    size_t size = gaps_->payloadSize(out, gap_);
+    s_dwSize = static_cast<uint32_t>(size);
+    if (size == 0) {
+        gaps_->dropLast(out);  // an empty record is not written
+    } else {
+        gaps_->close(gap_, s_dwSize);
+    }
+    gaps_ = nullptr;
 }
 
 int TrunkShape::parse(ByteStream& in) {

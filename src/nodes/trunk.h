@@ -3,6 +3,7 @@
 #ifndef ORVEL_NODES_TRUNK_H
 #define ORVEL_NODES_TRUNK_H
 
+#include "codec/prefix_gaps.h"
 #include "nodes/node.h"
 
 namespace orvel {
@@ -16,11 +17,38 @@ public:
     int parse(ByteStream& in) override;
     Node* pullNext() override;
     void flush() override;
+    // An integer given to the container itself goes where its record would
+    // be copied to, before the record.
+    void writeInt(int tag, int32_t value) override;
+    Trunk* inPlaceTrunk() override { return this; }
+
+    // Writing in place: the record goes straight into m_pBuf, whose size
+    // prefixes `gaps` keeps open (the tag and the gap are written now), and
+    // so do its children (see childOutput). Without it (gaps null) the
+    // payload is collected in payload.buffer and copied out at the flush.
+    void writeInPlace(PrefixGaps* gaps) {
+        gaps_ = gaps;
+        if (gaps != nullptr) gap_ = gaps->open(*m_pBuf, static_cast<uint8_t>(tag));
+    }
+    bool inPlace() const { return gaps_ != nullptr; }
+    // Where the records written inside this one go.
+    ByteArray* childOutput() { return gaps_ != nullptr ? m_pBuf : &payload.buffer; }
+    // Where this record starts in m_pBuf, when written in place.
+    size_t recordStart() const { return gaps_->recordStart(gap_); }
+
+private:
+    void flushInPlace();
+    // Moves the bytes of m_pBuf from `end` on to the start of this record.
+    void moveBeforeRecord(size_t end);
+
+    PrefixGaps* gaps_ = nullptr;
+    size_t gap_ = 0;
 };
 
 class TrunkShape final : public Trunk {
 public:
     TrunkShape(int32_t tag, HandContext* context) : Trunk(tag, context, nullptr) {}
+    Trunk* inPlaceTrunk() override { return nullptr; }
     int parse(ByteStream& in) override;
     Node* pullNext() override { return childStep(); }
 };
@@ -29,6 +57,7 @@ class TrunkCandidate final : public Trunk {
 public:
     static constexpr int32_t kTag = 72;
     explicit TrunkCandidate(HandContext* context) : Trunk(kTag, context, nullptr) {}
+    Trunk* inPlaceTrunk() override { return nullptr; }
     void flush() override;
 };
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "boundary/output.h"
+#include "nodes/trunk.h"
 #include "parser/hand_pull_parser.h"
 
 namespace orvel {
@@ -60,9 +61,26 @@ void HandSerializer::claim(Node& n, ByteArray* output) {
     n.m_pBuf = output;
 }
 
+ByteArray* HandSerializer::outputOf(Node& parent) {
+    Trunk* t = parent.inPlaceTrunk();
+    return t != nullptr ? t->childOutput() : &parent.payload.buffer;
+}
+
+size_t HandSerializer::localLength() const {
+    // What an open container written in place holds is not part of the document.
+    for (const Frame& f : open_) {
+        if (!holds(f)) continue;
+        Trunk* t = f.node->inPlaceTrunk();
+        if (t != nullptr && t->inPlace()) return t->recordStart();
+    }
+    return local_.buffer.size();
+}
+
 void HandSerializer::abandonOpenTags() {
     for (const Frame& f : open_) {
-        if (!holds(f) || !f.node->dynamic) continue;
+        if (!holds(f)) continue;
+        if (Trunk* t = f.node->inPlaceTrunk()) t->writeInPlace(nullptr);
+        if (!f.node->dynamic) continue;
         f.node->m_pBuf = nullptr;
         f.node->writer = nullptr;
         context_->release(f.node);
@@ -82,6 +100,7 @@ void HandSerializer::startDocument() {
     bindStaging();
     abandonOpenTags();
     local_.buffer.clear();
+    gaps_.clear();
     global_.buffer.clear();
     header_.buffer.clear();
     ended_ = false;
@@ -121,10 +140,16 @@ Node* HandSerializer::openTag(int tag) {
     Node* n = context_->writeNode(mapped, p);
     if (n == nullptr) return nullptr;
     if (n != p) {
-        claim(*n, p == nullptr ? sectionOf(*n) : &p->payload.buffer);
+        ByteArray* output = p == nullptr ? sectionOf(*n) : outputOf(*p);
+        claim(*n, output);
         // An embedded node serves every occurrence of its tags and is never
         // reset: records written inside its previous occurrence must not come back.
         n->payload.buffer.clear();
+        // Plain containers in the local section, at any depth, are written
+        // there in place (a created node is this serializer's alone).
+        if (Trunk* t = n->inPlaceTrunk())
+            t->writeInPlace(output == &local_.buffer && n->dynamic ? &gaps_ : nullptr);
+        if (n == &context_->drawAttribIndex) context_->drawAttribIndex.scope = p;
         open_.push_back(Frame{n, n->tag, n->writeStamp});
     }
     return n->open(tag);
@@ -162,7 +187,7 @@ Node* HandSerializer::openRangeValue(int tag) {
     if (n == nullptr || n == p) return nullptr;
     // What the open, write, flush and close of the tag would leave behind;
     // the write itself follows, and the open node stays current.
-    claim(*n, p != nullptr ? &p->payload.buffer : sectionOf(*n));
+    claim(*n, p != nullptr ? outputOf(*p) : sectionOf(*n));
     n->payload.buffer.clear();
     n->state = WRITING;
     return n;
@@ -249,21 +274,23 @@ void HandSerializer::endDocument() {
             table->flush();  // each writes nothing when it is empty
             table->m_pBuf = saved;
         }
+        size_t local = localLength();
         header_.buffer.clear();
         writeVarint(header_.buffer, 0);
-        writeVarint(header_.buffer, static_cast<uint32_t>(g.size() + local_.buffer.size()));
+        writeVarint(header_.buffer, static_cast<uint32_t>(g.size() + gaps_.filledLength(local)));
         ended_ = true;
-        endedSizes_ = {g.size(), local_.buffer.size(), c.imageStaging.size(), c.textStaging.size()};
+        endedSizes_ = {g.size(), local, c.imageStaging.size(), c.textStaging.size()};
     }
     // Records written after the first endDocument are not part of the
     // document whose header was built then.
     size_t h = header_.buffer.size();
     size_t gs = endedSizes_.global;
     size_t ls = endedSizes_.local;
-    uint8_t* out = c.document.ownStorage(static_cast<int32_t>(h + gs + ls));
+    size_t filled = gaps_.filledLength(ls);
+    uint8_t* out = c.document.ownStorage(static_cast<int32_t>(h + gs + filled));
     std::memcpy(out, header_.buffer.data(), h);
     if (gs != 0) std::memcpy(out + h, global_.buffer.data(), gs);
-    if (ls != 0) std::memcpy(out + h + gs, local_.buffer.data(), ls);
+    if (ls != 0) gaps_.copyFilled(local_.buffer.data(), ls, out + h + gs);
     c.lastGlobalSize = static_cast<int32_t>(h + gs);
 
     size_t n = std::min(c.imageStaging.size(), endedSizes_.image);

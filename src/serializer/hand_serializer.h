@@ -7,6 +7,7 @@
 
 #include "Orvel.h"
 #include "codec/byte_stream.h"
+#include "codec/prefix_gaps.h"
 #include "context/hand_context.h"
 
 namespace orvel {
@@ -64,6 +65,11 @@ private:
     // Points a node's output at this serializer's buffers, taking it over
     // from whoever had it open.
     void claim(Node& n, ByteArray* output);
+    // Where the records written inside `parent` go.
+    ByteArray* outputOf(Node& parent);
+    // The bytes of the local section that belong to the document: up to the
+    // first container still open that is written in place.
+    size_t localLength() const;
     // The section of a top-level node.
     ByteArray* sectionOf(const Node& n) { return n.isGlobal() ? &global_.buffer : &local_.buffer; }
     // Puts this serializer's image and text staging into the context, where
@@ -77,6 +83,8 @@ private:
     ByteStream header_;
     ByteStream global_;
     ByteStream local_;
+    // The size prefixes of the containers written in place into local_.
+    PrefixGaps gaps_;
     std::vector<Frame> open_;
     // This serializer's staging while another's is in the context, else spare storage.
     StagingStash stash_;

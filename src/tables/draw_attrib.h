@@ -74,6 +74,8 @@ public:
 
     int32_t index = -1;
     DrawAttribEntry own;
+    // The record the pending values were given in (null at the top level).
+    const Node* scope = nullptr;
 };
 
 }  // namespace orvel

@@ -226,8 +226,9 @@ TEST(Containers, WritesSizePrefixOfTwoBytes) {
 }
 
 TEST(Containers, FinishedLargeContainerDoesNotKeepItsCopy) {
-    // Its record has been copied into its parent: an idle copy per nesting
-    // level would make memory grow with the square of the depth.
+    // Containers are written in place in the local section: an idle copy of
+    // a record per nesting level would make memory grow with the square of
+    // the depth, and none is kept, small or large.
     const Bytes big(20000, 0x5A);
     Serializer* s = nullptr;
     captureOutput([&] { s = Orvel::Factory::newSerializer(0); });
@@ -244,8 +245,7 @@ TEST(Containers, FinishedLargeContainerDoesNotKeepItsCopy) {
     orvel::HandContext* c = contextOf(s);
     // The idle node of the finished inner container, handed out again.
     EXPECT_LT(c->lookup(58, nullptr)->payload.buffer.capacity(), big.size());
-    // A small one keeps its storage for the next container of its tag.
-    EXPECT_GT(c->lookup(59, nullptr)->payload.buffer.capacity(), 0u);
+    EXPECT_EQ(c->lookup(59, nullptr)->payload.buffer.capacity(), 0u);
     Orvel::Factory::delSerializer(s);
 }
 
