@@ -73,17 +73,8 @@ void Trunk::moveBeforeRecord(size_t end) {
 void Trunk::flushInPlace() {
     ByteArray& out = *m_pBuf;
     DrawAttribIndex& index = context->drawAttribIndex;
-    if (index.writer == writer && index.hasPending()) {
-        if (index.m_pBuf == &out && index.scope != this) {
-            // Given in an enclosing record or at the top level, whose
-            // payload the record goes to: there it stands before this one.
-            size_t end = out.size();
-            index.flushPending();
-            moveBeforeRecord(end);
-        } else {
-            index.flushPending();
-        }
-    }
+    index.flushPendingOf(writer);
+    if (index.anchor == this) index.anchor = nullptr;
     size_t size = gaps_->payloadSize(out, gap_);
     s_dwSize = static_cast<uint32_t>(size);
     if (size == 0) {

@@ -35,11 +35,13 @@ public:
     ByteArray* childOutput() { return gaps_ != nullptr ? m_pBuf : &payload.buffer; }
     // Where this record starts in m_pBuf, when written in place.
     size_t recordStart() const { return gaps_->recordStart(gap_); }
+    // Moves the bytes of m_pBuf from `end` on to the start of this record
+    // (written in place): where they would stand had the record's payload
+    // been collected apart and copied out at its end.
+    void moveBeforeRecord(size_t end);
 
 private:
     void flushInPlace();
-    // Moves the bytes of m_pBuf from `end` on to the start of this record.
-    void moveBeforeRecord(size_t end);
 
     PrefixGaps* gaps_ = nullptr;
     size_t gap_ = 0;

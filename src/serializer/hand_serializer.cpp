@@ -61,6 +61,15 @@ void HandSerializer::claim(Node& n, ByteArray* output) {
     n.m_pBuf = output;
 }
 
+void HandSerializer::anchorPendingAttributes(Trunk* t, const Node* p) {
+    // Draw attributes pending for the record t is opened in go before t.
+    DrawAttribIndex& index = context_->drawAttribIndex;
+    if (index.writer == this && index.hasPending() && index.m_pBuf == &local_.buffer && index.scope == p &&
+        index.anchor == nullptr) {
+        index.anchor = t;
+    }
+}
+
 ByteArray* HandSerializer::outputOf(Node& parent) {
     Trunk* t = parent.inPlaceTrunk();
     return t != nullptr ? t->childOutput() : &parent.payload.buffer;
@@ -90,7 +99,10 @@ void HandSerializer::abandonOpenTags() {
     // record would go into its sections or into an abandoned container.
     context_->forEachEmbedded([this](Node& n) {
         if (n.writer != this) return;
-        if (&n == &context_->drawAttribIndex) context_->drawAttribIndex.reset();
+        if (&n == &context_->drawAttribIndex) {
+            context_->drawAttribIndex.reset();
+            context_->drawAttribIndex.anchor = nullptr;
+        }
         n.m_pBuf = nullptr;
         n.writer = nullptr;
     });
@@ -147,9 +159,16 @@ Node* HandSerializer::openTag(int tag) {
         n->payload.buffer.clear();
         // Plain containers in the local section, at any depth, are written
         // there in place (a created node is this serializer's alone).
-        if (Trunk* t = n->inPlaceTrunk())
-            t->writeInPlace(output == &local_.buffer && n->dynamic ? &gaps_ : nullptr);
-        if (n == &context_->drawAttribIndex) context_->drawAttribIndex.scope = p;
+        bool inPlace = output == &local_.buffer && n->dynamic;
+        if (Trunk* t = n->inPlaceTrunk()) {
+            t->writeInPlace(inPlace ? &gaps_ : nullptr);
+            if (inPlace) anchorPendingAttributes(t, p);
+        }
+        DrawAttribIndex& index = context_->drawAttribIndex;
+        if (n == &index) {
+            index.scope = p;
+            index.anchor = nullptr;
+        }
         open_.push_back(Frame{n, n->tag, n->writeStamp});
     }
     return n->open(tag);

@@ -65,6 +65,8 @@ private:
     // Points a node's output at this serializer's buffers, taking it over
     // from whoever had it open.
     void claim(Node& n, ByteArray* output);
+    // Called when t opens in place in p.
+    void anchorPendingAttributes(Trunk* t, const Node* p);
     // Where the records written inside `parent` go.
     ByteArray* outputOf(Node& parent);
     // The bytes of the local section that belong to the document: up to the

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "nodes/node.h"
+#include "nodes/trunk.h"
 #include "tables/entry_index.h"
 #include "tables/table_node.h"
 
@@ -63,8 +64,11 @@ public:
     // clears the marks.
     void flushPending() {
         if (!hasPending()) return;
+        size_t end = m_pBuf->size();
         flush();
+        if (anchor != nullptr) anchor->moveBeforeRecord(end);
         reset();
+        anchor = nullptr;
     }
     // flushPending for the end of a record opened by `owner` (its writer):
     // attributes pending for another serializer stay for its own records.
@@ -74,8 +78,11 @@ public:
 
     int32_t index = -1;
     DrawAttribEntry own;
-    // The record the pending values were given in (null at the top level).
+    // The record the pending values were given in (null at the top level),
+    // and the first record opened in it since, when that one is written in
+    // place into the same buffer: the values' record goes before it.
     const Node* scope = nullptr;
+    Trunk* anchor = nullptr;
 };
 
 }  // namespace orvel

@@ -92,59 +92,71 @@ TEST_P(NestingInPlaceWrite, WritesTheRecords) {
     EXPECT_EQ(toHex(bodyOf(w.document)), c.body);
 }
 
-INSTANTIATE_TEST_SUITE_P(Records, NestingInPlaceWrite,
-                         testing::Values(InPlaceCase{"empty_levels_vanish",
-                                                     [](Serializer* s) {
-                                                         s->startTag(57);
-                                                         s->startTag(58);
-                                                         s->startTag(59);
-                                                         s->endTag(59);
-                                                         s->endTag(58);
-                                                         s->writeInt(96, 1);
-                                                         s->startTag(58);
-                                                         s->endTag(58);
-                                                         s->endTag(57);
-                                                     },
-                                                     "39 02 60 01"},
-                                         InPlaceCase{"integer_given_to_the_container",
-                                                     [](Serializer* s) {
-                                                         s->startTag(57);
-                                                         s->writeInt(96, 1);
-                                                         s->writeInt(58, 5);
-                                                         s->writeInt(97, 2);
-                                                         s->endTag(57);
-                                                     },
-                                                     "39 06 60 01 3A 05 61 02"},
-                                         InPlaceCase{"attributes_of_the_outer_container",
-                                                     [](Serializer* s) {
-                                                         s->startTag(57);
-                                                         s->writeInt(82, 5);
-                                                         s->startTag(58);
-                                                         s->writeInt(96, 1);
-                                                         s->endTag(58);
-                                                         s->endTag(57);
-                                                     },
-                                                     "03 08 05 00 00 00 00 00 00 01 39 06 30 00 3A 02 60 01"},
-                                         InPlaceCase{"attributes_at_the_top_level",
-                                                     [](Serializer* s) {
-                                                         s->writeInt(82, 5);
-                                                         s->startTag(57);
-                                                         s->writeInt(96, 1);
-                                                         s->endTag(57);
-                                                     },
-                                                     "03 08 05 00 00 00 00 00 00 01 30 00 39 02 60 01"},
-                                         InPlaceCase{"open_at_the_end",
-                                                     [](Serializer* s) {
-                                                         s->startTag(57);
-                                                         s->writeInt(96, 1);
-                                                         s->endTag(57);
-                                                         s->startTag(58);
-                                                         s->writeInt(96, 2);
-                                                     },
-                                                     "39 02 60 01"}),
-                         [](const testing::TestParamInfo<InPlaceCase>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Records, NestingInPlaceWrite,
+    testing::Values(InPlaceCase{"empty_levels_vanish",
+                                [](Serializer* s) {
+                                    s->startTag(57);
+                                    s->startTag(58);
+                                    s->startTag(59);
+                                    s->endTag(59);
+                                    s->endTag(58);
+                                    s->writeInt(96, 1);
+                                    s->startTag(58);
+                                    s->endTag(58);
+                                    s->endTag(57);
+                                },
+                                "39 02 60 01"},
+                    InPlaceCase{"integer_given_to_the_container",
+                                [](Serializer* s) {
+                                    s->startTag(57);
+                                    s->writeInt(96, 1);
+                                    s->writeInt(58, 5);
+                                    s->writeInt(97, 2);
+                                    s->endTag(57);
+                                },
+                                "39 06 60 01 3A 05 61 02"},
+                    InPlaceCase{"attributes_of_the_outer_container",
+                                [](Serializer* s) {
+                                    s->startTag(57);
+                                    s->writeInt(82, 5);
+                                    s->startTag(58);
+                                    s->writeInt(96, 1);
+                                    s->endTag(58);
+                                    s->endTag(57);
+                                },
+                                "03 08 05 00 00 00 00 00 00 01 39 06 30 00 3A 02 60 01"},
+                    InPlaceCase{"attributes_of_the_outer_container_two_levels_down",
+                                [](Serializer* s) {
+                                    s->startTag(57);
+                                    s->writeInt(82, 5);
+                                    s->startTag(58);
+                                    s->startTag(59);
+                                    s->writeInt(96, 1);
+                                    s->endTag(59);
+                                    s->writeInt(97, 2);
+                                    s->endTag(58);
+                                    s->endTag(57);
+                                },
+                                "03 08 05 00 00 00 00 00 00 01 39 0A 30 00 3A 06 3B 02 60 01 61 02"},
+                    InPlaceCase{"attributes_at_the_top_level",
+                                [](Serializer* s) {
+                                    s->writeInt(82, 5);
+                                    s->startTag(57);
+                                    s->writeInt(96, 1);
+                                    s->endTag(57);
+                                },
+                                "03 08 05 00 00 00 00 00 00 01 30 00 39 02 60 01"},
+                    InPlaceCase{"open_at_the_end",
+                                [](Serializer* s) {
+                                    s->startTag(57);
+                                    s->writeInt(96, 1);
+                                    s->endTag(57);
+                                    s->startTag(58);
+                                    s->writeInt(96, 2);
+                                },
+                                "39 02 60 01"}),
+    [](const testing::TestParamInfo<InPlaceCase>& info) { return std::string(info.param.name); });
 
 TEST(NestingInPlace, ARepeatedEndDocumentGivesTheSameDocument) {
     Serializer* s = nullptr;
