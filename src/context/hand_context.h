@@ -221,6 +221,12 @@ private:
 inline HandContext* contextFromHandle(long handle) { return reinterpret_cast<HandContext*>(handle); }
 inline long handleOf(HandContext* context) { return reinterpret_cast<long>(context); }
 
+// Takes a reference on the context a handle names, or makes a new one for 0.
+// Every parser and serializer holds one reference on its context.
+HandContext* acquireContext(long handle);
+// Gives up a reference; the context is destroyed with its last holder.
+void releaseContext(HandContext* context);
+
 }  // namespace orvel
 
 #endif

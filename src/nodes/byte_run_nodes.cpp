@@ -1,6 +1,6 @@
 #include "nodes/byte_run_nodes.h"
 
-#include "boundary/output.h"
+#include "codec/output.h"
 
 namespace orvel {
 

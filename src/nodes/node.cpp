@@ -1,6 +1,6 @@
 #include "nodes/node.h"
 
-#include "boundary/output.h"
+#include "codec/output.h"
 #include "context/hand_context.h"
 
 namespace orvel {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "strokes/fixed_point.h"
+#include "codec/fixed_point.h"
 
 namespace orvel {
 

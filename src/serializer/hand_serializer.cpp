@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "boundary/output.h"
-#include "parser/hand_pull_parser.h"
+#include "codec/output.h"
 
 namespace orvel {
 

@@ -1,4 +1,4 @@
-#include "boundary/output.h"
+#include "codec/output.h"
 #include "context/hand_context.h"
 #include "sources/source_nodes.h"
 

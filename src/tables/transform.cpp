@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "boundary/output.h"
+#include "codec/output.h"
 #include "context/hand_context.h"
 
 namespace orvel {

@@ -1,4 +1,4 @@
-#include "boundary/output.h"
+#include "codec/output.h"
 
 #include <cstdarg>
 #include <cstdio>

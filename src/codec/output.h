@@ -1,7 +1,7 @@
 // The one place through which the library prints its diagnostic and progress
 // lines. They go to standard output with printf-style formatting.
-#ifndef ORVEL_BOUNDARY_OUTPUT_H
-#define ORVEL_BOUNDARY_OUTPUT_H
+#ifndef ORVEL_CODEC_OUTPUT_H
+#define ORVEL_CODEC_OUTPUT_H
 
 namespace orvel {
 
