@@ -1,6 +1,8 @@
 // Which node handles which tag.
 #include "context/hand_context.h"
 #include "nodes/trunk.h"
+#include "sources/offsets_run.h"
+#include "sources/proxy.h"
 #include "sources/source_nodes.h"
 
 namespace orvel {

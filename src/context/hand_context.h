@@ -17,9 +17,11 @@
 #include "nodes/rect_nodes.h"
 #include "nodes/value_nodes.h"
 #include "strokes/chained_pool.h"
-#include "strokes/stroke_nodes.h"
-#include "tables/count_nodes.h"
+#include "strokes/stroke_runs.h"
+#include "strokes/track_outline.h"
+#include "tables/counters.h"
 #include "tables/draw_attrib.h"
+#include "tables/offset_table.h"
 #include "tables/transform.h"
 
 namespace orvel {

@@ -69,27 +69,6 @@ public:
     int parse(ByteStream& in) override;
 };
 
-// A proxy (tag 127): stands in the document for a record kept in the image pool.
-class ProxyLatency final : public HandVolatileNode {
-public:
-    using HandVolatileNode::HandVolatileNode;
-    int parse(ByteStream& in) override;
-    Node* pullNext() override;
-
-    uint32_t offset = 0;
-
-private:
-    ByteStream referenced_;  // read view of the referenced record
-};
-
-// A run of 32-bit offsets carried as a byte value (tag 66).
-class Offsets final : public HandVolatileNode {
-public:
-    using HandVolatileNode::HandVolatileNode;
-    int parse(ByteStream& in) override;
-    void writeBytes(int tag, const uint8_t* data, int length) override;
-};
-
 }  // namespace orvel
 
 #endif

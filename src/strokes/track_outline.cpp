@@ -1,6 +1,7 @@
+#include "strokes/track_outline.h"
+
 #include "codec/output.h"
 #include "context/hand_context.h"
-#include "strokes/stroke_nodes.h"
 
 namespace orvel {
 

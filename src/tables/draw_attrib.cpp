@@ -1,8 +1,8 @@
 #include "tables/draw_attrib.h"
 
+#include "codec/fixed_point.h"
 #include "codec/output.h"
 #include "context/hand_context.h"
-#include "codec/fixed_point.h"
 
 namespace orvel {
 

@@ -8,6 +8,8 @@
 
 #include "context/quiet_context.h"
 #include "nodes/trunk.h"
+#include "sources/offsets_run.h"
+#include "sources/proxy.h"
 #include "sources/source_nodes.h"
 
 namespace orvel {

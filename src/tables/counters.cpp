@@ -1,4 +1,4 @@
-#include "tables/count_nodes.h"
+#include "tables/counters.h"
 
 namespace orvel {
 
@@ -19,14 +19,6 @@ void CountNode::flush() {
     if (count == 0) return;
     writeVarint(*m_pBuf, static_cast<uint32_t>(tag));
     writeVarint(*m_pBuf, count);
-}
-
-int32_t OffsetTable::addOffset(uint32_t offset) {
-    int32_t slot = allocOffsetSlot();
-    table.entries[static_cast<size_t>(slot)] = offset;
-    table.flags[static_cast<size_t>(slot)] = 2;
-    table.firstFree = slot + 1;
-    return slot;
 }
 
 }  // namespace orvel
