@@ -1,6 +1,7 @@
 #include "nodes/byte_run_nodes.h"
 
 #include "codec/output.h"
+#include "codec/tags.h"
 
 namespace orvel {
 
@@ -15,7 +16,7 @@ int ArrayNode::parse(ByteStream& in) {
     }
     uint8_t marker = payload.data[0];
     payload.pos = 1;
-    if (marker != 0) {
+    if (marker != kRawMarker) {
         printLine("TAG:0x%x, check!=0,error\n", static_cast<unsigned>(tag));
         state = ERROR;
         payload.pos = static_cast<int32_t>(s_dwSize);  // nothing to pull
@@ -30,7 +31,7 @@ void ArrayNode::writeBytes(int, const uint8_t* data, int length) {
     if (length < 0) return;
     m_pBuf->appendByte(static_cast<uint8_t>(tag));
     writeVarint(*m_pBuf, static_cast<uint32_t>(length) + 1);
-    m_pBuf->appendByte(0);
+    m_pBuf->appendByte(kRawMarker);
     m_pBuf->appendBytes(data, static_cast<size_t>(length));
 }
 

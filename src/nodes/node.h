@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "codec/byte_stream.h"
+#include "codec/tags.h"
 
 namespace orvel {
 
@@ -28,7 +29,7 @@ constexpr int32_t VALUE_FLOAT = 3;
 constexpr int32_t VALUE_BYTES = 5;
 constexpr int32_t VALUE_NONE = 6;
 
-constexpr int32_t ROOT_TAG = 85;
+constexpr int32_t ROOT_TAG = kTagRoot;
 
 // A node's value. The length of a byte run shares its place with the 32-bit
 // integer, so the integer read of a byte run is its length.

@@ -3,6 +3,7 @@
 #ifndef ORVEL_NODES_TRUNK_H
 #define ORVEL_NODES_TRUNK_H
 
+#include "codec/tags.h"
 #include "nodes/node.h"
 
 namespace orvel {
@@ -27,7 +28,7 @@ public:
 
 class TrunkCandidate final : public Trunk {
 public:
-    static constexpr int32_t kTag = 72;
+    static constexpr int32_t kTag = kTagCandidate;
     explicit TrunkCandidate(HandContext* context) : Trunk(kTag, context, nullptr) {}
     void flush() override;
 };

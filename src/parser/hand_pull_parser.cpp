@@ -71,7 +71,7 @@ void HandPullParser::setInput(const unsigned char* data, int length, bool copy) 
     stream_.size = length;
     stream_.pos = 0;
     printLine("start parse...\n");
-    if (stream_.atEnd() || stream_.data[stream_.pos++] != 0) {
+    if (stream_.atEnd() || stream_.data[stream_.pos++] != kVersionByte) {
         printLine("version check error\n");
         event_ = ERROR;
         return;

@@ -249,7 +249,7 @@ void HandSerializer::endDocument() {
             table->m_pBuf = saved;
         }
         header_.buffer.clear();
-        writeVarint(header_.buffer, 0);
+        writeVarint(header_.buffer, kVersionByte);
         writeVarint(header_.buffer, static_cast<uint32_t>(g.size() + local_.buffer.size()));
         ended_ = true;
         endedSizes_ = {g.size(), local_.buffer.size(), c.imageStaging.size(), c.textStaging.size()};

@@ -1,6 +1,7 @@
 #include "sources/offsets_run.h"
 
 #include "codec/output.h"
+#include "codec/tags.h"
 
 namespace orvel {
 
@@ -12,7 +13,7 @@ void Offsets::writeBytes(int, const uint8_t* data, int length) {
     m_pBuf->appendByte(static_cast<uint8_t>(tag));
     writeVarint(*m_pBuf, s_dwSize);
     writeVarint(*m_pBuf, n);
-    m_pBuf->appendByte(0);
+    m_pBuf->appendByte(kRawMarker);
     m_pBuf->appendBytes(data, static_cast<size_t>(length));
 }
 
@@ -25,7 +26,7 @@ int Offsets::parse(ByteStream& in) {
     }
     uint16_t n = 0;
     bool complete = readShortVarint(payload, &n) && !payload.atEnd();
-    if (!complete || payload.data[payload.pos] != 0 ||
+    if (!complete || payload.data[payload.pos] != kRawMarker ||
         4u * n > static_cast<uint32_t>(payload.remaining() - 1)) {
         // A wrong marker, or a count that promises more than the payload holds.
         printLine("offsets check error\n");

@@ -60,7 +60,7 @@ bool ImageSource::pointIntoPool(uint32_t offset, uint32_t length) {
 }
 
 void ImageSource::writeBytes(int, const uint8_t* data, int length) {
-    writeSource(context->imageStaging, 69, data, length);
+    writeSource(context->imageStaging, kTagImageSource, data, length);
 }
 
 int ImageSource::parse(ByteStream& in) {
@@ -112,7 +112,7 @@ void TextSource::pointIntoPool(uint32_t offset, uint32_t length) {
 }
 
 void TextSource::writeBytes(int, const uint8_t* data, int length) {
-    writeSource(context->textStaging, 70, data, length);
+    writeSource(context->textStaging, kTagTextSource, data, length);
 }
 
 int TextSource::parse(ByteStream& in) {
@@ -141,7 +141,7 @@ int TextSource::parse(ByteStream& in) {
         return payload.pos;
     }
     state = START_TAG;
-    eventTag = 70;
+    eventTag = kTagTextSource;
     pointIntoPool(offset, length);
     return payload.pos;
 }
@@ -160,7 +160,7 @@ int TextSourceOld::parse(ByteStream& in) {
     }
     state = VALUE;
     valueType = VALUE_BYTES;
-    eventTag = 78;
+    eventTag = kTagTextValue;
     pointIntoPool(offset, length);
     return payload.pos;
 }

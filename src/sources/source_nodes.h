@@ -4,6 +4,7 @@
 #ifndef ORVEL_SOURCES_SOURCE_NODES_H
 #define ORVEL_SOURCES_SOURCE_NODES_H
 
+#include "codec/tags.h"
 #include "nodes/node.h"
 
 namespace orvel {
@@ -30,8 +31,8 @@ protected:
 class ImageSource : public SourceNode {
 public:
     ImageSource(int32_t tag, HandContext* context) : SourceNode(tag, context) {
-        valueTag_ = 77;
-        endTag_ = 69;
+        valueTag_ = kTagImageValue;
+        endTag_ = kTagImageSource;
     }
     int parse(ByteStream& in) override;
     void writeBytes(int tag, const uint8_t* data, int length) override;
@@ -51,8 +52,8 @@ public:
 class TextSource : public SourceNode {
 public:
     TextSource(int32_t tag, HandContext* context) : SourceNode(tag, context) {
-        valueTag_ = 78;
-        endTag_ = 70;
+        valueTag_ = kTagTextValue;
+        endTag_ = kTagTextSource;
     }
     int parse(ByteStream& in) override;
     void writeBytes(int tag, const uint8_t* data, int length) override;

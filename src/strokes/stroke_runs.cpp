@@ -3,17 +3,13 @@
 #include <cstring>
 
 #include "codec/output.h"
+#include "codec/tags.h"
 #include "context/hand_context.h"
 #include "strokes/stroke_codec.h"
 
 namespace orvel {
 
 namespace {
-
-constexpr uint8_t kFixedMarker = 0x40;
-constexpr uint8_t kRawMarker = 0x00;
-constexpr uint8_t kPressureTag = 51;
-constexpr uint8_t kVerbsTag = 52;
 
 // Reads the count and the marker of a stroke payload and checks that count
 // values of `width` bytes fit in what follows. Returns false (payload used up)
@@ -50,7 +46,7 @@ void Points::writeBytes(int, const uint8_t* data, int length) {
     m_pBuf->appendByte(static_cast<uint8_t>(tag));
     writeVarint(*m_pBuf, s_dwSize);
     writeVarint(*m_pBuf, un);
-    m_pBuf->appendByte(kFixedMarker);
+    m_pBuf->appendByte(kFixedPointMarker);
     encodePoints(reinterpret_cast<const float*>(data), un, m_pBuf->extend(static_cast<size_t>(body)));
     context->pointCount.count += un;
 }
@@ -60,7 +56,7 @@ int Points::parse(ByteStream& in) {
     if (consumed == 0) return 0;
     uint32_t n = 0;
     bool complete = readVarint(payload, &n);
-    if (!complete || payload.atEnd() || payload.data[payload.pos] != kFixedMarker) {
+    if (!complete || payload.atEnd() || payload.data[payload.pos] != kFixedPointMarker) {
         if (complete && !payload.atEnd()) printLine("Points check fix error\n");
         state = ERROR;
         payload.pos = static_cast<int32_t>(s_dwSize);  // nothing to pull
@@ -88,13 +84,13 @@ int Points::pairStroke(ByteStream& in, int consumed) {
     int64_t next = static_cast<int64_t>(in.pos) + consumed;
     if (next >= in.size) return 0;
     uint8_t b = in.data[next];
-    if (b != kPressureTag && b != kVerbsTag) return 0;
+    if (b != kTagPressure && b != kTagVerbs) return 0;
     ByteStream& joinedView = joinedView_;
     joinedView.data = in.data;
     joinedView.size = in.size;
     joinedView.pos = static_cast<int32_t>(next + 1);
     HandVolatileNode& partner =
-        b == kPressureTag ? static_cast<HandVolatileNode&>(context->pressureNode) : context->verbsNode;
+        b == kTagPressure ? static_cast<HandVolatileNode&>(context->pressureNode) : context->verbsNode;
     int e = partner.parse(joinedView);
     if (e == 0) {
         // The joined record is malformed: the stroke fails and the enclosing
@@ -106,14 +102,14 @@ int Points::pairStroke(ByteStream& in, int consumed) {
     *r = ::PathData{};
     r->pPoints = reinterpret_cast<const float*>(value.bytes.data);
     r->nPointValues = value.bytes.length / 4;
-    if (b == kPressureTag) {
+    if (b == kTagPressure) {
         r->pPressure = reinterpret_cast<const float*>(partner.value.bytes.data);
         r->nPressure = partner.value.bytes.length / 4;
-        eventTag = 84;
+        eventTag = kTagTrack;
     } else {
         r->pVerbs = partner.value.bytes.data;
         r->nVerbs = partner.value.bytes.length;
-        eventTag = 83;
+        eventTag = kTagOutline;
     }
     valueType = VALUE_INT;
     // The address goes in the integer word on 32-bit builds and in the whole
@@ -140,7 +136,7 @@ void Pressure::writeBytes(int, const uint8_t* data, int length) {
     writeVarint(*m_pBuf, static_cast<uint32_t>(tag));
     writeVarint(*m_pBuf, s_dwSize);
     writeVarint(*m_pBuf, un);
-    m_pBuf->appendByte(kFixedMarker);
+    m_pBuf->appendByte(kFixedPointMarker);
     encodePressure(reinterpret_cast<const float*>(data), un, m_pBuf->extend(un));
     context->pressureCount.count += un;
 }
@@ -150,7 +146,7 @@ int Pressure::parse(ByteStream& in) {
     if (consumed == 0) return 0;
     uint32_t n = 0;
     bool wrongMarker = false;
-    if (!readRunHeader(*this, kFixedMarker, 1, &n, &wrongMarker)) {
+    if (!readRunHeader(*this, kFixedPointMarker, 1, &n, &wrongMarker)) {
         if (wrongMarker) printLine("Pressure check fix error\n");
         return 0;
     }

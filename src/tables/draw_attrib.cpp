@@ -2,6 +2,7 @@
 
 #include "codec/fixed_point.h"
 #include "codec/output.h"
+#include "codec/tags.h"
 #include "context/hand_context.h"
 
 namespace orvel {
@@ -42,15 +43,15 @@ Node* DrawAttribIndex::pullNext() {
         const DrawAttribEntry& e = context->drawAttribTable.table.entries[static_cast<size_t>(index)];
         if (state == NONE) {
             state = VALUE;
-            eventTag = 82;
+            eventTag = kTagDrawAttribInt;
             if ((e.flags & kDrawAttribInt) != 0) {
                 valueType = VALUE_INT;
                 value.i = e.intValue;
                 return this;
             }
         }
-        if (eventTag == 82) {
-            eventTag = 81;
+        if (eventTag == kTagDrawAttribInt) {
+            eventTag = kTagDrawAttribFraction;
             if ((e.flags & kDrawAttribFixed) != 0) {
                 valueType = VALUE_FLOAT;
                 value.f = static_cast<float>(e.fixedValue) * kFractionUnit;
@@ -62,13 +63,13 @@ Node* DrawAttribIndex::pullNext() {
 }
 
 void DrawAttribIndex::writeInt(int tagArg, int32_t v) {
-    if (tagArg != 82) return;
+    if (tagArg != kTagDrawAttribInt) return;
     own.intValue = v;
     own.flags |= kDrawAttribInt;
 }
 
 void DrawAttribIndex::writeFloat(int tagArg, float v) {
-    if (tagArg != 81) return;
+    if (tagArg != kTagDrawAttribFraction) return;
     own.fixedValue = fixedCode(v, kFractionScale);
     own.flags |= kDrawAttribFixed;
 }
