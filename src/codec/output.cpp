@@ -8,8 +8,10 @@ namespace orvel {
 void printLine(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    std::vprintf(format, args);
+    printLineArgs(format, args);
     va_end(args);
 }
+
+void printLineArgs(const char* format, va_list args) { std::vprintf(format, args); }
 
 }  // namespace orvel

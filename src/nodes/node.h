@@ -102,6 +102,26 @@ protected:
     // (null at the top level). The parent's pullNext runs after this call
     // returns, in the caller's loop, so finished levels unwind without recursion.
     Node* leafStep();
+
+    // The one way a read fails: prints the node's line (when it has one),
+    // sets ERROR, leaves nothing of the payload to pull and returns 0, what
+    // every failed parse returns. A parse returns the bytes it consumed.
+    int fail();
+#if defined(__GNUC__)
+    __attribute__((format(printf, 2, 3)))
+#endif
+    int
+    fail(const char* format, ...);
+    // The one way a write is refused: prints the node's line and sets ERROR;
+    // nothing is written.
+#if defined(__GNUC__)
+    __attribute__((format(printf, 2, 3)))
+#endif
+    void
+    refuseWrite(const char* format, ...);
+    // Leaves nothing of the payload to pull: an empty read view.
+    virtual void useUp() { payload.pos = payload.size = 0; }
+
     void setBytes(const uint8_t* data, int32_t length) {
         valueType = VALUE_BYTES;
         value.bytes.length = length;
@@ -133,6 +153,13 @@ protected:
     int framedParse(ByteStream& in);
     // The next child of the payload, or the parent's next node when it is used up.
     Node* childStep();
+    // An empty payload of size 0: nothing is left to pull.
+    void useUp() override {
+        Node::useUp();
+        s_dwSize = 0;
+    }
+    // Marks a payload that holds a value, not records, as read to its end.
+    void consumePayload() { payload.pos = static_cast<int32_t>(s_dwSize); }
     // Hands the node back after its last event and returns the parent's next node.
     Node* finish();
 };

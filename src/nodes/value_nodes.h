@@ -11,6 +11,8 @@ class LongNode : public HandNode {
 public:
     using HandNode::HandNode;
     int parse(ByteStream& in) override;
+    // Writes the node's own tag, whatever tag the write names (the root tag
+    // writes to the open node).
     void writeInt(int tag, int32_t v) override;
 };
 

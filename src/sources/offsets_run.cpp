@@ -1,6 +1,5 @@
 #include "sources/offsets_run.h"
 
-#include "codec/output.h"
 #include "codec/tags.h"
 
 namespace orvel {
@@ -19,26 +18,19 @@ void Offsets::writeBytes(int, const uint8_t* data, int length) {
 
 int Offsets::parse(ByteStream& in) {
     int consumed = framedParse(in);
-    if (consumed == 0) {
-        printLine("offsets error\n");
-        state = ERROR;
-        return 0;
-    }
+    if (consumed == 0) return fail("offsets error\n");
     uint16_t n = 0;
     bool complete = readShortVarint(payload, &n) && !payload.atEnd();
     if (!complete || payload.data[payload.pos] != kRawMarker ||
         4u * n > static_cast<uint32_t>(payload.remaining() - 1)) {
         // A wrong marker, or a count that promises more than the payload holds.
-        printLine("offsets check error\n");
-        state = ERROR;
-        payload.pos = static_cast<int32_t>(s_dwSize);
-        return 0;
+        return fail("offsets check error\n");
     }
     ++payload.pos;
     setBytes(payload.data + payload.pos, static_cast<int32_t>(4u * n));
     // The whole payload is used, also a remainder of 1 to 3 bytes after the
     // value that a length not a multiple of 4 leaves.
-    payload.pos = static_cast<int32_t>(s_dwSize);
+    consumePayload();
     return consumed;
 }
 

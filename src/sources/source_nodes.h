@@ -21,8 +21,6 @@ protected:
     // Appends data to staging, takes an offset entry for it and writes the
     // record `recordTag, slot, length` to m_pBuf.
     void writeSource(ByteArray& staging, uint8_t recordTag, const uint8_t* data, int length);
-    // Fails the parse: ERROR, payload used up.
-    int fail();
 
     int32_t valueTag_ = 0;  // tag of the VALUE event
     int32_t endTag_ = 0;    // tag of the END_TAG event

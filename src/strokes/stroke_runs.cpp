@@ -11,13 +11,11 @@ namespace orvel {
 
 namespace {
 
-// Reads the count and the marker of a stroke payload and checks that count
-// values of `width` bytes fit in what follows. Returns false (payload used up)
-// when the record is malformed; `markerSeen` tells whether a marker byte was
-// there to compare.
-bool readRunHeader(HandVolatileNode& node, uint8_t marker, uint32_t width, uint32_t* count,
-                   bool* wrongMarker) {
-    ByteStream& payload = node.payload;
+// Reads the count and the marker of a run record's payload and checks that
+// count values of `width` bytes fit in what follows. Returns false when the
+// record is malformed; `wrongMarker` tells whether a marker byte was there
+// and was not `marker`.
+bool readRunHeader(ByteStream& payload, uint8_t marker, uint32_t width, uint32_t* count, bool* wrongMarker) {
     *wrongMarker = false;
     bool ok = readVarint(payload, count) && !payload.atEnd();
     if (ok && payload.data[payload.pos] != marker) {
@@ -27,10 +25,6 @@ bool readRunHeader(HandVolatileNode& node, uint8_t marker, uint32_t width, uint3
     if (ok) {
         ++payload.pos;
         ok = static_cast<uint64_t>(*count) * width <= static_cast<uint64_t>(payload.remaining());
-    }
-    if (!ok) {
-        node.state = ERROR;
-        payload.pos = static_cast<int32_t>(node.s_dwSize);
     }
     return ok;
 }
@@ -55,36 +49,25 @@ int Points::parse(ByteStream& in) {
     int consumed = framedParse(in);
     if (consumed == 0) return 0;
     uint32_t n = 0;
-    bool complete = readVarint(payload, &n);
-    if (!complete || payload.atEnd() || payload.data[payload.pos] != kFixedPointMarker) {
-        if (complete && !payload.atEnd()) printLine("Points check fix error\n");
-        state = ERROR;
-        payload.pos = static_cast<int32_t>(s_dwSize);  // nothing to pull
-        return 0;
-    }
-    ++payload.pos;
-    // The coordinates must lie inside the payload, and their floats must be
-    // countable in the value's 32-bit length.
-    if (4ull * n > static_cast<uint64_t>(payload.remaining()) || 8ull * n > 0x7FFFFFFFull) {
-        state = ERROR;
-        payload.pos = static_cast<int32_t>(s_dwSize);
-        return 0;
-    }
+    bool wrongMarker = false;
+    // The coordinates (4 bytes a point) must lie inside the payload.
+    if (!readRunHeader(payload, kFixedPointMarker, 4, &n, &wrongMarker))
+        return wrongMarker ? fail("Points check fix error\n") : fail();
+    // Their floats must be countable in the value's 32-bit length.
+    if (8ull * n > 0x7FFFFFFFull) return fail();
     float* p = context->allocFloats(static_cast<int32_t>(2 * n));
     decodePoints(payload.data + payload.pos, n, p);
-    payload.pos = static_cast<int32_t>(s_dwSize);
+    consumePayload();
     setBytes(reinterpret_cast<const uint8_t*>(p), static_cast<int32_t>(8 * n));
-    int joined = pairStroke(in, consumed);
-    if (joined < 0) return 0;
-    return consumed + joined;
+    return pairStroke(in, consumed);
 }
 
 int Points::pairStroke(ByteStream& in, int consumed) {
     // The byte after the points record, in the stream that encloses it.
     int64_t next = static_cast<int64_t>(in.pos) + consumed;
-    if (next >= in.size) return 0;
+    if (next >= in.size) return consumed;
     uint8_t b = in.data[next];
-    if (b != kTagPressure && b != kTagVerbs) return 0;
+    if (b != kTagPressure && b != kTagVerbs) return consumed;
     ByteStream& joinedView = joinedView_;
     joinedView.data = in.data;
     joinedView.size = in.size;
@@ -92,12 +75,9 @@ int Points::pairStroke(ByteStream& in, int consumed) {
     HandVolatileNode& partner =
         b == kTagPressure ? static_cast<HandVolatileNode&>(context->pressureNode) : context->verbsNode;
     int e = partner.parse(joinedView);
-    if (e == 0) {
-        // The joined record is malformed: the stroke fails and the enclosing
-        // stream stays in front of the points record.
-        state = ERROR;
-        return -1;
-    }
+    // A malformed joined record fails the stroke; the enclosing stream stays
+    // in front of the points record.
+    if (e == 0) return fail();
     ::PathData* r = context->allocPathData();
     *r = ::PathData{};
     r->pPoints = reinterpret_cast<const float*>(value.bytes.data);
@@ -124,8 +104,8 @@ int Points::pairStroke(ByteStream& in, int consumed) {
     // The payload now counts as consumed up to the end of the joined record.
     s_dwSize += static_cast<uint32_t>(tagLength + e);
     payload.size = static_cast<int32_t>(s_dwSize);
-    payload.pos = static_cast<int32_t>(s_dwSize);
-    return tagLength + e;
+    consumePayload();
+    return consumed + tagLength + e;
 }
 
 void Pressure::writeBytes(int, const uint8_t* data, int length) {
@@ -146,17 +126,12 @@ int Pressure::parse(ByteStream& in) {
     if (consumed == 0) return 0;
     uint32_t n = 0;
     bool wrongMarker = false;
-    if (!readRunHeader(*this, kFixedPointMarker, 1, &n, &wrongMarker)) {
-        if (wrongMarker) printLine("Pressure check fix error\n");
-        return 0;
-    }
-    if (4ull * n > 0x7FFFFFFFull) {  // the floats' byte length must fit the value's length
-        state = ERROR;
-        return 0;
-    }
+    if (!readRunHeader(payload, kFixedPointMarker, 1, &n, &wrongMarker))
+        return wrongMarker ? fail("Pressure check fix error\n") : fail();
+    if (4ull * n > 0x7FFFFFFFull) return fail();  // the floats' byte length must fit the value's length
     float* p = context->allocFloats(static_cast<int32_t>(n));
     decodePressure(payload.data + payload.pos, n, p);
-    payload.pos = static_cast<int32_t>(s_dwSize);
+    consumePayload();
     setBytes(reinterpret_cast<const uint8_t*>(p), static_cast<int32_t>(4 * n));
     return consumed;
 }
@@ -179,13 +154,11 @@ int Verbs::parse(ByteStream& in) {
     if (consumed == 0) return 0;
     uint32_t n = 0;
     bool wrongMarker = false;
-    if (!readRunHeader(*this, kRawMarker, 1, &n, &wrongMarker)) {
-        if (wrongMarker) printLine("Verbs check None error\n");
-        return 0;
-    }
+    if (!readRunHeader(payload, kRawMarker, 1, &n, &wrongMarker))
+        return wrongMarker ? fail("Verbs check None error\n") : fail();
     uint8_t* p = context->allocVerbs(static_cast<int32_t>(n));
     if (n != 0) std::memcpy(p, payload.data + payload.pos, n);
-    payload.pos = static_cast<int32_t>(s_dwSize);
+    consumePayload();
     setBytes(p, static_cast<int32_t>(n));
     return consumed;
 }

@@ -16,7 +16,8 @@ public:
 
 private:
     // Joins a pressure or verbs record that directly follows the points record
-    // in `in`; returns the bytes it consumed beyond `consumed`, or -1 on failure.
+    // (`consumed` bytes) in `in`; returns the bytes of both, or 0 on failure,
+    // like a parse.
     int pairStroke(ByteStream& in, int consumed);
 
     ByteStream joinedView_;  // read view of the joined record, kept to spare a stream per stroke

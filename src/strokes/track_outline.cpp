@@ -1,6 +1,5 @@
 #include "strokes/track_outline.h"
 
-#include "codec/output.h"
 #include "codec/tags.h"
 #include "context/hand_context.h"
 
@@ -45,8 +44,7 @@ Node* StrokeNode::pullNext() { return childStep(); }
 void StrokeNode::writeInt(int, int32_t v) {
     if (sizeof(void*) > sizeof(int32_t)) {
         // A 32-bit value cannot name a record here; strokes come through writeLong.
-        state = ERROR;
-        printLine(tag == kTagTrack ? "Track check error\n" : "Outline check error\n");
+        refuseWrite(tag == kTagTrack ? "Track check error\n" : "Outline check error\n");
         return;
     }
     writeStroke(*reinterpret_cast<const ::PathData*>(static_cast<uintptr_t>(static_cast<uint32_t>(v))));
@@ -59,8 +57,7 @@ void StrokeNode::writeLong(int, int64_t v) {
 
 void Track::writeStroke(const ::PathData& r) {
     if (r.pPressure == nullptr || r.nPressure <= 0 || !hasWholePoints(r)) {
-        state = ERROR;
-        printLine("Track check error\n");
+        refuseWrite("Track check error\n");
         return;
     }
     {
@@ -76,8 +73,7 @@ void Track::writeStroke(const ::PathData& r) {
 
 void Outline::writeStroke(const ::PathData& r) {
     if (r.pVerbs == nullptr || r.nVerbs <= 0 || !hasWholePoints(r)) {
-        state = ERROR;
-        printLine("Outline check error\n");
+        refuseWrite("Outline check error\n");
         return;
     }
     payload.buffer.clear();

@@ -7,10 +7,7 @@ int CountNode::parse(ByteStream& in) {
     eventTag = tag;
     state = NONE;
     uint32_t v = 0;
-    if (!readVarint(payload, &v)) {
-        state = ERROR;  // the counter runs past the end of the bytes given
-        return 0;
-    }
+    if (!readVarint(payload, &v)) return fail();  // the counter runs past the end of the bytes given
     count = v;
     return payload.pos;
 }

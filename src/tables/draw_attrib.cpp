@@ -1,7 +1,6 @@
 #include "tables/draw_attrib.h"
 
 #include "codec/fixed_point.h"
-#include "codec/output.h"
 #include "codec/tags.h"
 #include "context/hand_context.h"
 
@@ -27,11 +26,8 @@ int DrawAttribIndex::parse(ByteStream& in) {
     bool complete = readVarint(payload, &i);
     index = static_cast<int32_t>(i);
     uint32_t total = context->drawAttribTable.table.count();
-    if (!complete || i >= total) {
-        printLine("DrawAttribIndex index:%d, total:%d\n", static_cast<int>(i), static_cast<int>(total));
-        state = ERROR;
-        return 0;
-    }
+    if (!complete || i >= total)
+        return fail("DrawAttribIndex index:%d, total:%d\n", static_cast<int>(i), static_cast<int>(total));
     state = NONE;
     return payload.pos;
 }

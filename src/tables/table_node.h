@@ -21,7 +21,7 @@ public:
         if (consumed == 0) return 0;
         state = NONE;
         if (s_dwSize > 0) table.load(payload.data, s_dwSize / sizeof(Entry));
-        payload.pos = static_cast<int32_t>(s_dwSize);
+        consumePayload();
         return consumed;
     }
 

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "codec/output.h"
 #include "context/hand_context.h"
 
 namespace orvel {
@@ -37,12 +36,9 @@ int TransformIndex::parse(ByteStream& in) {
     bool complete = readVarint(payload, &i);
     index = static_cast<int32_t>(i);
     const SlotTable<TransformEntry>& table = context->transformTable.table;
-    if (!complete || i >= table.count()) {
-        printLine("TransformIndex index:%d, total:%d\n", static_cast<int>(i),
-                  static_cast<int>(table.count()));
-        state = ERROR;
-        return 0;
-    }
+    if (!complete || i >= table.count())
+        return fail("TransformIndex index:%d, total:%d\n", static_cast<int>(i),
+                    static_cast<int>(table.count()));
     std::memcpy(matrix, table.entries[i].m, sizeof(TransformEntry));
     setBytes(reinterpret_cast<const uint8_t*>(matrix), 36);
     return payload.pos;
@@ -50,8 +46,7 @@ int TransformIndex::parse(ByteStream& in) {
 
 void TransformIndex::writeBytes(int, const uint8_t* data, int length) {
     if (length != 36) {
-        state = ERROR;
-        printLine("TransformIndex size error\n");
+        refuseWrite("TransformIndex size error\n");
         return;
     }
     TransformEntry e;
