@@ -6,30 +6,25 @@
 
 namespace orvel {
 
+namespace {
+
+// Whether c holds the attributes e holds, and no others.
+bool sameAttributes(const DrawAttribEntry& c, const DrawAttribEntry& e) {
+    if (c.flags != e.flags) return false;
+    if ((e.flags & kDrawAttribInt) != 0 && c.intValue != e.intValue) return false;
+    return (e.flags & kDrawAttribFixed) == 0 || c.fixedValue == e.fixedValue;
+}
+
+}  // namespace
+
 int32_t DrawAttribTable::findDrawAttrib(const DrawAttribEntry& e) const {
-    for (size_t i = 0; i < table.entries.size(); ++i) {
-        if (table.flags[i] == 0) continue;
-        const DrawAttribEntry& c = table.entries[i];
-        if (c.flags != e.flags) continue;
-        if ((e.flags & kDrawAttribInt) != 0 && c.intValue != e.intValue) continue;
-        if ((e.flags & kDrawAttribFixed) != 0 && c.fixedValue != e.fixedValue) continue;
-        return static_cast<int32_t>(i);
-    }
-    return -1;
+    return table.find([&e](const DrawAttribEntry& c) { return sameAttributes(c, e); });
 }
 
 int DrawAttribIndex::parse(ByteStream& in) {
-    viewRemainder(payload, in);
-    state = VALUE;
-    eventTag = tag;
-    uint32_t i = 0;
-    bool complete = readVarint(payload, &i);
-    index = static_cast<int32_t>(i);
-    uint32_t total = context->drawAttribTable.table.count();
-    if (!complete || i >= total)
-        return fail("DrawAttribIndex index:%d, total:%d\n", static_cast<int>(i), static_cast<int>(total));
-    state = NONE;
-    return payload.pos;
+    int consumed = parseIndex(in, context->drawAttribTable.table.count(), "DrawAttribIndex");
+    if (consumed != 0) state = NONE;  // the entry's attributes are the events (pullNext)
+    return consumed;
 }
 
 Node* DrawAttribIndex::pullNext() {
@@ -71,18 +66,12 @@ void DrawAttribIndex::writeFloat(int tagArg, float v) {
 }
 
 void DrawAttribIndex::flush() {
-    SlotTable<DrawAttribEntry>& table = context->drawAttribTable.table;
-    int32_t i = context->drawAttribTable.findDrawAttrib(own);
-    if (i == -1) {
-        i = table.allocSlot();
-        table.entries[static_cast<size_t>(i)] = own;
-        table.entries[static_cast<size_t>(i)].spare = 0;
-        table.firstFree = i + 1;
-    }
-    table.flags[static_cast<size_t>(i)] = 2;
-    index = i;
+    DrawAttribEntry e = own;
+    e.spare = 0;
+    index = context->drawAttribTable.table.findOrAdd(
+        e, [&e](const DrawAttribEntry& c) { return sameAttributes(c, e); });
     m_pBuf->appendByte(static_cast<uint8_t>(tag));
-    writeVarint(*m_pBuf, static_cast<uint32_t>(i));
+    writeVarint(*m_pBuf, static_cast<uint32_t>(index));
 }
 
 }  // namespace orvel

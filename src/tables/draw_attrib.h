@@ -29,9 +29,9 @@ public:
     int32_t findDrawAttrib(const DrawAttribEntry& e) const;
 };
 
-class DrawAttribIndex final : public HandNode {
+class DrawAttribIndex final : public TableIndexNode {
 public:
-    DrawAttribIndex(int32_t tag, HandContext* context) : HandNode(tag, context) {
+    DrawAttribIndex(int32_t tag, HandContext* context) : TableIndexNode(tag, context) {
         own = DrawAttribEntry{0, 0, 0, 0};
     }
     void reset() override { own.flags = 0; }
@@ -57,7 +57,6 @@ public:
         if (owner == writer) flushPending();
     }
 
-    int32_t index = -1;
     DrawAttribEntry own;
 };
 

@@ -13,10 +13,8 @@ class OffsetTable final : public TableNode<uint32_t> {
 public:
     using TableNode::TableNode;
 
-    // An entry for the caller to fill (the slot search of every slot table).
-    int32_t allocOffsetSlot() { return table.allocSlot(); }
     // Stores offset in a fresh entry and returns its index.
-    int32_t addOffset(uint32_t offset);
+    int32_t addOffset(uint32_t offset) { return table.add(offset); }
 };
 
 }  // namespace orvel

@@ -22,26 +22,16 @@ bool matches(const TransformEntry& a, const TransformEntry& b) {
 }  // namespace
 
 int32_t TransformTable::findTransform(const TransformEntry& e) const {
-    for (size_t i = 0; i < table.entries.size(); ++i) {
-        if (table.flags[i] != 0 && matches(table.entries[i], e)) return static_cast<int32_t>(i);
-    }
-    return -1;
+    return table.find([&e](const TransformEntry& c) { return matches(c, e); });
 }
 
 int TransformIndex::parse(ByteStream& in) {
-    viewRemainder(payload, in);
-    state = VALUE;
-    eventTag = tag;
-    uint32_t i = 0;
-    bool complete = readVarint(payload, &i);
-    index = static_cast<int32_t>(i);
     const SlotTable<TransformEntry>& table = context->transformTable.table;
-    if (!complete || i >= table.count())
-        return fail("TransformIndex index:%d, total:%d\n", static_cast<int>(i),
-                    static_cast<int>(table.count()));
-    std::memcpy(matrix, table.entries[i].m, sizeof(TransformEntry));
+    int consumed = parseIndex(in, table.count(), "TransformIndex");
+    if (consumed == 0) return 0;
+    std::memcpy(matrix, table.entries[static_cast<size_t>(index)].m, sizeof(TransformEntry));
     setBytes(reinterpret_cast<const uint8_t*>(matrix), 36);
-    return payload.pos;
+    return consumed;
 }
 
 void TransformIndex::writeBytes(int, const uint8_t* data, int length) {
@@ -51,17 +41,10 @@ void TransformIndex::writeBytes(int, const uint8_t* data, int length) {
     }
     TransformEntry e;
     std::memcpy(e.m, data, sizeof e.m);
-    TransformTable& owner = context->transformTable;
-    int32_t i = owner.findTransform(e);
-    if (i == -1) {
-        i = owner.table.allocSlot();
-        owner.table.entries[static_cast<size_t>(i)] = e;
-        owner.table.firstFree = i + 1;
-    }
-    owner.table.flags[static_cast<size_t>(i)] = 2;
-    index = i;
+    index =
+        context->transformTable.table.findOrAdd(e, [&e](const TransformEntry& c) { return matches(c, e); });
     writeVarint(*m_pBuf, static_cast<uint32_t>(tag));
-    writeVarint(*m_pBuf, static_cast<uint32_t>(i));
+    writeVarint(*m_pBuf, static_cast<uint32_t>(index));
 }
 
 }  // namespace orvel

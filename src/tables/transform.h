@@ -20,13 +20,12 @@ public:
     int32_t findTransform(const TransformEntry& e) const;
 };
 
-class TransformIndex final : public HandNode {
+class TransformIndex final : public TableIndexNode {
 public:
-    TransformIndex(int32_t tag, HandContext* context) : HandNode(tag, context) {}
+    using TableIndexNode::TableIndexNode;
     int parse(ByteStream& in) override;
     void writeBytes(int tag, const uint8_t* data, int length) override;
 
-    int32_t index = -1;
     float matrix[9] = {0, 0, 0, 0, 0, 0, 0.0f, 0.0f, 1.0f};
 };
 
