@@ -35,6 +35,8 @@ public:
     Context& operator=(const Context&) = delete;
 
     virtual void reset() { document.setSize(0); }
+    // Returns v; no caller. (Fixed operation of the context interface, in
+    // this order: keep it.)
     virtual int tagValue(int v) = 0;
     virtual int mapTag(int tag) = 0;
     virtual Node* lookup(int tag, Node* parent) = 0;

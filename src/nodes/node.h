@@ -31,6 +31,15 @@ constexpr int32_t VALUE_NONE = 6;
 
 constexpr int32_t ROOT_TAG = kTagRoot;
 
+static_assert(NONE == Orvel::NONE && START_DOCUMENT == Orvel::START_DOCUMENT &&
+                  END_DOCUMENT == Orvel::END_DOCUMENT && START_TAG == Orvel::START_TAG &&
+                  END_TAG == Orvel::END_TAG && VALUE == Orvel::VALUE && ERROR == Orvel::ERROR,
+              "node states are reported as the public events");
+static_assert(VALUE_INT == Orvel::VALUE_INT && VALUE_FLOAT == Orvel::VALUE_FLOAT &&
+                  VALUE_BYTES == Orvel::VALUE_BYTES && VALUE_NONE == Orvel::VALUE_NONE,
+              "value types are reported as the public ones");
+static_assert(ROOT_TAG == Orvel::ROOT_TAG, "the root tag is the public one");
+
 // A node's value. The length of a byte run shares its place with the 32-bit
 // integer, so the integer read of a byte run is its length.
 union NodeValue {
@@ -70,6 +79,7 @@ public:
     Node* parent = nullptr;
     HandContext* context;
     bool dynamic = false;
+    // The output the node's writes append to. (Fixed name: keep it.)
     ByteArray* m_pBuf = nullptr;
     // The serializer whose sections or open records m_pBuf points into (null
     // when none), and the stamp of its latest open of this node. Embedded
@@ -135,6 +145,7 @@ public:
     void reset() override;
     // Appends the low 8 bits of the tag argument and the varint of the value.
     void writeInt(int tag, int32_t value) override;
+    // Returns -1; no caller. (Fixed operation of the node interface: keep it.)
     virtual int reservedOp() { return -1; }
 };
 
@@ -145,6 +156,8 @@ public:
     Node* pullNext() override { return childStep(); }
     void flush() override;
 
+    // The payload length: read from the size prefix, or written by flush.
+    // (Fixed name: keep it.)
     uint32_t s_dwSize = 0;
 
 protected:
