@@ -11,8 +11,8 @@
 //
 // --save-ink-page=FILE writes the ink page's Orvel document to FILE and exits
 // (bench/python_bench.py reads it, to time the Python package on the same page).
+#include "bench_output.h"
 #include "benchmarks.h"
-#include "quiet_stdout.h"
 #include "summary.h"
 #include "workloads.h"
 
@@ -49,7 +49,7 @@ std::vector<char*> withDefaults(int argc, char** argv) {
 const char SAVE_INK_PAGE_FLAG[] = "--save-ink-page=";
 
 int saveInkPage(const char* path) {
-    orvel_bench::QuietStdout quiet;
+    orvel_test::QuietStdout quiet;
     orvel_bench::Workloads workloads = orvel_bench::makeWorkloads();
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(workloads.inkDocument.data()),
@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(count, args.data())) {
         return 1;
     }
-    orvel_bench::QuietStdout quiet;
+    orvel_bench::BenchOutput quiet;
     if (!quiet.ok()) {
         std::cerr << "orvel_bench: cannot redirect standard output\n";
         return 1;

@@ -10,7 +10,7 @@
 #include "Orvel.h"
 #include "alloc/counting_new.h"
 #include "alloc/every_kind.h"
-#include "alloc/quiet_stdout.h"
+#include "support/quiet_stdout.h"
 
 namespace {
 
@@ -56,7 +56,7 @@ std::vector<Written> documents() {
 }
 
 TEST(MemoryFlatness, DocumentsParsedOnOneContextKeepItsMemoryFlat) {
-    alloc_test::QuietStdout quiet;
+    orvel_test::QuietStdout quiet;
     std::vector<Written> docs = documents();
     PullParser* p = Orvel::Factory::newPullParser(0);
     std::vector<int64_t> digests;
