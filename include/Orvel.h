@@ -19,9 +19,10 @@
 // long as the operation's comment says, and never beyond the context's life.
 //
 // Failure. Nothing throws except running out of memory (std::bad_alloc, or a
-// length error of a byte array). A malformed document or a refused write
-// prints one fixed line to standard output and shows as the ERROR event
-// (parser) or as a record that is not written (serializer).
+// length error of a byte array; hosts built with Microsoft's compiler get a
+// null object, ERROR or an empty document instead, see README). A malformed document shows as the ERROR
+// event; a refused write as a record that is not written. Most failures also
+// print one fixed line to standard output.
 #ifndef ORVEL_H
 #define ORVEL_H
 
