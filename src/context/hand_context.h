@@ -188,8 +188,8 @@ public:
     Verbs verbsNode{kTagVerbs, this};
     Track trackNode{kTagTrack, this};
     Outline outlineNode{kTagOutline, this};
-    TransformIndex transformIndex{kTagTransformIndex, this};
-    DrawAttribIndex drawAttribIndex{kTagDrawAttribIndex, this};
+    TransformIndex transformIndex{kTagTransformIndex, this, transformTable.table};
+    DrawAttribIndex drawAttribIndex{kTagDrawAttribIndex, this, drawAttribTable.table};
     LongNode longNode{0, this};
     FloatNode floatNode{0, this};
     LongNodeGlobal longNodeGlobal{0, this};

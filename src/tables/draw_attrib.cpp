@@ -2,7 +2,6 @@
 
 #include "codec/fixed_point.h"
 #include "codec/tags.h"
-#include "context/hand_context.h"
 
 namespace orvel {
 
@@ -22,7 +21,7 @@ int32_t DrawAttribTable::findDrawAttrib(const DrawAttribEntry& e) const {
 }
 
 int DrawAttribIndex::parse(ByteStream& in) {
-    int consumed = parseIndex(in, context->drawAttribTable.table.count(), "DrawAttribIndex");
+    int consumed = parseIndex(in, table_.count(), "DrawAttribIndex");
     if (consumed != 0) state = NONE;  // the entry's attributes are the events (pullNext)
     return consumed;
 }
@@ -30,8 +29,8 @@ int DrawAttribIndex::parse(ByteStream& in) {
 Node* DrawAttribIndex::pullNext() {
     // An index that failed its parse has no entry to expand, nor one that a
     // reset of the context (by a serializer on it) has emptied the table under.
-    if (state != ERROR && static_cast<uint32_t>(index) < context->drawAttribTable.table.count()) {
-        const DrawAttribEntry& e = context->drawAttribTable.table.entries[static_cast<size_t>(index)];
+    if (state != ERROR && static_cast<uint32_t>(index) < table_.count()) {
+        const DrawAttribEntry& e = table_.entries[static_cast<size_t>(index)];
         if (state == NONE) {
             state = VALUE;
             eventTag = kTagDrawAttribInt;
@@ -68,8 +67,7 @@ void DrawAttribIndex::writeFloat(int tagArg, float v) {
 void DrawAttribIndex::flush() {
     DrawAttribEntry e = own;
     e.spare = 0;
-    index = context->drawAttribTable.table.findOrAdd(
-        e, [&e](const DrawAttribEntry& c) { return sameAttributes(c, e); });
+    index = table_.findOrAdd(e, [&e](const DrawAttribEntry& c) { return sameAttributes(c, e); });
     m_pBuf->appendByte(static_cast<uint8_t>(tag));
     writeVarint(*m_pBuf, static_cast<uint32_t>(index));
 }

@@ -31,7 +31,9 @@ public:
 
 class DrawAttribIndex final : public TableIndexNode {
 public:
-    DrawAttribIndex(int32_t tag, HandContext* context) : TableIndexNode(tag, context) {
+    // An index into `table`, the context's draw-attribute table.
+    DrawAttribIndex(int32_t tag, HandContext* context, SlotTable<DrawAttribEntry>& table)
+        : TableIndexNode(tag, context), table_(table) {
         own = DrawAttribEntry{0, 0, 0, 0};
     }
     void reset() override { own.flags = 0; }
@@ -58,6 +60,9 @@ public:
     }
 
     DrawAttribEntry own;
+
+private:
+    SlotTable<DrawAttribEntry>& table_;
 };
 
 }  // namespace orvel

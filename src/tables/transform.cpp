@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "context/hand_context.h"
-
 namespace orvel {
 
 namespace {
@@ -26,10 +24,9 @@ int32_t TransformTable::findTransform(const TransformEntry& e) const {
 }
 
 int TransformIndex::parse(ByteStream& in) {
-    const SlotTable<TransformEntry>& table = context->transformTable.table;
-    int consumed = parseIndex(in, table.count(), "TransformIndex");
+    int consumed = parseIndex(in, table_.count(), "TransformIndex");
     if (consumed == 0) return 0;
-    std::memcpy(matrix, table.entries[static_cast<size_t>(index)].m, sizeof(TransformEntry));
+    std::memcpy(matrix, table_.entries[static_cast<size_t>(index)].m, sizeof(TransformEntry));
     setBytes(reinterpret_cast<const uint8_t*>(matrix), 36);
     return consumed;
 }
@@ -41,8 +38,7 @@ void TransformIndex::writeBytes(int, const uint8_t* data, int length) {
     }
     TransformEntry e;
     std::memcpy(e.m, data, sizeof e.m);
-    index =
-        context->transformTable.table.findOrAdd(e, [&e](const TransformEntry& c) { return matches(c, e); });
+    index = table_.findOrAdd(e, [&e](const TransformEntry& c) { return matches(c, e); });
     writeVarint(*m_pBuf, static_cast<uint32_t>(tag));
     writeVarint(*m_pBuf, static_cast<uint32_t>(index));
 }

@@ -22,11 +22,16 @@ public:
 
 class TransformIndex final : public TableIndexNode {
 public:
-    using TableIndexNode::TableIndexNode;
+    // An index into `table`, the context's transform table.
+    TransformIndex(int32_t tag, HandContext* context, SlotTable<TransformEntry>& table)
+        : TableIndexNode(tag, context), table_(table) {}
     int parse(ByteStream& in) override;
     void writeBytes(int tag, const uint8_t* data, int length) override;
 
     float matrix[9] = {0, 0, 0, 0, 0, 0, 0.0f, 0.0f, 1.0f};
+
+private:
+    SlotTable<TransformEntry>& table_;
 };
 
 }  // namespace orvel
