@@ -1,6 +1,6 @@
 #include "record_framer.h"
 
-#include "context/read_limits.h"
+#include "codec/read_limits.h"
 #include "util.h"
 
 namespace ot {

@@ -10,8 +10,8 @@
 
 #include "Orvel.h"
 #include "codec/byte_stream.h"
+#include "codec/read_limits.h"
 #include "codec/tags.h"
-#include "context/read_limits.h"
 #include "context/shared_buffer.h"
 #include "nodes/byte_run_nodes.h"
 #include "nodes/node.h"

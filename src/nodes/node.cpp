@@ -3,6 +3,7 @@
 #include <cstdarg>
 
 #include "codec/output.h"
+#include "codec/read_limits.h"
 #include "context/hand_context.h"
 
 namespace orvel {

@@ -1,5 +1,6 @@
 #include "sources/proxy.h"
 
+#include "codec/read_limits.h"
 #include "context/hand_context.h"
 
 namespace orvel {
