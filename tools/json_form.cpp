@@ -4,6 +4,7 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "codec/read_limits.h"
 #include "json_writer.h"
 #include "output_buffer.h"
 #include "util.h"
@@ -25,20 +26,8 @@ std::string itemsToJson(const ItemDoc& doc) {
 
 namespace {
 
-bool inRange(int t, int a, int b) { return t >= a && t <= b; }
-bool isIntTag(int t) { return t == 9 || t == 63 || t == 75 || inRange(t, 96, 111); }
-bool isFloatTag(int t) { return t == 62 || t == 64 || t == 65 || t == 76 || inRange(t, 112, 126); }
-bool isImageTag(int t) { return t == 55 || t == 69 || t == 77; }
-bool isTextTag(int t) { return t == 53 || t == 70 || t == 78; }
-bool isBytesTag(int t) { return t == 66 || t == 73 || t == 74 || t >= 128 || isImageTag(t) || isTextTag(t); }
-bool isContainerTag(int t) {
-    return inRange(t, 10, 47) || t == 51 || t == 52 || inRange(t, 56, 61) || t == 71 || t == 72 ||
-           inRange(t, 86, 95);
-}
-bool globalClass(int t) { return t == 2 || t == 9 || t == 75 || inRange(t, 96, 126); }
-
 std::string takes(int t) {
-    if (isIntTag(t)) return "\"int\"";
+    if (isIntegerTag(t)) return "\"int\"";
     if (isFloatTag(t)) return "\"float\"";
     if (isTextTag(t)) return "\"text\", \"hex\" or \"base64\"";
     if (isBytesTag(t)) return "\"hex\" or \"base64\"";
@@ -211,7 +200,8 @@ struct Reader {
 
     bool item(const json& j, const Where& path, bool top, Item& it, int depth = 0) {
         if (!j.is_object()) return fail(path, "expected an object, got " + kindName(j));
-        if (depth > 100000) return fail(path, "containers nested deeper than 100000 levels");
+        if (depth > int(orvel::kMaxNesting))
+            return fail(path, strprintf("containers nested deeper than %u levels", orvel::kMaxNesting));
         static const char* known[] = {"tag",   "children", "int",       "float",      "hex",    "base64",
                                       "text",  "rect",     "transform", "attributes", "points", "pressure",
                                       "verbs", "section",  "orphan",    "pad",        "comment"};
@@ -257,7 +247,7 @@ struct Reader {
         std::string want = takes(t);
         if (vk.empty()) return fail(path, strprintf("tag %d needs %s", t, want.c_str()));
 
-        bool okKind = (vk == "children" && isContainerTag(t)) || (vk == "int" && isIntTag(t)) ||
+        bool okKind = (vk == "children" && isContainerTag(t)) || (vk == "int" && isIntegerTag(t)) ||
                       (vk == "float" && isFloatTag(t)) ||
                       ((vk == "hex" || vk == "base64") && isBytesTag(t)) || (vk == "text" && isTextTag(t)) ||
                       (vk == "rect" && (t == 2 || t == 54)) || (vk == "transform" && t == 49) ||
@@ -282,7 +272,7 @@ struct Reader {
             if (!s.is_string() || (s.get<std::string>() != "local" && s.get<std::string>() != "global"))
                 return fail(sp, "expected \"local\" or \"global\"");
             if (!top) return fail(sp, "only top-level items choose a section");
-            if (!globalClass(t))
+            if (!globalClassAtTop(t))
                 return fail(
                     sp,
                     strprintf(

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <functional>
 
+#include "codec/read_limits.h"
 #include "json_form.h"
 #include "progress.h"
 #include "util.h"
@@ -108,16 +109,6 @@ void floats(value v, double lo, double hi, bool hiIncluded, std::vector<float>& 
     for (auto e : take(v.get_array())) out.push_back(ranged(take(std::move(e)), lo, hi, hiIncluded));
 }
 
-bool isIntTag(int t) { return t == 9 || t == 63 || t == 75 || (t >= 96 && t <= 111); }
-bool isFloatTag(int t) { return t == 62 || t == 64 || t == 65 || t == 76 || (t >= 112 && t <= 126); }
-bool isImageTag(int t) { return t == 55 || t == 69 || t == 77; }
-bool isTextTag(int t) { return t == 53 || t == 70 || t == 78; }
-bool isBytesTag(int t) { return t == 66 || t == 73 || t == 74 || t >= 128 || isImageTag(t) || isTextTag(t); }
-bool isContainerTag(int t) {
-    return (t >= 10 && t <= 47) || t == 51 || t == 52 || (t >= 56 && t <= 61) || t == 71 || t == 72 ||
-           (t >= 86 && t <= 95);
-}
-
 class FastReader {
 public:
     explicit FastReader(ItemSink& sink) : sink_(sink) {}
@@ -129,7 +120,7 @@ public:
 
 private:
     void item(value v, bool top, int depth) {
-        if (depth > 100000) doubt();
+        if (depth > int(orvel::kMaxNesting)) doubt();
         object o = take(v.get_object());
         Item& it = depthItem(depth);
         it = Item();
@@ -208,7 +199,7 @@ private:
     void valueKey(std::string_view key, value v, Item& it) {
         int t = it.tag;
         if (key == "int") {
-            if (!isIntTag(t)) doubt();
+            if (!isIntegerTag(t)) doubt();
             it.kind = IK::Int;
             it.i = int32_t(uint32_t(uint64_t(integer(v, INT32_MIN, UINT32_MAX))));
         } else if (key == "float") {

@@ -276,6 +276,34 @@ double floatAsDouble(float f) {
 
 const char* className(int tag, bool atTop) { return orvel::tagInfo(tag).className(atTop); }
 
+namespace {
+
+// The kind of a tag value; none for a negative one.
+orvel::RecordKind kindOf(int tag) { return tag < 0 ? orvel::RecordKind::kNone : orvel::recordKind(tag); }
+
+}  // namespace
+
+bool isIntegerTag(int tag) { return kindOf(tag) == orvel::RecordKind::kInteger; }
+bool isFloatTag(int tag) { return kindOf(tag) == orvel::RecordKind::kFloat; }
+bool isImageTag(int tag) {
+    orvel::RecordKind k = kindOf(tag);
+    return k == orvel::RecordKind::kImageSource || k == orvel::RecordKind::kOldImageSource;
+}
+bool isTextTag(int tag) {
+    orvel::RecordKind k = kindOf(tag);
+    return k == orvel::RecordKind::kTextSource || k == orvel::RecordKind::kOldTextSource;
+}
+bool isBytesTag(int tag) {
+    orvel::RecordKind k = kindOf(tag);
+    return k == orvel::RecordKind::kOffsetsRun || k == orvel::RecordKind::kRawBytes ||
+           k == orvel::RecordKind::kByteArray || isImageTag(tag) || isTextTag(tag);
+}
+bool isContainerTag(int tag) {
+    orvel::RecordKind k = kindOf(tag);
+    return (k == orvel::RecordKind::kContainer && tag != orvel::kTagRoot) || k == orvel::RecordKind::kShape ||
+           k == orvel::RecordKind::kCandidate;
+}
+
 const char* eventClassName(int tag, bool atTop) {
     if (tag == orvel::kTagRoot) return "Root";
     return className(tag, atTop);
