@@ -45,11 +45,6 @@ uint32_t le32(const uint8_t* e) {
     return uint32_t(e[0]) | (uint32_t(e[1]) << 8) | (uint32_t(e[2]) << 16) | (uint32_t(e[3]) << 24);
 }
 
-bool isTableTag(int t) {
-    TagKind k = orvel::recordKind(t);
-    return k == TagKind::kDrawAttribTable || k == TagKind::kTransformTable || k == TagKind::kCounter ||
-           k == TagKind::kOffsetTable;
-}
 bool isTableKind(RecordKind k) {
     return k == RecordKind::DrawTable || k == RecordKind::TransformTable || k == RecordKind::Counter ||
            k == RecordKind::OffsetTable;

@@ -298,6 +298,15 @@ bool isBytesTag(int tag) {
     return k == orvel::RecordKind::kOffsetsRun || k == orvel::RecordKind::kRawBytes ||
            k == orvel::RecordKind::kByteArray || isImageTag(tag) || isTextTag(tag);
 }
+bool isNoNodeTag(int tag) { return kindOf(tag) == orvel::RecordKind::kNone; }
+bool isTableTag(int tag) {
+    orvel::RecordKind k = kindOf(tag);
+    return k == orvel::RecordKind::kDrawAttribTable || k == orvel::RecordKind::kTransformTable ||
+           k == orvel::RecordKind::kCounter || k == orvel::RecordKind::kOffsetTable;
+}
+bool isDrawAttribName(int tag) {
+    return kindOf(tag) == orvel::RecordKind::kDrawAttribIndex && tag != orvel::kTagDrawAttribIndex;
+}
 bool isContainerTag(int tag) {
     orvel::RecordKind k = kindOf(tag);
     return (k == orvel::RecordKind::kContainer && tag != orvel::kTagRoot) || k == orvel::RecordKind::kShape ||
