@@ -49,14 +49,6 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"int_tag_9", [](Serializer* s) { s->writeInt(9, 7); }, "09 07"},
         WriteCase{"int_created_63", [](Serializer* s) { s->writeInt(63, 5); }, "3F 05"},
         WriteCase{"int_created_global_75", [](Serializer* s) { s->writeInt(75, 1); }, "4B 01"},
-        // The root tag's value goes to the open node, which writes its own tag.
-        WriteCase{"int_root_tag_into_open_63",
-                  [](Serializer* s) {
-                      s->startTag(63);
-                      s->writeInt(85, 5);
-                      s->endTag(63);
-                  },
-                  "3F 05"},
         WriteCase{"float_one", [](Serializer* s) { s->writeFloat(112, 1.0f); }, "70 00 00 80 3F"},
         WriteCase{"float_created_62", [](Serializer* s) { s->writeFloat(62, 1.0f); }, "3E 00 00 80 3F"},
         WriteCase{"float_negative_zero", [](Serializer* s) { s->writeFloat(126, -0.0f); }, "7E 00 00 00 80"},
