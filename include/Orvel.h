@@ -9,7 +9,9 @@
 // state one document is read or written through (global tables, counters,
 // the document buffer, the two side pools and the decoded strokes). A handle
 // (getContext) names a context; objects made with the same handle share it,
-// and it is destroyed with the last object that holds it.
+// and it is destroyed with the last object that holds it. Serializers on one
+// context share its record nodes: the latest open of a node takes it over,
+// and another serializer's unfinished record in it is dropped, with a line.
 //
 // Pointers. Memory the host lends (copy == false) is read in place and never
 // written or freed; it must stay valid and unchanged until the same setter
@@ -179,7 +181,7 @@ public:
     // integer, float or byte-array record, a rectangle (four floats), a
     // transform (nine floats), an image or text source (its bytes go to the
     // pool), and so on, as the tag's kind takes it; nothing when the tag has no
-    // record kind or the value does not fit it. The data is read during the
+    // record kind, is ROOT_TAG, or the value does not fit it. The data is read during the
     // call only. writeDouble writes nothing (no record kind holds a double);
     // writeLong writes a stroke's PathData address on 64-bit builds (use
     // writePathData).
