@@ -6,6 +6,8 @@
 
 #include <Orvel.h>
 
+#include "codec/tags.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -13,10 +15,10 @@
 
 namespace orvel_bench {
 
-constexpr int INK_CONTAINER_TAG = 57;
-constexpr int INK_ATTRIB_INT_TAG = 82;
-constexpr int INK_ATTRIB_FRACTION_TAG = 81;
-constexpr int INK_TRANSFORM_TAG = 49;
+constexpr int INK_CONTAINER_TAG = orvel::kMidContainerTags.first;
+constexpr int INK_ATTRIB_INT_TAG = orvel::kTagDrawAttribInt;
+constexpr int INK_ATTRIB_FRACTION_TAG = orvel::kTagDrawAttribFraction;
+constexpr int INK_TRANSFORM_TAG = orvel::kTagTransformIndex;
 constexpr int INK_TRANSFORM_FLOATS = 9;
 
 struct InkStroke {

@@ -12,9 +12,9 @@
 // the Python package on the same page). Google Benchmark's flags work as usual
 // (--benchmark_filter=Ink, --benchmark_min_time=0.2, ...); each benchmark
 // runs for the minimum time once per round.
+#include "bench_output.h"
 #include "benchmarks.h"
 #include "orvel_ink.h"
-#include "quiet_stdout.h"
 #include "rounds.h"
 #include "summary.h"
 #include "workloads.h"
@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(count, options.benchmarkArgs.data())) {
         return 1;
     }
-    orvel_bench::QuietStdout quiet;
+    orvel_bench::BenchOutput quiet;
     if (!quiet.ok()) {
         std::cerr << "orvel_bench: cannot redirect standard output\n";
         return 1;

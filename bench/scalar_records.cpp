@@ -2,16 +2,20 @@
 
 #include <random>
 
+#include "codec/tags.h"
+
 namespace orvel_bench {
 
 namespace {
 
-constexpr int INT_TAG_FIRST = 96;
-constexpr int INT_TAG_COUNT = 16;  // 96 to 111
-constexpr int FLOAT_TAG_FIRST = 112;
-constexpr int FLOAT_TAG_COUNT = 15;  // 112 to 126
-constexpr int BYTES_TAG_FIRST = 128;
-constexpr int BYTES_TAG_COUNT = 128;  // 128 to 255
+constexpr int tagCount(orvel::TagRange r) { return r.last - r.first + 1; }
+
+constexpr int INT_TAG_FIRST = orvel::kIntegerTags.first;
+constexpr int INT_TAG_COUNT = tagCount(orvel::kIntegerTags);
+constexpr int FLOAT_TAG_FIRST = orvel::kFloatTags.first;
+constexpr int FLOAT_TAG_COUNT = tagCount(orvel::kFloatTags);
+constexpr int BYTES_TAG_FIRST = orvel::kByteArrayTags.first;
+constexpr int BYTES_TAG_COUNT = tagCount(orvel::kByteArrayTags);
 
 ScalarRecord makeRecord(std::mt19937& rng, const ScalarShape& shape, std::vector<unsigned char>& bytes) {
     ScalarRecord record;

@@ -7,6 +7,8 @@
 
 #include <Orvel.h>
 
+#include "codec/tags.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -28,8 +30,8 @@ struct ScalarShape {
     std::size_t recordCount = 1000000;
     std::size_t recordsPerInner = 100;
     std::size_t innersPerOuter = 10;
-    int outerTag = 58;
-    int innerTag = 59;
+    int outerTag = orvel::kMidContainerTags.first + 1;
+    int innerTag = orvel::kMidContainerTags.first + 2;
     int maxBytesLength = 24;
     std::uint32_t seed = 77031;
 };

@@ -16,8 +16,8 @@ namespace {
 class ParseRun {
 public:
     ParseRun(const uint8_t* data, size_t size) : in_(splitParseInput(data, size)) {
-        size_t total = static_cast<size_t>(in_.document.count) + static_cast<size_t>(in_.image.count) +
-                       2u * static_cast<size_t>(in_.text.count);
+        size_t total = static_cast<size_t>(in_.document.size()) + static_cast<size_t>(in_.image.size()) +
+                       2u * static_cast<size_t>(in_.text.size());
         options_.pastErrors = (in_.mode & kPastErrors) != 0;
         options_.maxEvents = 64 * (total + 16);
     }
@@ -27,7 +27,7 @@ public:
         if ((in_.mode & kAbandonFirst) != 0) {
             // A walk stopped part way: its nodes are handed back by the next input.
             WalkOptions early = options_;
-            early.stopAfter = 1 + static_cast<size_t>(in_.document.count % 7);
+            early.stopAfter = 1 + static_cast<size_t>(in_.document.size() % 7);
             feed(first);
             walkDocument(first, early);
         }
@@ -43,7 +43,7 @@ public:
 
         if (second != first) {
             // Either holder may go first; the context lives as long as the last.
-            if ((in_.document.count & 1) != 0) std::swap(first, second);
+            if ((in_.document.size() & 1) != 0) std::swap(first, second);
             Orvel::Factory::delPullParser(second);
         }
         Orvel::Factory::delPullParser(first);
@@ -52,14 +52,14 @@ public:
 
 private:
     void setPools(PullParser* p) {
-        p->setImageData(in_.image.get(), in_.image.count, (in_.mode & kCopyImage) != 0);
-        p->setTextData(in_.text.get(), in_.text.count, (in_.mode & kCopyText) != 0);
-        p->setReservedData(in_.document.get(), in_.document.count, true);
+        p->setImageData(in_.image.data(), in_.image.size(), (in_.mode & kCopyImage) != 0);
+        p->setTextData(in_.text.data(), in_.text.size(), (in_.mode & kCopyText) != 0);
+        p->setReservedData(in_.document.data(), in_.document.size(), true);
     }
 
     void feed(PullParser* p) {
         if ((in_.mode & kPoolsAfterInput) == 0) setPools(p);
-        p->setInput(in_.document.get(), in_.document.count, (in_.mode & kCopyDocument) != 0);
+        p->setInput(in_.document.data(), in_.document.size(), (in_.mode & kCopyDocument) != 0);
         if ((in_.mode & kPoolsAfterInput) != 0) setPools(p);
     }
 
@@ -96,7 +96,7 @@ private:
             same = events[k].event == kExpected[k][0] && events[k].tag == kExpected[k][1];
         }
         if (!same) fail("serializer's document on a shared context read back as " + describe(events));
-        if ((in_.document.count & 2) != 0) {
+        if ((in_.document.size() & 2) != 0) {
             Orvel::Factory::delSerializer(s);
         } else {
             // The serializer outlives the parsers on its context.

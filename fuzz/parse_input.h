@@ -11,9 +11,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
-#include <memory>
 #include <vector>
+
+#include "support/exact_bytes.h"
 
 namespace orvel_fuzz {
 
@@ -30,31 +30,17 @@ enum ParseMode : uint8_t {
 
 constexpr size_t kPrefixLength = 5;
 
-// One piece of the input in exactly-sized heap storage.
-template <typename T>
-struct Piece {
-    std::unique_ptr<T[]> data;
-    int count = 0;  // in T units
-
-    void assign(const uint8_t* p, size_t bytes) {
-        count = static_cast<int>(bytes / sizeof(T));
-        data.reset(count > 0 ? new T[static_cast<size_t>(count)] : nullptr);
-        if (count > 0) std::memcpy(data.get(), p, static_cast<size_t>(count) * sizeof(T));
-    }
-    const T* get() const { return data.get(); }
-};
-
 struct ParseInput {
     uint8_t mode = 0;
-    Piece<uint8_t> image;
-    Piece<uint16_t> text;
-    Piece<uint8_t> document;
+    orvel_test::ExactArray<uint8_t> image;
+    orvel_test::ExactArray<uint16_t> text;
+    orvel_test::ExactArray<uint8_t> document;
 };
 
 inline ParseInput splitParseInput(const uint8_t* data, size_t size) {
     ParseInput in;
     if (size < kPrefixLength) {
-        in.document.assign(data, size);
+        in.document = orvel_test::ExactArray<uint8_t>(data, size);
         return in;
     }
     in.mode = data[0];
@@ -63,14 +49,14 @@ inline ParseInput splitParseInput(const uint8_t* data, size_t size) {
     size_t rest = size - kPrefixLength;
     const uint8_t* p = data + kPrefixLength;
     if (imageLength > rest) imageLength = rest;
-    in.image.assign(p, imageLength);
+    in.image = orvel_test::ExactArray<uint8_t>(p, imageLength);
     p += imageLength;
     rest -= imageLength;
     if (textLength > rest) textLength = rest;
-    in.text.assign(p, textLength);
+    in.text = orvel_test::ExactArray<uint16_t>(p, textLength);
     p += textLength;
     rest -= textLength;
-    in.document.assign(p, rest);
+    in.document = orvel_test::ExactArray<uint8_t>(p, rest);
     return in;
 }
 

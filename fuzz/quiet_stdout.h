@@ -4,22 +4,14 @@
 #ifndef ORVEL_FUZZ_QUIET_STDOUT_H
 #define ORVEL_FUZZ_QUIET_STDOUT_H
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cstdio>
 #include <cstdlib>
+
+#include "support/quiet_stdout.h"
 
 namespace orvel_fuzz {
 
 inline void silenceStdout() {
-    if (std::getenv("ORVEL_FUZZ_STDOUT") != nullptr) return;
-    std::fflush(stdout);
-    int null = open("/dev/null", O_WRONLY);
-    if (null >= 0) {
-        dup2(null, STDOUT_FILENO);
-        close(null);
-    }
+    if (std::getenv("ORVEL_FUZZ_STDOUT") == nullptr) orvel_test::discardStdout();
 }
 
 }  // namespace orvel_fuzz

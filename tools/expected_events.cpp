@@ -2,6 +2,8 @@
 
 #include <Orvel.h>
 
+#include "codec/tags.h"
+
 namespace ot {
 
 void ExpectedEvents::start() {
@@ -96,7 +98,7 @@ void ExpectedEvents::leaf(const Record& r, const Place& place) {
             push(Orvel::VALUE, r.tag, &r, d, Orvel::VALUE_BYTES);
             break;
         case RecordKind::TransformIndex:
-            push(Orvel::VALUE, 49, &r, d, Orvel::VALUE_BYTES);
+            push(Orvel::VALUE, orvel::kTagTransformIndex, &r, d, Orvel::VALUE_BYTES);
             break;
         case RecordKind::Track:
             push(Orvel::VALUE, Orvel::TAG_TRACK, &r, d, Orvel::VALUE_INT);
@@ -106,19 +108,20 @@ void ExpectedEvents::leaf(const Record& r, const Place& place) {
             break;
         case RecordKind::DrawIndex:
             if (place.top) break;
-            if (r.draw.flags & 1) push(Orvel::VALUE, 82, &r, d, Orvel::VALUE_INT);
-            if (r.draw.flags & 2) push(Orvel::VALUE, 81, &r, d, Orvel::VALUE_FLOAT);
+            if (r.draw.flags & 1) push(Orvel::VALUE, orvel::kTagDrawAttribInt, &r, d, Orvel::VALUE_INT);
+            if (r.draw.flags & 2)
+                push(Orvel::VALUE, orvel::kTagDrawAttribFraction, &r, d, Orvel::VALUE_FLOAT);
             break;
         case RecordKind::Image:
             push(Orvel::START_TAG, r.tag, &r, d);
-            push(Orvel::VALUE, 77, &r, d + 1, Orvel::VALUE_BYTES);
-            push(Orvel::END_TAG, 69, &r, d);
+            push(Orvel::VALUE, orvel::kTagImageValue, &r, d + 1, Orvel::VALUE_BYTES);
+            push(Orvel::END_TAG, orvel::kTagImageSource, &r, d);
             break;
         case RecordKind::Text:
             if (r.skipped) break;
-            if (r.tag != 53) push(Orvel::START_TAG, 70, &r, d);
-            push(Orvel::VALUE, 78, &r, d + 1, Orvel::VALUE_BYTES);
-            push(Orvel::END_TAG, 70, &r, d);
+            if (r.tag != orvel::kTagOldTextSource) push(Orvel::START_TAG, orvel::kTagTextSource, &r, d);
+            push(Orvel::VALUE, orvel::kTagTextValue, &r, d + 1, Orvel::VALUE_BYTES);
+            push(Orvel::END_TAG, orvel::kTagTextSource, &r, d);
             break;
         default:
             break;

@@ -15,7 +15,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "context/read_limits.h"
+#include "codec/read_limits.h"
 #include "inkml_trace.h"
 #include "inkml_tree.h"
 #include "util.h"

@@ -431,9 +431,9 @@ private:
                 report_.lose(strprintf("rectangle (tag %d)", it.tag));
                 break;
             case IK::Bytes:
-                if (it.tag == 69 || it.tag == 77 || it.tag == 55)
+                if (isImageTag(it.tag))
                     report_.lose("image source");
-                else if (it.tag == 70 || it.tag == 78 || it.tag == 53)
+                else if (isTextTag(it.tag))
                     report_.lose("text source that is not UTF-16 text");
                 else
                     report_.lose(strprintf("byte record (tag %d)", it.tag));

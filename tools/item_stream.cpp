@@ -1,5 +1,6 @@
 #include "item_stream.h"
 
+#include "codec/tags.h"
 #include "util.h"
 
 namespace ot {
@@ -29,7 +30,7 @@ bool ItemConverter::takeChild(const Record& r) {
     if (frames_.empty()) return true;
     Frame& f = frames_.back();
     if (f.closing == Closing::Shape && !f.started) {
-        if (!f.holding && r.kind == RecordKind::PointsVerbs && r.tag == 50) {
+        if (!f.holding && r.kind == RecordKind::PointsVerbs && r.tag == orvel::kTagPoints) {
             f.holding = true;  // perhaps an outline: decided when the shape ends
             f.held = r;
             return false;
@@ -81,7 +82,7 @@ void ItemConverter::open(const Record& r, const Place& place) {
     (void)place;
     switch (r.kind) {
         case RecordKind::Container:
-            if (r.tag == 85) {
+            if (r.tag == orvel::kTagRoot) {
                 fail(r, "a record of tag 85: the serializer never opens tag 85");
                 return;
             }
@@ -285,7 +286,7 @@ void ItemConverter::convertLeaf(const Record& r, bool top) {
             for (size_t k = 0; k < 4; ++k) it.rect[k] = r.rect[k] * 0.0625f;
             break;
         case RecordKind::DrawIndex:
-            if (r.tag != 48)
+            if (r.tag != orvel::kTagDrawAttribIndex)
                 warn(r, strprintf("a draw-attribute index record of tag %d: the serializer writes tag 48",
                                   r.tag));
             orphansUpTo(r.value);
@@ -312,7 +313,7 @@ void ItemConverter::convertLeaf(const Record& r, bool top) {
             }
             break;
         case RecordKind::Track:
-            if (r.tag != 50) {
+            if (r.tag != orvel::kTagPoints) {
                 fail(r,
                      "a points record of tag 67 followed by a pressure record: the serializer writes tracks "
                      "with tag "
@@ -337,7 +338,7 @@ void ItemConverter::convertLeaf(const Record& r, bool top) {
             return;
         case RecordKind::Image:
             it.kind = IK::Bytes;
-            if (r.tag != 69)
+            if (r.tag != orvel::kTagImageSource)
                 warn(r, strprintf("an image source of tag %d: the serializer writes tag 69", r.tag));
             if (r.sourceLength == 0) {
                 fail(r, "an empty image (the serializer writes none)");
@@ -348,7 +349,7 @@ void ItemConverter::convertLeaf(const Record& r, bool top) {
             break;
         case RecordKind::Text: {
             it.kind = IK::Bytes;
-            if (r.tag != 70)
+            if (r.tag != orvel::kTagTextSource)
                 warn(r, strprintf("a text source of tag %d: the serializer writes tag 70", r.tag));
             if (r.sourceLength == 0) {
                 fail(r, "an empty text (the serializer writes none)");

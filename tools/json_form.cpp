@@ -4,6 +4,8 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "codec/read_limits.h"
+#include "codec/tags.h"
 #include "json_writer.h"
 #include "output_buffer.h"
 #include "util.h"
@@ -25,29 +27,17 @@ std::string itemsToJson(const ItemDoc& doc) {
 
 namespace {
 
-bool inRange(int t, int a, int b) { return t >= a && t <= b; }
-bool isIntTag(int t) { return t == 9 || t == 63 || t == 75 || inRange(t, 96, 111); }
-bool isFloatTag(int t) { return t == 62 || t == 64 || t == 65 || t == 76 || inRange(t, 112, 126); }
-bool isImageTag(int t) { return t == 55 || t == 69 || t == 77; }
-bool isTextTag(int t) { return t == 53 || t == 70 || t == 78; }
-bool isBytesTag(int t) { return t == 66 || t == 73 || t == 74 || t >= 128 || isImageTag(t) || isTextTag(t); }
-bool isContainerTag(int t) {
-    return inRange(t, 10, 47) || t == 51 || t == 52 || inRange(t, 56, 61) || t == 71 || t == 72 ||
-           inRange(t, 86, 95);
-}
-bool globalClass(int t) { return t == 2 || t == 9 || t == 75 || inRange(t, 96, 126); }
-
 std::string takes(int t) {
-    if (isIntTag(t)) return "\"int\"";
+    if (isIntegerTag(t)) return "\"int\"";
     if (isFloatTag(t)) return "\"float\"";
     if (isTextTag(t)) return "\"text\", \"hex\" or \"base64\"";
     if (isBytesTag(t)) return "\"hex\" or \"base64\"";
-    if (t == 2 || t == 54) return "\"rect\"";
-    if (t == 49) return "\"transform\"";
-    if (t == 48) return "\"attributes\"";
-    if (t == 84) return "\"points\" and \"pressure\"";
-    if (t == 83) return "\"points\" and \"verbs\"";
-    if (t == 50 || t == 67) return "\"points\"";
+    if (orvel::recordKind(t) == orvel::RecordKind::kRect) return "\"rect\"";
+    if (t == orvel::kTagTransformIndex) return "\"transform\"";
+    if (t == orvel::kTagDrawAttribIndex) return "\"attributes\"";
+    if (t == orvel::kTagTrack) return "\"points\" and \"pressure\"";
+    if (t == orvel::kTagOutline) return "\"points\" and \"verbs\"";
+    if (orvel::recordKind(t) == orvel::RecordKind::kPoints) return "\"points\"";
     if (isContainerTag(t)) return "\"children\"";
     return "";
 }
@@ -211,7 +201,8 @@ struct Reader {
 
     bool item(const json& j, const Where& path, bool top, Item& it, int depth = 0) {
         if (!j.is_object()) return fail(path, "expected an object, got " + kindName(j));
-        if (depth > 100000) return fail(path, "containers nested deeper than 100000 levels");
+        if (depth > int(orvel::kMaxNesting))
+            return fail(path, strprintf("containers nested deeper than %u levels", orvel::kMaxNesting));
         static const char* known[] = {"tag",   "children", "int",       "float",      "hex",    "base64",
                                       "text",  "rect",     "transform", "attributes", "points", "pressure",
                                       "verbs", "section",  "orphan",    "pad",        "comment"};
@@ -227,20 +218,21 @@ struct Reader {
         int t = it.tag;
         if (j.contains("comment") && !j["comment"].is_string())
             return fail(path + "/comment", "expected a string");
-        if (t < 2)
+        if (isNoNodeTag(t))
             return fail(path + "/tag",
                         strprintf("tag %d has no node: the serializer writes nothing for it", t));
-        if (t == 85) return fail(path + "/tag", "tag 85 is the document root: the serializer ignores it");
-        if ((t >= 3 && t <= 8) || t == 68)
+        if (t == orvel::kTagRoot)
+            return fail(path + "/tag", "tag 85 is the document root: the serializer ignores it");
+        if (isTableTag(t))
             return fail(
                 path + "/tag",
                 strprintf("tag %d is a table that the serializer writes by itself at the end of the document",
                           t));
-        if (t == 127)
+        if (t == orvel::kTagProxy)
             return fail(path + "/tag",
                         "tag 127 (proxy) is written by the serializer for a candidate: use {\"tag\": 72, "
                         "\"children\": [...]}");
-        if (t >= 79 && t <= 82)
+        if (isDrawAttribName(t))
             return fail(
                 path + "/tag",
                 strprintf("tag %d: draw attributes are written as {\"tag\": 48, \"attributes\": {...}}", t));
@@ -257,21 +249,27 @@ struct Reader {
         std::string want = takes(t);
         if (vk.empty()) return fail(path, strprintf("tag %d needs %s", t, want.c_str()));
 
-        bool okKind = (vk == "children" && isContainerTag(t)) || (vk == "int" && isIntTag(t)) ||
+        bool okKind = (vk == "children" && isContainerTag(t)) || (vk == "int" && isIntegerTag(t)) ||
                       (vk == "float" && isFloatTag(t)) ||
                       ((vk == "hex" || vk == "base64") && isBytesTag(t)) || (vk == "text" && isTextTag(t)) ||
-                      (vk == "rect" && (t == 2 || t == 54)) || (vk == "transform" && t == 49) ||
-                      (vk == "attributes" && t == 48) ||
-                      (vk == "points" && (t == 83 || t == 84 || t == 50 || t == 67));
+                      (vk == "rect" && orvel::recordKind(t) == orvel::RecordKind::kRect) ||
+                      (vk == "transform" && t == orvel::kTagTransformIndex) ||
+                      (vk == "attributes" && t == orvel::kTagDrawAttribIndex) ||
+                      (vk == "points" && (t == orvel::kTagOutline || t == orvel::kTagTrack ||
+                                          orvel::recordKind(t) == orvel::RecordKind::kPoints));
         if (!okKind) return fail(path, strprintf("tag %d takes %s, not \"%s\"", t, want.c_str(), vk.c_str()));
 
         auto onlyWith = [&](const char* key, bool allowed, const char* what) {
             if (j.contains(key) && !allowed) return fail(path + "/" + key, what);
             return true;
         };
-        if (!onlyWith("pressure", t == 84, "\"pressure\" belongs to a track (tag 84)")) return false;
-        if (!onlyWith("verbs", t == 83, "\"verbs\" belongs to an outline (tag 83)")) return false;
-        if (!onlyWith("orphan", t == 48, "\"orphan\" belongs to draw attributes (tag 48)")) return false;
+        if (!onlyWith("pressure", t == orvel::kTagTrack, "\"pressure\" belongs to a track (tag 84)"))
+            return false;
+        if (!onlyWith("verbs", t == orvel::kTagOutline, "\"verbs\" belongs to an outline (tag 83)"))
+            return false;
+        if (!onlyWith("orphan", t == orvel::kTagDrawAttribIndex,
+                      "\"orphan\" belongs to draw attributes (tag 48)"))
+            return false;
         if (!onlyWith("pad", isTextTag(t) && vk != "text",
                       "\"pad\" belongs to a text given as \"hex\" or \"base64\""))
             return false;
@@ -282,7 +280,7 @@ struct Reader {
             if (!s.is_string() || (s.get<std::string>() != "local" && s.get<std::string>() != "global"))
                 return fail(sp, "expected \"local\" or \"global\"");
             if (!top) return fail(sp, "only top-level items choose a section");
-            if (!globalClass(t))
+            if (!globalClassAtTop(t))
                 return fail(
                     sp,
                     strprintf(
@@ -317,7 +315,7 @@ struct Reader {
             }
             if ((isImageTag(t) || isTextTag(t)) && it.bytes.size() + it.pad == 0)
                 return fail(path + "/" + vk, "an empty image or text: the serializer writes nothing for it");
-            if (t == 66 && it.bytes.empty())
+            if (t == orvel::kTagOffsetsRun && it.bytes.empty())
                 return fail(path + "/hex", "empty offsets: the serializer writes nothing for them");
             if (it.bytes.size() > 0x7fffffffu) return fail(path + "/" + vk, "too many bytes");
         } else if (vk == "text") {
@@ -375,7 +373,7 @@ struct Reader {
                 it.orphan = j["orphan"].get<bool>();
             }
         } else {  // points
-            it.kind = t == 84 ? IK::Track : t == 83 ? IK::Outline : IK::Points;
+            it.kind = t == orvel::kTagTrack ? IK::Track : t == orvel::kTagOutline ? IK::Outline : IK::Points;
             if (!floatArray(j["points"], path + "/points", 0.0, 4096.0, "0 to 4095.9375", false, it.points))
                 return false;
             if (it.points.size() < 2) return fail(path + "/points", "expected at least one point (x, y)");
@@ -383,14 +381,14 @@ struct Reader {
                 return fail(path + "/points",
                             strprintf("expected x, y pairs, got %zu numbers", it.points.size()));
             if (it.points.size() > 0x1fffffff) return fail(path + "/points", "too many points");
-            if (t == 84) {
+            if (t == orvel::kTagTrack) {
                 if (!j.contains("pressure")) return fail(path, "a track (tag 84) needs \"pressure\"");
                 if (!floatArray(j["pressure"], path + "/pressure", 0.0, 1.0, "0 to 1", true, it.pressure))
                     return false;
                 if (it.pressure.empty())
                     return fail(path + "/pressure", "expected at least one pressure value");
             }
-            if (t == 83) {
+            if (t == orvel::kTagOutline) {
                 if (!j.contains("verbs")) return fail(path, "an outline (tag 83) needs \"verbs\"");
                 const json& v = j["verbs"];
                 Where vp = path + "/verbs";

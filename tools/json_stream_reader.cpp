@@ -15,6 +15,8 @@
 #include <cstring>
 #include <functional>
 
+#include "codec/read_limits.h"
+#include "codec/tags.h"
 #include "json_form.h"
 #include "progress.h"
 #include "util.h"
@@ -108,16 +110,6 @@ void floats(value v, double lo, double hi, bool hiIncluded, std::vector<float>& 
     for (auto e : take(v.get_array())) out.push_back(ranged(take(std::move(e)), lo, hi, hiIncluded));
 }
 
-bool isIntTag(int t) { return t == 9 || t == 63 || t == 75 || (t >= 96 && t <= 111); }
-bool isFloatTag(int t) { return t == 62 || t == 64 || t == 65 || t == 76 || (t >= 112 && t <= 126); }
-bool isImageTag(int t) { return t == 55 || t == 69 || t == 77; }
-bool isTextTag(int t) { return t == 53 || t == 70 || t == 78; }
-bool isBytesTag(int t) { return t == 66 || t == 73 || t == 74 || t >= 128 || isImageTag(t) || isTextTag(t); }
-bool isContainerTag(int t) {
-    return (t >= 10 && t <= 47) || t == 51 || t == 52 || (t >= 56 && t <= 61) || t == 71 || t == 72 ||
-           (t >= 86 && t <= 95);
-}
-
 class FastReader {
 public:
     explicit FastReader(ItemSink& sink) : sink_(sink) {}
@@ -129,7 +121,7 @@ public:
 
 private:
     void item(value v, bool top, int depth) {
-        if (depth > 100000) doubt();
+        if (depth > int(orvel::kMaxNesting)) doubt();
         object o = take(v.get_object());
         Item& it = depthItem(depth);
         it = Item();
@@ -145,7 +137,8 @@ private:
                 haveTag = true;
                 it.tag = int(integer(fv, 0, 255));
                 int t = it.tag;
-                if (t < 2 || t == 85 || (t >= 3 && t <= 8) || t == 68 || t == 127 || (t >= 79 && t <= 82))
+                if (isNoNodeTag(t) || t == orvel::kTagRoot || isTableTag(t) || t == orvel::kTagProxy ||
+                    isDrawAttribName(t))
                     doubt();
                 continue;
             }
@@ -161,18 +154,17 @@ private:
                 haveComment = true;
                 str(fv);
             } else if (key == "section") {
-                if (section || haveValue || !top || !(t == 2 || t == 9 || t == 75 || (t >= 96 && t <= 126)))
-                    doubt();
+                if (section || haveValue || !top || !globalClassAtTop(t)) doubt();
                 section = true;
                 std::string_view s = str(fv);
                 if (s != "local" && s != "global") doubt();
                 it.local = s == "local";
             } else if (key == "pressure") {
-                if (t != 84 || havePressure) doubt();
+                if (t != orvel::kTagTrack || havePressure) doubt();
                 havePressure = true;
                 floats(fv, 0.0, 1.0, true, it.pressure);
             } else if (key == "verbs") {
-                if (t != 83 || haveVerbs) doubt();
+                if (t != orvel::kTagOutline || haveVerbs) doubt();
                 haveVerbs = true;
                 for (auto e : take(fv.get_array()))
                     it.verbs.push_back(uint8_t(integer(take(std::move(e)), 0, 255)));
@@ -181,7 +173,7 @@ private:
                 havePad = true;
                 it.pad = size_t(integer(fv, 0, 1));
             } else if (key == "orphan") {
-                if (t != 48 || haveOrphan) doubt();
+                if (t != orvel::kTagDrawAttribIndex || haveOrphan) doubt();
                 haveOrphan = true;
                 it.orphan = take(fv.get_bool());
             } else {
@@ -208,7 +200,7 @@ private:
     void valueKey(std::string_view key, value v, Item& it) {
         int t = it.tag;
         if (key == "int") {
-            if (!isIntTag(t)) doubt();
+            if (!isIntegerTag(t)) doubt();
             it.kind = IK::Int;
             it.i = int32_t(uint32_t(uint64_t(integer(v, INT32_MIN, UINT32_MAX))));
         } else if (key == "float") {
@@ -227,14 +219,14 @@ private:
             it.asText = true;
             if (!utf8ToUtf16le(std::string(str(v)), it.bytes)) doubt();
         } else if (key == "rect") {
-            if (t != 2 && t != 54) doubt();
+            if (orvel::recordKind(t) != orvel::RecordKind::kRect) doubt();
             it.kind = IK::Rect;
             std::vector<float> r;
             floats(v, 0.0, 4096.0, false, r);
             if (r.size() != 4) doubt();
             for (size_t k = 0; k < 4; ++k) it.rect[k] = r[k];
         } else if (key == "transform") {
-            if (t != 49) doubt();
+            if (t != orvel::kTagTransformIndex) doubt();
             it.kind = IK::Transform;
             size_t k = 0;
             for (auto e : take(v.get_array())) {
@@ -244,7 +236,7 @@ private:
             }
             if (k != 6 && k != 9) doubt();
         } else if (key == "attributes") {
-            if (t != 48) doubt();
+            if (t != orvel::kTagDrawAttribIndex) doubt();
             it.kind = IK::DrawAttr;
             for (auto f : take(v.get_object())) {
                 simdjson::ondemand::field field = take(std::move(f));
@@ -262,8 +254,10 @@ private:
                 }
             }
         } else if (key == "points") {
-            if (t != 83 && t != 84 && t != 50 && t != 67) doubt();
-            it.kind = t == 84 ? IK::Track : t == 83 ? IK::Outline : IK::Points;
+            if (t != orvel::kTagOutline && t != orvel::kTagTrack &&
+                !(orvel::recordKind(t) == orvel::RecordKind::kPoints))
+                doubt();
+            it.kind = t == orvel::kTagTrack ? IK::Track : t == orvel::kTagOutline ? IK::Outline : IK::Points;
             floats(v, 0.0, 4096.0, false, it.points);
         } else {
             doubt();
@@ -278,15 +272,15 @@ private:
         switch (it.kind) {
             case IK::Bytes:
                 if ((isImageTag(t) || isTextTag(t)) && it.bytes.size() + it.pad == 0) doubt();
-                if (t == 66 && it.bytes.empty()) doubt();
+                if (t == orvel::kTagOffsetsRun && it.bytes.empty()) doubt();
                 if (it.bytes.size() > 0x7fffffffu) doubt();
                 break;
             case IK::Track:
             case IK::Outline:
             case IK::Points:
                 if (it.points.size() < 2 || it.points.size() % 2 || it.points.size() > 0x1fffffff) doubt();
-                if (t == 84 && (!havePressure || it.pressure.empty())) doubt();
-                if (t == 83 && (!haveVerbs || it.verbs.empty())) doubt();
+                if (t == orvel::kTagTrack && (!havePressure || it.pressure.empty())) doubt();
+                if (t == orvel::kTagOutline && (!haveVerbs || it.verbs.empty())) doubt();
                 break;
             default:
                 break;

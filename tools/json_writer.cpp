@@ -4,6 +4,7 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "codec/tags.h"
 #include "util.h"
 
 namespace ot {
@@ -184,7 +185,7 @@ void JsonWriter::item(const Item& it) {
             floatValue(it.fbits);
             break;
         case IK::Bytes: {
-            bool image = it.tag == 69 || it.tag == 77 || it.tag == 55;
+            bool image = isImageTag(it.tag);
             if (it.asText) {
                 std::string s;
                 utf16leToUtf8(it.bytes.data(), it.bytes.size(), s);

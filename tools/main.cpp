@@ -29,6 +29,7 @@
 
 #include "check.h"
 #include "cli_help.h"
+#include "codec/tags.h"
 #include "decode.h"
 #include "inkml_cli.h"
 #include "json_form.h"
@@ -230,10 +231,10 @@ std::string valueText(PullParser* p, const Expect* ex, bool& strokeUnchecked) {
     const unsigned char* b = p->getBytes();
     int n = p->getBytesLength();
     if (n < 0) return strprintf("bytes of length %d", n);
-    if (tag == 77)
+    if (tag == orvel::kTagImageValue)
         return strprintf("image, %d bytes, %s: %s", n, imageKind(b, size_t(n)),
                          bytesPreview(b, n, 8).c_str());
-    if (tag == 78) {
+    if (tag == orvel::kTagTextValue) {
         std::string s;
         if (utf16leToUtf8(b, size_t(n), s)) {
             std::string q;
@@ -250,22 +251,22 @@ std::string valueText(PullParser* p, const Expect* ex, bool& strokeUnchecked) {
         return strprintf("text, %d bytes (not UTF-16LE): %s", n, bytesPreview(b, n).c_str());
     }
     float f[9];
-    if ((tag == 54 || tag == 2) && n == 16) {
+    if (orvel::recordKind(tag) == orvel::RecordKind::kRect && n == 16) {
         std::memcpy(f, b, 16);
         return "rect " + fl(f[0]) + " " + fl(f[1]) + " " + fl(f[2]) + " " + fl(f[3]);
     }
-    if (tag == 49 && n == 36) {
+    if (tag == orvel::kTagTransformIndex && n == 36) {
         std::memcpy(f, b, 36);
         return "transform [" + fl(f[0]) + " " + fl(f[1]) + " " + fl(f[2]) + " / " + fl(f[3]) + " " +
                fl(f[4]) + " " + fl(f[5]) + " / " + fl(f[6]) + " " + fl(f[7]) + " " + fl(f[8]) + "]";
     }
-    if ((tag == 50 || tag == 67) && n % 8 == 0) {
+    if (orvel::recordKind(tag) == orvel::RecordKind::kPoints && n % 8 == 0) {
         std::vector<float> v(size_t(n) / 4);
         if (n) std::memcpy(v.data(), b, size_t(n));
         return strprintf("%d point%s: ", n / 8, n == 8 ? "" : "s") +
                pointsPreview(v.data(), n / 4, nullptr, 0);
     }
-    if (tag == 66) {
+    if (tag == orvel::kTagOffsetsRun) {
         std::string s = strprintf("offsets, %d bytes:", n);
         for (int i = 0; i + 4 <= n && i < 32; i += 4) {
             uint32_t u;

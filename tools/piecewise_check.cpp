@@ -4,7 +4,9 @@
 
 #include <cstring>
 
+#include "codec/tags.h"
 #include "tool_io.h"
+#include "util.h"
 
 namespace ot {
 
@@ -30,20 +32,23 @@ size_t varintLength(uint64_t v) {
     return n;
 }
 
-bool isTableTag(int t) { return (t >= 3 && t <= 8) || t == 68; }
-
 // Steps over one top-level record of a global section (a table or a record of
 // a global class); false for any other record or one that runs past end.
 bool skipGlobalRecord(const uint8_t* d, size_t& pos, size_t end) {
     int t = d[pos++];
+    const orvel::TagInfo& info = orvel::tagInfo(t);
+    using orvel::RecordKind;
     uint32_t v = 0;
-    if (t == 3 || t == 4 || t == 68) {
+    if (info.kind == RecordKind::kDrawAttribTable || info.kind == RecordKind::kTransformTable ||
+        info.kind == RecordKind::kOffsetTable) {
         if (!varint(d, pos, end, v) || v > end - pos) return false;
         pos += v;
         return true;
     }
-    if ((t >= 5 && t <= 8) || t == 9 || t == 75 || (t >= 96 && t <= 111)) return varint(d, pos, end, v);
-    size_t fixed = t == 2 ? 8 : t >= 112 && t <= 126 ? 4 : 0;
+    bool global = info.globalAt(true);
+    if (info.kind == RecordKind::kCounter || (info.kind == RecordKind::kInteger && global))
+        return varint(d, pos, end, v);
+    size_t fixed = !global ? 0 : info.kind == RecordKind::kRect ? 8 : info.kind == RecordKind::kFloat ? 4 : 0;
     if (fixed == 0 || fixed > end - pos) return false;
     pos += fixed;
     return true;
@@ -51,7 +56,9 @@ bool skipGlobalRecord(const uint8_t* d, size_t& pos, size_t end) {
 
 bool same(const uint8_t* a, const uint8_t* b, size_t n) { return n == 0 || std::memcmp(a, b, n) == 0; }
 
-bool cuttable(const Item& c) { return c.kind == IK::Container && c.tag != 56 && c.tag != 72 && !c.local; }
+bool cuttable(const Item& c) {
+    return c.kind == IK::Container && c.tag != orvel::kTagShape && c.tag != orvel::kTagCandidate && !c.local;
+}
 
 }  // namespace
 

@@ -1,17 +1,21 @@
 #include "record_framer.h"
 
-#include "context/read_limits.h"
+#include "codec/read_limits.h"
+#include "codec/tags.h"
 #include "util.h"
 
 namespace ot {
 
 namespace {
 
-constexpr uint8_t kPointsMarker = 0x40;
-constexpr uint8_t kPressureMarker = 0x40;
-constexpr uint8_t kVerbsMarker = 0x00;
-constexpr int kPressureTag = 51;
-constexpr int kVerbsTag = 52;
+// What the library's tag table says a tag is.
+using TagKind = orvel::RecordKind;
+
+constexpr uint8_t kPointsMarker = orvel::kFixedPointMarker;
+constexpr uint8_t kPressureMarker = orvel::kFixedPointMarker;
+constexpr uint8_t kVerbsMarker = orvel::kRawMarker;
+constexpr int kPressureTag = orvel::kTagPressure;
+constexpr int kVerbsTag = orvel::kTagVerbs;
 
 bool readVarint(const uint8_t* b, size_t& pos, size_t end, uint32_t& v) {
     v = 0;
@@ -41,9 +45,6 @@ uint32_t le32(const uint8_t* e) {
     return uint32_t(e[0]) | (uint32_t(e[1]) << 8) | (uint32_t(e[2]) << 16) | (uint32_t(e[3]) << 24);
 }
 
-bool isIntegerTag(int t) { return t == 9 || t == 63 || t == 75 || (t >= 96 && t <= 111); }
-bool isFloatTag(int t) { return t == 62 || t == 64 || t == 65 || t == 76 || (t >= 112 && t <= 126); }
-bool isSourceTag(int t) { return t == 53 || t == 55 || t == 69 || t == 77 || t == 70 || t == 78; }
 bool isTableKind(RecordKind k) {
     return k == RecordKind::DrawTable || k == RecordKind::TransformTable || k == RecordKind::Counter ||
            k == RecordKind::OffsetTable;
@@ -57,7 +58,7 @@ std::string posText(size_t off, bool inPool) {
     return strprintf("%sbyte %zu (%s)", inPool ? "image-pool " : "", off, offText(off, inPool).c_str());
 }
 
-bool globalClassAtTop(int t) { return t == 2 || t == 9 || t == 75 || (t >= 96 && t <= 126); }
+bool globalClassAtTop(int t) { return orvel::tagInfo(t).globalAt(true) && !isTableTag(t); }
 
 bool RecordFramer::fail(const Cursor& c, size_t offset, const std::string& message) {
     if (error_.ok) {
@@ -148,35 +149,54 @@ bool RecordFramer::readBody(Cursor& c, Record& r, const Place& place) {
         return fail(
             c, r.offset,
             strprintf("records nested deeper than %u levels (\"nesting too deep\")", orvel::kMaxNesting));
-    if (t < 2) return fail(c, r.offset, strprintf("tag %d has no node (\"tag=%d\")", t, t));
-    if (t == 2 || t == 54) {
-        ok = readRect(c, r);
-    } else if (t == 3 || t == 4 || t == 68) {
-        ok = readTable(c, r);
-    } else if (t >= 5 && t <= 8) {
-        ok = readCounter(c, r);
-    } else if (isIntegerTag(t)) {
-        ok = readInteger(c, r);
-    } else if (isFloatTag(t)) {
-        ok = readFloat(c, r);
-    } else if (t == 48 || (t >= 79 && t <= 82)) {
-        ok = readDrawIndex(c, r);
-    } else if (t == 49) {
-        ok = readTransformIndex(c, r);
-    } else if (t == 50 || t == 67) {
-        ok = readStroke(c, r);
-    } else if (isSourceTag(t)) {
-        ok = readSource(c, r);
-    } else if (t == 66) {
-        ok = readOffsets(c, r);
-    } else if (t == 73 || t == 74) {
-        ok = readVoid(c, r);
-    } else if (t >= 128) {
-        ok = readByteArray(c, r);
-    } else if (t == 127) {
-        return readProxy(c, r, place);
-    } else {
-        return readContainer(c, r, place);  // also 83 and 84, read by their framing alone
+    switch (orvel::recordKind(t)) {
+        case TagKind::kNone:
+            return fail(c, r.offset, strprintf("tag %d has no node (\"tag=%d\")", t, t));
+        case TagKind::kRect:
+            ok = readRect(c, r);
+            break;
+        case TagKind::kDrawAttribTable:
+        case TagKind::kTransformTable:
+        case TagKind::kOffsetTable:
+            ok = readTable(c, r);
+            break;
+        case TagKind::kCounter:
+            ok = readCounter(c, r);
+            break;
+        case TagKind::kInteger:
+            ok = readInteger(c, r);
+            break;
+        case TagKind::kFloat:
+            ok = readFloat(c, r);
+            break;
+        case TagKind::kDrawAttribIndex:
+            ok = readDrawIndex(c, r);
+            break;
+        case TagKind::kTransformIndex:
+            ok = readTransformIndex(c, r);
+            break;
+        case TagKind::kPoints:
+            ok = readStroke(c, r);
+            break;
+        case TagKind::kOldTextSource:
+        case TagKind::kOldImageSource:
+        case TagKind::kImageSource:
+        case TagKind::kTextSource:
+            ok = readSource(c, r);
+            break;
+        case TagKind::kOffsetsRun:
+            ok = readOffsets(c, r);
+            break;
+        case TagKind::kRawBytes:
+            ok = readVoid(c, r);
+            break;
+        case TagKind::kByteArray:
+            ok = readByteArray(c, r);
+            break;
+        case TagKind::kProxy:
+            return readProxy(c, r, place);
+        default:
+            return readContainer(c, r, place);  // also 83 and 84, read by their framing alone
     }
     if (ok) {
         r.length = c.pos - r.offset;
@@ -212,7 +232,10 @@ bool RecordFramer::readRect(Cursor& c, Record& r) {
 
 bool RecordFramer::readTable(Cursor& c, Record& r) {
     int t = r.tag;
-    r.kind = t == 3 ? RecordKind::DrawTable : t == 4 ? RecordKind::TransformTable : RecordKind::OffsetTable;
+    TagKind tagKind = orvel::recordKind(t);
+    r.kind = tagKind == TagKind::kDrawAttribTable  ? RecordKind::DrawTable
+             : tagKind == TagKind::kTransformTable ? RecordKind::TransformTable
+                                                   : RecordKind::OffsetTable;
     Cursor sub{};
     if (!framed(c, r, sub)) return false;
     size_t size = sub.end - sub.pos;
@@ -220,7 +243,7 @@ bool RecordFramer::readTable(Cursor& c, Record& r) {
     r.value = uint32_t(size);
     if (size == 0 || skipped_)
         return true;  // the parser never reads records under a top-level shape or proxy
-    if (t == 3) {
+    if (tagKind == TagKind::kDrawAttribTable) {
         tables_.draw.assign(size / 8, DrawEntry());
         for (size_t i = 0; i < size / 8; ++i) {
             const uint8_t* e = q + 8 * i;
@@ -230,7 +253,7 @@ bool RecordFramer::readTable(Cursor& c, Record& r) {
             de.spare = e[6];
             de.flags = e[7];
         }
-    } else if (t == 4) {
+    } else if (tagKind == TagKind::kTransformTable) {
         tables_.transforms.assign(size / 24, {});
         for (size_t i = 0; i < size / 24; ++i)
             for (size_t k = 0; k < 6; ++k) tables_.transforms[i][k] = le32(q + 24 * i + 4 * k);
@@ -248,8 +271,8 @@ bool RecordFramer::readCounter(Cursor& c, Record& r) {
         return fail(c, r.offset, strprintf("count record (tag %d) runs past the end", r.tag));
     r.value = v;
     if (!skipped_) {
-        tables_.counters[r.tag - 5] = v;
-        tables_.haveCounter[r.tag - 5] = true;
+        tables_.counters[r.tag - orvel::kTagPathDataCount] = v;
+        tables_.haveCounter[r.tag - orvel::kTagPathDataCount] = true;
     }
     return true;
 }
@@ -365,8 +388,10 @@ bool RecordFramer::readStrokePair(Cursor& c, Record& r) {
 
 bool RecordFramer::readSource(Cursor& c, Record& r) {
     int t = r.tag;
-    bool image = t == 55 || t == 69 || t == 77;
-    bool old = t == 53 || t == 55;  // the offset form: the pool offset itself instead of an index
+    TagKind k = orvel::recordKind(t);
+    bool image = k == TagKind::kOldImageSource || k == TagKind::kImageSource;
+    // The offset form: the pool offset itself instead of an index.
+    bool old = k == TagKind::kOldTextSource || k == TagKind::kOldImageSource;
     r.kind = image ? RecordKind::Image : RecordKind::Text;
     uint32_t a, len;
     const std::vector<uint32_t>& offsets = tables_.offsets;
@@ -415,7 +440,7 @@ bool RecordFramer::readOffsets(Cursor& c, Record& r) {
     uint32_t n;
     if (!readShortVarint(sub.bytes, sub.pos, sub.end, n))
         return fail(sub, r.offset, "offsets record: the count runs past the payload (\"offsets error\")");
-    if (sub.pos >= sub.end || sub.bytes[sub.pos] != 0)
+    if (sub.pos >= sub.end || sub.bytes[sub.pos] != orvel::kRawMarker)
         return fail(sub, r.offset, "offsets record: marker is not 0 (\"offsets check error\")");
     ++sub.pos;
     if (uint64_t(n) * 4 > sub.end - sub.pos)
@@ -442,7 +467,7 @@ bool RecordFramer::readByteArray(Cursor& c, Record& r) {
     if (!framed(c, r, sub)) return false;
     if (sub.pos >= sub.end)
         return fail(c, r.offset, strprintf("array record (tag %d) has no marker byte", r.tag));
-    if (sub.bytes[sub.pos] != 0)
+    if (sub.bytes[sub.pos] != orvel::kRawMarker)
         return fail(c, r.offset,
                     strprintf("array record (tag %d): marker is not 0 (\"check!=0,error\")", r.tag));
     r.bytes = ByteSpan{sub.bytes + sub.pos + 1, sub.end - sub.pos - 1};
@@ -503,15 +528,16 @@ bool RecordFramer::readProxy(Cursor& c, Record& r, const Place& place) {
 
 bool RecordFramer::readContainer(Cursor& c, Record& r, const Place& place) {
     int t = r.tag;
-    r.kind = t == 56              ? RecordKind::Shape
-             : t == 72            ? RecordKind::Candidate
-             : t == 83 || t == 84 ? RecordKind::BareStroke
-                                  : RecordKind::Container;
+    TagKind k = orvel::recordKind(t);
+    r.kind = k == TagKind::kShape       ? RecordKind::Shape
+             : k == TagKind::kCandidate ? RecordKind::Candidate
+             : k == TagKind::kStroke    ? RecordKind::BareStroke
+                                        : RecordKind::Container;
     Cursor sub{};
     if (!framed(c, r, sub)) return false;
     r.length = c.pos - r.offset;
     visitor_->open(r, place);
-    if (place.top && t == 56) {
+    if (place.top && k == TagKind::kShape) {
         // A top-level shape reports nothing and its children are not read by the
         // parser; read them without letting them change the walk.
         ++skipped_;

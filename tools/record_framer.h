@@ -10,7 +10,7 @@
 // framer walks those frames in document order and hands each record to a
 // visitor as it is read; it builds nothing and holds only the open records and
 // the global tables. It follows the library's framing and reading rules,
-// reads the same limits (context/read_limits.h), and never reads outside the
+// reads the same limits (codec/read_limits.h), and never reads outside the
 // bytes it is given.
 #ifndef ORVEL_TOOL_RECORD_FRAMER_H
 #define ORVEL_TOOL_RECORD_FRAMER_H

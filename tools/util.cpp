@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "codec/tags.h"
 #include "tool_io.h"
 
 namespace ot {
@@ -273,87 +274,47 @@ double floatAsDouble(float f) {
     return std::strtod(s.c_str(), nullptr);
 }
 
-const char* className(int tag, bool atTop) {
-    switch (tag) {
-        case 2:
-            return "SVGRect";
-        case 3:
-            return "DrawAttribTable";
-        case 4:
-            return "TransformTable";
-        case 5:
-            return "PathDataCount";
-        case 6:
-            return "VerbsCount";
-        case 7:
-            return "PointCount";
-        case 8:
-            return "PressureCount";
-        case 9:
-            return "LongNodeGlobal";
-        case 48:
-            return "DrawAttribIndex";
-        case 49:
-            return "TransformIndex";
-        case 50:
-            return "Points";
-        case 53:
-            return "TextSourceOld";
-        case 54:
-            return "Rect124";
-        case 55:
-            return "ImageSourceOld";
-        case 56:
-            return "TrunkShape";
-        case 62:
-        case 64:
-        case 65:
-        case 76:
-            return "FloatNode";
-        case 63:
-            return "LongNode";
-        case 66:
-            return "Offsets";
-        case 67:
-            return "Points";
-        case 68:
-            return "OffsetTable";
-        case 69:
-        case 77:
-            return "ImageSource";
-        case 70:
-        case 78:
-            return "TextSource";
-        case 72:
-            return "TrunkCandidate";
-        case 73:
-        case 74:
-            return "VoidNode";
-        case 75:
-            return "LongNodeGlobal";
-        case 79:
-        case 80:
-        case 81:
-        case 82:
-            return "DrawAttribIndex";
-        case 83:
-            return "Outline";
-        case 84:
-            return "Track";
-        case 127:
-            return "ProxyLatency";
-        default:
-            break;
-    }
-    if (tag < 2) return "none";
-    if (tag >= 96 && tag <= 111) return atTop ? "LongNodeGlobal" : "LongNode";
-    if (tag >= 112 && tag <= 126) return atTop ? "FloatNodeGlobal" : "FloatNode";
-    if (tag >= 128) return "ArrayNode";
-    return "Trunk";
+const char* className(int tag, bool atTop) { return orvel::tagInfo(tag).className(atTop); }
+
+namespace {
+
+// The kind of a tag value; none for a negative one.
+orvel::RecordKind kindOf(int tag) { return tag < 0 ? orvel::RecordKind::kNone : orvel::recordKind(tag); }
+
+}  // namespace
+
+bool isIntegerTag(int tag) { return kindOf(tag) == orvel::RecordKind::kInteger; }
+bool isFloatTag(int tag) { return kindOf(tag) == orvel::RecordKind::kFloat; }
+bool isImageTag(int tag) {
+    orvel::RecordKind k = kindOf(tag);
+    return k == orvel::RecordKind::kImageSource || k == orvel::RecordKind::kOldImageSource;
+}
+bool isTextTag(int tag) {
+    orvel::RecordKind k = kindOf(tag);
+    return k == orvel::RecordKind::kTextSource || k == orvel::RecordKind::kOldTextSource;
+}
+bool isBytesTag(int tag) {
+    orvel::RecordKind k = kindOf(tag);
+    return k == orvel::RecordKind::kOffsetsRun || k == orvel::RecordKind::kRawBytes ||
+           k == orvel::RecordKind::kByteArray || isImageTag(tag) || isTextTag(tag);
+}
+bool isNoNodeTag(int tag) { return kindOf(tag) == orvel::RecordKind::kNone; }
+bool isTableTag(int tag) {
+    orvel::RecordKind k = kindOf(tag);
+    return k == orvel::RecordKind::kDrawAttribTable || k == orvel::RecordKind::kTransformTable ||
+           k == orvel::RecordKind::kCounter || k == orvel::RecordKind::kOffsetTable;
+}
+bool isDrawAttribName(int tag) {
+    return kindOf(tag) == orvel::RecordKind::kDrawAttribIndex && tag != orvel::kTagDrawAttribIndex;
+}
+bool isContainerTag(int tag) {
+    orvel::RecordKind k = kindOf(tag);
+    return (k == orvel::RecordKind::kContainer && tag != orvel::kTagRoot) || k == orvel::RecordKind::kShape ||
+           k == orvel::RecordKind::kCandidate;
 }
 
 const char* eventClassName(int tag, bool atTop) {
-    if (tag == 85) return "Root";
+    if (tag == orvel::kTagRoot) return "Root";
     return className(tag, atTop);
 }
 

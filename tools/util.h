@@ -46,6 +46,21 @@ double floatAsDouble(float f);
 // The class of the node that handles a tag; atTop selects the
 // global variants of 96 to 126.
 const char* className(int tag, bool atTop);
+// What the JSON form writes for a tag, from the library's tag table: an
+// integer, a float, bytes (image, text or other), or children.
+bool isIntegerTag(int tag);
+bool isFloatTag(int tag);
+bool isImageTag(int tag);
+bool isTextTag(int tag);
+bool isBytesTag(int tag);
+bool isContainerTag(int tag);  // not the root's tag
+// Tags without a node (0, 1, negative values).
+bool isNoNodeTag(int tag);
+// The global tables and counters, which the serializer writes by itself.
+bool isTableTag(int tag);
+// The host-side names of the draw attributes (79 to 82): written inside a
+// draw-attribute record (48), never as records of their own.
+bool isDrawAttribName(int tag);
 // The class reported with a parser event's tag (82/81 are draw attributes,
 // 77 and 78 the values of sources, 83/84 strokes, 85 the document root).
 const char* eventClassName(int tag, bool atTop);

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "boundary/output.h"
+#include "codec/output.h"
 #include "line_capture.h"
 
 namespace orvel_python {
@@ -54,27 +54,27 @@ std::string* currentCapture() { return t_capture; }
 
 namespace orvel {
 
-void printLine(const char* format, ...) {
+void printLineArgs(const char* format, va_list args) {
     std::string* capture = orvel_python::currentCapture();
     if (!capture) {
         return;
     }
+    va_list again;
+    va_copy(again, args);
     char line[256];
-    va_list args;
-    va_start(args, format);
     int n = std::vsnprintf(line, sizeof line, format, args);
-    va_end(args);
     if (n < 0) {
+        va_end(again);
         return;
     }
     if (static_cast<size_t>(n) < sizeof line) {
+        va_end(again);
         capture->append(line, static_cast<size_t>(n));
         return;
     }
     std::string longer(static_cast<size_t>(n) + 1, '\0');
-    va_start(args, format);
-    std::vsnprintf(&longer[0], longer.size(), format, args);
-    va_end(args);
+    std::vsnprintf(&longer[0], longer.size(), format, again);
+    va_end(again);
     longer.resize(static_cast<size_t>(n));
     *capture += longer;
 }

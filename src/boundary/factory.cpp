@@ -1,6 +1,6 @@
 #include "Orvel.h"
 #include "boundary/msvc_abi.h"
-#include "boundary/output.h"
+#include "codec/output.h"
 #include "parser/hand_pull_parser.h"
 #include "serializer/hand_serializer.h"
 

@@ -1,6 +1,11 @@
-// Which node handles which tag.
+// Which node handles which tag: the context's members for the global tags
+// and the ranges, a node made per record for the others, as the tag table
+// (codec/tags.h) describes them.
+#include "codec/tags.h"
 #include "context/hand_context.h"
 #include "nodes/trunk.h"
+#include "sources/offsets_run.h"
+#include "sources/proxy.h"
 #include "sources/source_nodes.h"
 
 namespace orvel {
@@ -8,37 +13,37 @@ namespace orvel {
 Node* HandContext::find(int tagArg, Node* parent, bool reading) {
     uint32_t t = static_cast<uint32_t>(tagArg);
     Node* n = nullptr;
-    if (t < 10) {
+    if (t < static_cast<uint32_t>(kFirstLocalTag)) {
         switch (t) {
-            case 2:
+            case kTagRect:
                 n = &rectNode;
                 break;
-            case 3:
+            case kTagDrawAttribTable:
                 n = &drawAttribTable;
                 break;
-            case 4:
+            case kTagTransformTable:
                 n = &transformTable;
                 break;
-            case 5:
+            case kTagPathDataCount:
                 n = &pathDataCount;
                 break;
-            case 6:
+            case kTagVerbsCount:
                 n = &verbsCount;
                 break;
-            case 7:
+            case kTagPointCount:
                 n = &pointCount;
                 break;
-            case 8:
+            case kTagPressureCount:
                 n = &pressureCount;
                 break;
-            case 9:
+            case kTagGlobalInteger:
                 n = &longNodeGlobal;
-                n->tag = 9;
+                n->tag = kTagGlobalInteger;
                 break;
             default:
                 return nullptr;
         }
-    } else if (t <= 95 || t == 127) {
+    } else if (t <= static_cast<uint32_t>(kRecordTags.last) || t == kTagProxy) {
         n = obtain(tagArg, parent, reading);
         if (n == nullptr) return nullptr;
     } else {
@@ -49,77 +54,69 @@ Node* HandContext::find(int tagArg, Node* parent, bool reading) {
 }
 
 Node* HandContext::fixedNode(int tagArg, Node*) {
-    switch (tagArg) {
-        case 48:
-        case 79:
-        case 80:
-        case 81:
-        case 82:
+    switch (recordKind(tagArg)) {
+        case RecordKind::kDrawAttribIndex:
             return &drawAttribIndex;
-        case 49:
+        case RecordKind::kTransformIndex:
             return &transformIndex;
-        case 50:
-            return &pointsNode;
-        case 68:
+        case RecordKind::kPoints:
+            // The points record of a stroke; the other points tag gets a node
+            // of its own per record.
+            return tagArg == kTagPoints ? &pointsNode : nullptr;
+        case RecordKind::kOffsetTable:
             return &offsetTable;
-        case 83:
-            return &outlineNode;
-        case 84:
-            return &trackNode;
+        case RecordKind::kStroke:
+            return tagArg == kTagOutline ? static_cast<Node*>(&outlineNode) : &trackNode;
         default:
             return nullptr;
     }
 }
 
 Node* HandContext::create(int tagArg, Node* parent) {
+    const TagInfo& info = tagInfo(tagArg);
     Node* n;
-    switch (tagArg) {
-        case 53:
+    switch (info.kind) {
+        case RecordKind::kOldTextSource:
             n = new TextSourceOld(tagArg, this);
             break;
-        case 54:
+        case RecordKind::kRect:
             n = new Rect124(tagArg, this);
             break;
-        case 55:
+        case RecordKind::kOldImageSource:
             n = new ImageSourceOld(tagArg, this);
             break;
-        case 56:
+        case RecordKind::kShape:
             n = new TrunkShape(tagArg, this);
             break;
-        case 62:
-        case 64:
-        case 65:
-        case 76:
+        case RecordKind::kFloat:
             n = new FloatNode(tagArg, this);
             break;
-        case 63:
-            n = new LongNode(tagArg, this);
+        case RecordKind::kInteger:
+            if (info.section == Section::kGlobal) {
+                n = new LongNodeGlobal(tagArg, this);
+            } else {
+                n = new LongNode(tagArg, this);
+            }
             break;
-        case 66:
+        case RecordKind::kOffsetsRun:
             n = new Offsets(tagArg, this);
             break;
-        case 67:
+        case RecordKind::kPoints:
             n = new Points(tagArg, this);
             break;
-        case 69:
-        case 77:
+        case RecordKind::kImageSource:
             n = new ImageSource(tagArg, this);
             break;
-        case 70:
-        case 78:
+        case RecordKind::kTextSource:
             n = new TextSource(tagArg, this);
             break;
-        case 72:
+        case RecordKind::kCandidate:
             n = new TrunkCandidate(this);
             break;
-        case 73:
-        case 74:
+        case RecordKind::kRawBytes:
             n = new VoidNode(tagArg, this);
             break;
-        case 75:
-            n = new LongNodeGlobal(tagArg, this);
-            break;
-        case 127:
+        case RecordKind::kProxy:
             n = new ProxyLatency(tagArg, this);
             break;
         default:

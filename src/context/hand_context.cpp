@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "boundary/output.h"
+#include "codec/output.h"
 
 namespace orvel {
 
@@ -82,6 +82,18 @@ uint8_t* HandContext::allocVerbs(int32_t k) {
 
 ::PathData* HandContext::allocPathData() {
     return pathDataPool_.take(1, boundedCount(pathDataCount.count, readableBytes(), kBytesPerStroke));
+}
+
+HandContext* acquireContext(long handle) {
+    if (handle == 0) return new HandContext();
+    HandContext* context = contextFromHandle(handle);
+    context->refCount += 1;
+    return context;
+}
+
+void releaseContext(HandContext* context) {
+    context->refCount -= 1;
+    if (context->refCount <= 0) delete context;
 }
 
 bool HandContext::chargeProxyRead(uint32_t length) {

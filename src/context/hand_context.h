@@ -10,16 +10,19 @@
 
 #include "Orvel.h"
 #include "codec/byte_stream.h"
-#include "context/read_limits.h"
+#include "codec/read_limits.h"
+#include "codec/tags.h"
 #include "context/shared_buffer.h"
 #include "nodes/byte_run_nodes.h"
 #include "nodes/node.h"
 #include "nodes/rect_nodes.h"
 #include "nodes/value_nodes.h"
 #include "strokes/chained_pool.h"
-#include "strokes/stroke_nodes.h"
-#include "tables/count_nodes.h"
+#include "strokes/stroke_runs.h"
+#include "strokes/track_outline.h"
+#include "tables/counters.h"
 #include "tables/draw_attrib.h"
+#include "tables/offset_table.h"
 #include "tables/transform.h"
 
 namespace orvel {
@@ -32,6 +35,8 @@ public:
     Context& operator=(const Context&) = delete;
 
     virtual void reset() { document.setSize(0); }
+    // Returns v; no caller. (Fixed operation of the context interface, in
+    // this order: keep it.)
     virtual int tagValue(int v) = 0;
     virtual int mapTag(int tag) = 0;
     virtual Node* lookup(int tag, Node* parent) = 0;
@@ -95,14 +100,15 @@ public:
     }
     // A fresh stamp for a serializer's open of a node (see Node::writeStamp).
     uint32_t nextWriteStamp() { return ++writeStamps_; }
-    // The embedded node serving tags 96 to 126 and 128 and above (whose tag
-    // it takes), or null for the other tags.
+    // The embedded node serving the integer, float and byte-array tags (whose
+    // tag it takes; every tag beyond one byte is a byte-array tag), or null
+    // for the other tags.
     Node* rangeNode(uint32_t t, Node* parent) {
-        if (t < 96 || t == 127) return nullptr;
+        if (t < static_cast<uint32_t>(kIntegerTags.first) || t == kTagProxy) return nullptr;
         Node* n;
-        if (t <= 111) {
+        if (t <= static_cast<uint32_t>(kIntegerTags.last)) {
             n = parent != nullptr ? static_cast<Node*>(&longNode) : &longNodeGlobal;
-        } else if (t <= 126) {
+        } else if (t <= static_cast<uint32_t>(kFloatTags.last)) {
             n = parent != nullptr ? static_cast<Node*>(&floatNode) : &floatNodeGlobal;
         } else {
             n = &arrayNode;
@@ -168,22 +174,22 @@ public:
     bool chargeProxyRead(uint32_t length);
 
     // Global tables and counters.
-    OffsetTable offsetTable{68, this};
-    DrawAttribTable drawAttribTable{3, this};
-    TransformTable transformTable{4, this};
-    PathDataCount pathDataCount{5, this};
-    PointCount pointCount{7, this};
-    PressureCount pressureCount{8, this};
-    VerbsCount verbsCount{6, this};
+    OffsetTable offsetTable{kTagOffsetTable, this};
+    DrawAttribTable drawAttribTable{kTagDrawAttribTable, this};
+    TransformTable transformTable{kTagTransformTable, this};
+    PathDataCount pathDataCount{kTagPathDataCount, this};
+    PointCount pointCount{kTagPointCount, this};
+    PressureCount pressureCount{kTagPressureCount, this};
+    VerbsCount verbsCount{kTagVerbsCount, this};
     ByteArray imageStaging;
     // Embedded nodes.
-    Points pointsNode{50, this};
-    Pressure pressureNode{51, this};
-    Verbs verbsNode{52, this};
-    Track trackNode{84, this};
-    Outline outlineNode{83, this};
-    TransformIndex transformIndex{49, this};
-    DrawAttribIndex drawAttribIndex{48, this};
+    Points pointsNode{kTagPoints, this};
+    Pressure pressureNode{kTagPressure, this};
+    Verbs verbsNode{kTagVerbs, this};
+    Track trackNode{kTagTrack, this};
+    Outline outlineNode{kTagOutline, this};
+    TransformIndex transformIndex{kTagTransformIndex, this, transformTable};
+    DrawAttribIndex drawAttribIndex{kTagDrawAttribIndex, this, drawAttribTable};
     LongNode longNode{0, this};
     FloatNode floatNode{0, this};
     LongNodeGlobal longNodeGlobal{0, this};
@@ -193,7 +199,7 @@ public:
     // The stash of the serializer whose staging the two buffers hold, if any.
     StagingStash* stagingOwner = nullptr;
     int32_t lastGlobalSize = 0;
-    SVGRect rectNode{2, this};
+    SVGRect rectNode{kTagRect, this};
     // Side pools exchanged with the host.
     SharedBuffer<uint8_t> imagePool;
     SharedBuffer<uint16_t> textPool;
@@ -220,6 +226,12 @@ private:
 // The context a handle names, and the handle of a context.
 inline HandContext* contextFromHandle(long handle) { return reinterpret_cast<HandContext*>(handle); }
 inline long handleOf(HandContext* context) { return reinterpret_cast<long>(context); }
+
+// Takes a reference on the context a handle names, or makes a new one for 0.
+// Every parser and serializer holds one reference on its context.
+HandContext* acquireContext(long handle);
+// Gives up a reference; the context is destroyed with its last holder.
+void releaseContext(HandContext* context);
 
 }  // namespace orvel
 

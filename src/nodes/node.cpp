@@ -1,6 +1,9 @@
 #include "nodes/node.h"
 
-#include "boundary/output.h"
+#include <cstdarg>
+
+#include "codec/output.h"
+#include "codec/read_limits.h"
 #include "context/hand_context.h"
 
 namespace orvel {
@@ -37,6 +40,28 @@ Node* Node::leafStep() {
     return up != nullptr ? up->pullNext() : nullptr;
 }
 
+int Node::fail() {
+    state = ERROR;
+    useUp();
+    return 0;
+}
+
+int Node::fail(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    printLineArgs(format, args);
+    va_end(args);
+    return fail();
+}
+
+void Node::refuseWrite(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    printLineArgs(format, args);
+    va_end(args);
+    state = ERROR;
+}
+
 void HandNode::reset() {
     Node::reset();
     tagLength = 1;
@@ -56,11 +81,7 @@ int HandVolatileNode::framedParse(ByteStream& in) {
     uint32_t remaining = static_cast<uint32_t>(payload.remaining());
     if (!complete || size > remaining) {
         // A cut-off prefix is reported like a prefix larger than what remains.
-        printLine("TAG:0x%x, s_dwSize:0x%x, total:0x%x\n", static_cast<unsigned>(tag), size, remaining);
-        state = ERROR;
-        s_dwSize = 0;
-        payload.size = payload.pos;  // nothing to pull
-        return 0;
+        return fail("TAG:0x%x, s_dwSize:0x%x, total:0x%x\n", static_cast<unsigned>(tag), size, remaining);
     }
     s_dwSize = size;
     int prefix = payload.pos;
@@ -73,9 +94,7 @@ Node* HandVolatileNode::childStep() {
     // have written through this node (and set its size) since it was parsed.
     if (payload.atEnd() || static_cast<uint64_t>(tell(payload)) >= s_dwSize) return finish();
     if (depth + 1 > kMaxNesting) {
-        printLine("TAG:0x%x, nesting too deep\n", static_cast<unsigned>(tag));
-        state = ERROR;
-        s_dwSize = static_cast<uint32_t>(payload.pos);
+        fail("TAG:0x%x, nesting too deep\n", static_cast<unsigned>(tag));
         return this;
     }
     uint8_t t = payload.data[payload.pos++];
@@ -83,9 +102,7 @@ Node* HandVolatileNode::childStep() {
     if (child == nullptr) {
         // A child tag without a node (or a stroke node met inside its own
         // payload): the container cannot go on.
-        printLine("TAG:0x%x, child tag=%d without node\n", static_cast<unsigned>(tag), t);
-        state = ERROR;
-        s_dwSize = static_cast<uint32_t>(payload.pos);
+        fail("TAG:0x%x, child tag=%d without node\n", static_cast<unsigned>(tag), t);
         return this;
     }
     child->depth = depth + 1;
@@ -103,8 +120,7 @@ Node* HandVolatileNode::finish() {
 
 void HandVolatileNode::flush() {
     if (m_pBuf == nullptr) {
-        printLine("TAG:0x%x, m_pBuf=NULL\n", static_cast<unsigned>(tag));
-        state = ERROR;
+        refuseWrite("TAG:0x%x, m_pBuf=NULL\n", static_cast<unsigned>(tag));
         return;
     }
     s_dwSize = static_cast<uint32_t>(payload.buffer.size());

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "codec/byte_stream.h"
+#include "codec/tags.h"
 
 namespace orvel {
 
@@ -29,7 +30,16 @@ constexpr int32_t VALUE_FLOAT = 3;
 constexpr int32_t VALUE_BYTES = 5;
 constexpr int32_t VALUE_NONE = 6;
 
-constexpr int32_t ROOT_TAG = 85;
+constexpr int32_t ROOT_TAG = kTagRoot;
+
+static_assert(NONE == Orvel::NONE && START_DOCUMENT == Orvel::START_DOCUMENT &&
+                  END_DOCUMENT == Orvel::END_DOCUMENT && START_TAG == Orvel::START_TAG &&
+                  END_TAG == Orvel::END_TAG && VALUE == Orvel::VALUE && ERROR == Orvel::ERROR,
+              "node states are reported as the public events");
+static_assert(VALUE_INT == Orvel::VALUE_INT && VALUE_FLOAT == Orvel::VALUE_FLOAT &&
+                  VALUE_BYTES == Orvel::VALUE_BYTES && VALUE_NONE == Orvel::VALUE_NONE,
+              "value types are reported as the public ones");
+static_assert(ROOT_TAG == Orvel::ROOT_TAG, "the root tag is the public one");
 
 // A node's value. The length of a byte run shares its place with the 32-bit
 // integer, so the integer read of a byte run is its length.
@@ -72,6 +82,7 @@ public:
     Node* parent = nullptr;
     HandContext* context;
     bool dynamic = false;
+    // The output the node's writes append to. (Fixed name: keep it.)
     ByteArray* m_pBuf = nullptr;
     // The serializer whose sections or open records m_pBuf points into (null
     // when none), and the stamp of its latest open of this node. Embedded
@@ -104,6 +115,26 @@ protected:
     // (null at the top level). The parent's pullNext runs after this call
     // returns, in the caller's loop, so finished levels unwind without recursion.
     Node* leafStep();
+
+    // The one way a read fails: prints the node's line (when it has one),
+    // sets ERROR, leaves nothing of the payload to pull and returns 0, what
+    // every failed parse returns. A parse returns the bytes it consumed.
+    int fail();
+#if defined(__GNUC__)
+    __attribute__((format(printf, 2, 3)))
+#endif
+    int
+    fail(const char* format, ...);
+    // The one way a write is refused: prints the node's line and sets ERROR;
+    // nothing is written.
+#if defined(__GNUC__)
+    __attribute__((format(printf, 2, 3)))
+#endif
+    void
+    refuseWrite(const char* format, ...);
+    // Leaves nothing of the payload to pull: an empty read view.
+    virtual void useUp() { payload.pos = payload.size = 0; }
+
     void setBytes(const uint8_t* data, int32_t length) {
         valueType = VALUE_BYTES;
         value.bytes.length = length;
@@ -117,6 +148,7 @@ public:
     void reset() override;
     // Appends the low 8 bits of the tag argument and the varint of the value.
     void writeInt(int tag, int32_t value) override;
+    // Returns -1; no caller. (Fixed operation of the node interface: keep it.)
     virtual int reservedOp() { return -1; }
 };
 
@@ -127,6 +159,8 @@ public:
     Node* pullNext() override { return childStep(); }
     void flush() override;
 
+    // The payload length: read from the size prefix, or written by flush.
+    // (Fixed name: keep it.)
     uint32_t s_dwSize = 0;
 
 protected:
@@ -135,6 +169,13 @@ protected:
     int framedParse(ByteStream& in);
     // The next child of the payload, or the parent's next node when it is used up.
     Node* childStep();
+    // An empty payload of size 0: nothing is left to pull.
+    void useUp() override {
+        Node::useUp();
+        s_dwSize = 0;
+    }
+    // Marks a payload that holds a value, not records, as read to its end.
+    void consumePayload() { payload.pos = static_cast<int32_t>(s_dwSize); }
     // Hands the node back after its last event and returns the parent's next node.
     Node* finish();
 };

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "strokes/fixed_point.h"
+#include "codec/fixed_point.h"
 
 namespace orvel {
 
@@ -10,10 +10,7 @@ int Rect124::parse(ByteStream& in) {
     viewRemainder(payload, in);
     eventTag = tag;
     state = VALUE;
-    if (payload.remaining() < 8) {
-        state = ERROR;
-        return 0;
-    }
+    if (payload.remaining() < 8) return fail();
     for (int k = 0; k < 4; ++k) rect[k] = static_cast<float>(loadU16(payload.data + 2 * k)) * kCoordUnit;
     payload.pos = 8;
     setBytes(reinterpret_cast<const uint8_t*>(rect), 16);

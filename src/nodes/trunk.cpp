@@ -102,7 +102,7 @@ void TrunkCandidate::flush() {
     writeVarint(staging, size);
     staging.appendRange(payload.buffer);
     s_dwSize = static_cast<uint32_t>(tagLength) + size + static_cast<uint32_t>(varintLength(size));
-    m_pBuf->appendByte(127);
+    m_pBuf->appendByte(kTagProxy);
     writeVarint(*m_pBuf, offset);
     writeVarint(*m_pBuf, s_dwSize);
     dropCopiedPayload(payload.buffer, staging);

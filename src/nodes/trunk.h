@@ -4,6 +4,7 @@
 #define ORVEL_NODES_TRUNK_H
 
 #include "codec/prefix_gaps.h"
+#include "codec/tags.h"
 #include "nodes/node.h"
 
 namespace orvel {
@@ -57,7 +58,7 @@ public:
 
 class TrunkCandidate final : public Trunk {
 public:
-    static constexpr int32_t kTag = 72;
+    static constexpr int32_t kTag = kTagCandidate;
     explicit TrunkCandidate(HandContext* context) : Trunk(kTag, context, nullptr) {}
     Trunk* inPlaceTrunk() override { return nullptr; }
     void flush() override;

@@ -11,6 +11,7 @@ class LongNode : public HandNode {
 public:
     using HandNode::HandNode;
     int parse(ByteStream& in) override;
+    // Writes the node's own tag byte, whatever tag the write names.
     void writeInt(int tag, int32_t v) override;
 };
 

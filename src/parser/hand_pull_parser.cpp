@@ -2,21 +2,9 @@
 
 #include <cstring>
 
-#include "boundary/output.h"
+#include "codec/output.h"
 
 namespace orvel {
-
-HandContext* acquireContext(long handle) {
-    if (handle == 0) return new HandContext();
-    HandContext* context = contextFromHandle(handle);
-    context->refCount += 1;
-    return context;
-}
-
-void releaseContext(HandContext* context) {
-    context->refCount -= 1;
-    if (context->refCount <= 0) delete context;
-}
 
 HandPullParser::HandPullParser(long handle) : context_(acquireContext(handle)) {
     if (handle == 0) printLine("\n####$$$$ new HandPullParser\n\n");
@@ -83,7 +71,7 @@ void HandPullParser::setInput(const unsigned char* data, int length, bool copy) 
     stream_.size = length;
     stream_.pos = 0;
     printLine("start parse...\n");
-    if (stream_.atEnd() || stream_.data[stream_.pos++] != 0) {
+    if (stream_.atEnd() || stream_.data[stream_.pos++] != kVersionByte) {
         printLine("version check error\n");
         event_ = ERROR;
         return;

@@ -53,11 +53,6 @@ private:
     bool pinned_ = false;
 };
 
-// Takes a reference on the context a handle names, or makes a new one for 0.
-HandContext* acquireContext(long handle);
-// Gives up a reference; the context is destroyed with its last holder.
-void releaseContext(HandContext* context);
-
 }  // namespace orvel
 
 #endif

@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "boundary/output.h"
+#include "codec/output.h"
 #include "nodes/trunk.h"
-#include "parser/hand_pull_parser.h"
 
 namespace orvel {
 
@@ -295,7 +294,7 @@ void HandSerializer::endDocument() {
         }
         size_t local = localLength();
         header_.buffer.clear();
-        writeVarint(header_.buffer, 0);
+        writeVarint(header_.buffer, kVersionByte);
         writeVarint(header_.buffer, static_cast<uint32_t>(g.size() + gaps_.filledLength(local)));
         ended_ = true;
         endedSizes_ = {g.size(), local, c.imageStaging.size(), c.textStaging.size()};

@@ -2,7 +2,7 @@
 
 #include <cinttypes>
 
-#include "boundary/output.h"
+#include "codec/output.h"
 #include "context/hand_context.h"
 
 namespace orvel {
@@ -23,8 +23,7 @@ Node* SourceNode::pullNext() {
 
 void SourceNode::flush() {
     if (m_pBuf == nullptr) {
-        printLine("TAG:0x%x, m_pBuf=NULL\n", static_cast<unsigned>(tag));
-        state = ERROR;
+        refuseWrite("TAG:0x%x, m_pBuf=NULL\n", static_cast<unsigned>(tag));
         return;
     }
     // Records written by nodes opened inside this one pass through unframed,
@@ -45,11 +44,6 @@ void SourceNode::writeSource(ByteArray& staging, uint8_t recordTag, const uint8_
     writeVarint(*m_pBuf, static_cast<uint32_t>(length));
 }
 
-int SourceNode::fail() {
-    state = ERROR;
-    return 0;
-}
-
 // Image sources.
 
 bool ImageSource::pointIntoPool(uint32_t offset, uint32_t length) {
@@ -60,7 +54,7 @@ bool ImageSource::pointIntoPool(uint32_t offset, uint32_t length) {
 }
 
 void ImageSource::writeBytes(int, const uint8_t* data, int length) {
-    writeSource(context->imageStaging, 69, data, length);
+    writeSource(context->imageStaging, kTagImageSource, data, length);
 }
 
 int ImageSource::parse(ByteStream& in) {
@@ -72,15 +66,10 @@ int ImageSource::parse(ByteStream& in) {
     if (!readVarint(payload, &index) || !readVarint(payload, &length)) return fail();
     s_dwSize = length;
     const SlotTable<uint32_t>& offsets = context->offsetTable.table;
-    if (index >= offsets.count()) {
-        printLine("ImageSource index:%d\n", static_cast<int>(index));
-        return fail();
-    }
+    if (index >= offsets.count()) return fail("ImageSource index:%d\n", static_cast<int>(index));
     uint32_t offset = offsets.entries[index];
-    if (!pointIntoPool(offset, length)) {
-        printLine("ImageSource index:%d, offset:0x%x\n", static_cast<int>(index), offset);
-        return fail();
-    }
+    if (!pointIntoPool(offset, length))
+        return fail("ImageSource index:%d, offset:0x%x\n", static_cast<int>(index), offset);
     return payload.pos;
 }
 
@@ -92,10 +81,8 @@ int ImageSourceOld::parse(ByteStream& in) {
     uint32_t length = 0;
     if (!readVarint(payload, &offset) || !readVarint(payload, &length)) return fail();
     s_dwSize = length;
-    if (!pointIntoPool(offset, length)) {
-        printLine("ImageSourceOld size:%d, offset:0x%x\n", static_cast<int>(length), offset);
-        return fail();
-    }
+    if (!pointIntoPool(offset, length))
+        return fail("ImageSourceOld size:%d, offset:0x%x\n", static_cast<int>(length), offset);
     return payload.pos;
 }
 
@@ -112,7 +99,7 @@ void TextSource::pointIntoPool(uint32_t offset, uint32_t length) {
 }
 
 void TextSource::writeBytes(int, const uint8_t* data, int length) {
-    writeSource(context->textStaging, 70, data, length);
+    writeSource(context->textStaging, kTagTextSource, data, length);
 }
 
 int TextSource::parse(ByteStream& in) {
@@ -121,10 +108,7 @@ int TextSource::parse(ByteStream& in) {
     uint32_t index = 0;
     if (!readVarint(payload, &index)) return fail();
     const SlotTable<uint32_t>& offsets = context->offsetTable.table;
-    if (index >= offsets.count()) {
-        printLine("TextSource index:%d\n", static_cast<int>(index));
-        return fail();
-    }
+    if (index >= offsets.count()) return fail("TextSource index:%d\n", static_cast<int>(index));
     uint32_t length = 0;
     if (!readVarint(payload, &length)) return fail();
     s_dwSize = length;
@@ -141,7 +125,7 @@ int TextSource::parse(ByteStream& in) {
         return payload.pos;
     }
     state = START_TAG;
-    eventTag = 70;
+    eventTag = kTagTextSource;
     pointIntoPool(offset, length);
     return payload.pos;
 }
@@ -153,14 +137,11 @@ int TextSourceOld::parse(ByteStream& in) {
     uint32_t length = 0;
     if (!readVarint(payload, &offset) || !readVarint(payload, &length)) return fail();
     s_dwSize = length;
-    if (!fitsPool(offset, length)) {
-        printLine("TextSourceOld size:%d, offset:0x%x\n", static_cast<int>(length), offset);
-        s_dwSize = 0;
-        return fail();
-    }
+    if (!fitsPool(offset, length))
+        return fail("TextSourceOld size:%d, offset:0x%x\n", static_cast<int>(length), offset);
     state = VALUE;
     valueType = VALUE_BYTES;
-    eventTag = 78;
+    eventTag = kTagTextValue;
     pointIntoPool(offset, length);
     return payload.pos;
 }

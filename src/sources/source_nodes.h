@@ -4,6 +4,7 @@
 #ifndef ORVEL_SOURCES_SOURCE_NODES_H
 #define ORVEL_SOURCES_SOURCE_NODES_H
 
+#include "codec/tags.h"
 #include "nodes/node.h"
 
 namespace orvel {
@@ -20,8 +21,6 @@ protected:
     // Appends data to staging, takes an offset entry for it and writes the
     // record `recordTag, slot, length` to m_pBuf.
     void writeSource(ByteArray& staging, uint8_t recordTag, const uint8_t* data, int length);
-    // Fails the parse: ERROR, payload used up.
-    int fail();
 
     int32_t valueTag_ = 0;  // tag of the VALUE event
     int32_t endTag_ = 0;    // tag of the END_TAG event
@@ -30,8 +29,8 @@ protected:
 class ImageSource : public SourceNode {
 public:
     ImageSource(int32_t tag, HandContext* context) : SourceNode(tag, context) {
-        valueTag_ = 77;
-        endTag_ = 69;
+        valueTag_ = kTagImageValue;
+        endTag_ = kTagImageSource;
     }
     int parse(ByteStream& in) override;
     void writeBytes(int tag, const uint8_t* data, int length) override;
@@ -51,8 +50,8 @@ public:
 class TextSource : public SourceNode {
 public:
     TextSource(int32_t tag, HandContext* context) : SourceNode(tag, context) {
-        valueTag_ = 78;
-        endTag_ = 70;
+        valueTag_ = kTagTextValue;
+        endTag_ = kTagTextSource;
     }
     int parse(ByteStream& in) override;
     void writeBytes(int tag, const uint8_t* data, int length) override;
@@ -67,27 +66,6 @@ class TextSourceOld final : public TextSource {
 public:
     using TextSource::TextSource;
     int parse(ByteStream& in) override;
-};
-
-// A proxy (tag 127): stands in the document for a record kept in the image pool.
-class ProxyLatency final : public HandVolatileNode {
-public:
-    using HandVolatileNode::HandVolatileNode;
-    int parse(ByteStream& in) override;
-    Node* pullNext() override;
-
-    uint32_t offset = 0;
-
-private:
-    ByteStream referenced_;  // read view of the referenced record
-};
-
-// A run of 32-bit offsets carried as a byte value (tag 66).
-class Offsets final : public HandVolatileNode {
-public:
-    using HandVolatileNode::HandVolatileNode;
-    int parse(ByteStream& in) override;
-    void writeBytes(int tag, const uint8_t* data, int length) override;
 };
 
 }  // namespace orvel

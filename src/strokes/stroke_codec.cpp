@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "codec/byte_stream.h"
-#include "strokes/fixed_point.h"
+#include "codec/fixed_point.h"
 
 namespace orvel {
 

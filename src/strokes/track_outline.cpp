@@ -1,6 +1,7 @@
-#include "boundary/output.h"
+#include "strokes/track_outline.h"
+
+#include "codec/tags.h"
 #include "context/hand_context.h"
-#include "strokes/stroke_nodes.h"
 
 namespace orvel {
 
@@ -43,8 +44,7 @@ Node* StrokeNode::pullNext() { return childStep(); }
 void StrokeNode::writeInt(int, int32_t v) {
     if (sizeof(void*) > sizeof(int32_t)) {
         // A 32-bit value cannot name a record here; strokes come through writeLong.
-        state = ERROR;
-        printLine(tag == 84 ? "Track check error\n" : "Outline check error\n");
+        refuseWrite(tag == kTagTrack ? "Track check error\n" : "Outline check error\n");
         return;
     }
     writeStroke(*reinterpret_cast<const ::PathData*>(static_cast<uintptr_t>(static_cast<uint32_t>(v))));
@@ -57,39 +57,37 @@ void StrokeNode::writeLong(int, int64_t v) {
 
 void Track::writeStroke(const ::PathData& r) {
     if (r.pPressure == nullptr || r.nPressure <= 0 || !hasWholePoints(r)) {
-        state = ERROR;
-        printLine("Track check error\n");
+        refuseWrite("Track check error\n");
         return;
     }
     {
         OutputLoan loan(context->pointsNode, m_pBuf);
-        context->pointsNode.writeBytes(50, reinterpret_cast<const uint8_t*>(r.pPoints),
+        context->pointsNode.writeBytes(kTagPoints, reinterpret_cast<const uint8_t*>(r.pPoints),
                                        byteLength(r.nPointValues));
     }
     OutputLoan loan(context->pressureNode, m_pBuf);
-    context->pressureNode.writeBytes(51, reinterpret_cast<const uint8_t*>(r.pPressure),
+    context->pressureNode.writeBytes(kTagPressure, reinterpret_cast<const uint8_t*>(r.pPressure),
                                      byteLength(r.nPressure));
     context->pathDataCount.count += 1;
 }
 
 void Outline::writeStroke(const ::PathData& r) {
     if (r.pVerbs == nullptr || r.nVerbs <= 0 || !hasWholePoints(r)) {
-        state = ERROR;
-        printLine("Outline check error\n");
+        refuseWrite("Outline check error\n");
         return;
     }
     payload.buffer.clear();
     {
         OutputLoan loan(context->pointsNode, &payload.buffer);
-        context->pointsNode.writeBytes(50, reinterpret_cast<const uint8_t*>(r.pPoints),
+        context->pointsNode.writeBytes(kTagPoints, reinterpret_cast<const uint8_t*>(r.pPoints),
                                        byteLength(r.nPointValues));
     }
     {
         OutputLoan loan(context->verbsNode, &payload.buffer);
-        context->verbsNode.writeBytes(52, r.pVerbs, r.nVerbs);
+        context->verbsNode.writeBytes(kTagVerbs, r.pVerbs, r.nVerbs);
     }
     context->pathDataCount.count += 1;
-    m_pBuf->appendByte(56);
+    m_pBuf->appendByte(kTagShape);
     writeVarint(*m_pBuf, static_cast<uint32_t>(payload.buffer.size()));
     m_pBuf->appendRange(payload.buffer);
     payload.buffer.clear();

@@ -1,8 +1,7 @@
 #include "tables/draw_attrib.h"
 
-#include "boundary/output.h"
-#include "context/hand_context.h"
-#include "strokes/fixed_point.h"
+#include "codec/fixed_point.h"
+#include "codec/tags.h"
 
 namespace orvel {
 
@@ -28,39 +27,35 @@ int32_t DrawAttribTable::addDrawAttrib(const DrawAttribEntry& e) {
     return i;
 }
 
+int32_t DrawAttribTable::findOrAddDrawAttrib(const DrawAttribEntry& e) {
+    int32_t i = findDrawAttrib(e);
+    if (i == -1) i = addDrawAttrib(e);
+    table.flags[static_cast<size_t>(i)] = kSlotUsed;
+    return i;
+}
+
 int DrawAttribIndex::parse(ByteStream& in) {
-    viewRemainder(payload, in);
-    state = VALUE;
-    eventTag = tag;
-    uint32_t i = 0;
-    bool complete = readVarint(payload, &i);
-    index = static_cast<int32_t>(i);
-    uint32_t total = context->drawAttribTable.table.count();
-    if (!complete || i >= total) {
-        printLine("DrawAttribIndex index:%d, total:%d\n", static_cast<int>(i), static_cast<int>(total));
-        state = ERROR;
-        return 0;
-    }
-    state = NONE;
-    return payload.pos;
+    int consumed = parseIndex(in, table_.table.count(), "DrawAttribIndex");
+    if (consumed != 0) state = NONE;  // the entry's attributes are the events (pullNext)
+    return consumed;
 }
 
 Node* DrawAttribIndex::pullNext() {
     // An index that failed its parse has no entry to expand, nor one that a
     // reset of the context (by a serializer on it) has emptied the table under.
-    if (state != ERROR && static_cast<uint32_t>(index) < context->drawAttribTable.table.count()) {
-        const DrawAttribEntry& e = context->drawAttribTable.table.entries[static_cast<size_t>(index)];
+    if (state != ERROR && static_cast<uint32_t>(index) < table_.table.count()) {
+        const DrawAttribEntry& e = table_.table.entries[static_cast<size_t>(index)];
         if (state == NONE) {
             state = VALUE;
-            eventTag = 82;
+            eventTag = kTagDrawAttribInt;
             if ((e.flags & kDrawAttribInt) != 0) {
                 valueType = VALUE_INT;
                 value.i = e.intValue;
                 return this;
             }
         }
-        if (eventTag == 82) {
-            eventTag = 81;
+        if (eventTag == kTagDrawAttribInt) {
+            eventTag = kTagDrawAttribFraction;
             if ((e.flags & kDrawAttribFixed) != 0) {
                 valueType = VALUE_FLOAT;
                 value.f = static_cast<float>(e.fixedValue) * kFractionUnit;
@@ -72,25 +67,23 @@ Node* DrawAttribIndex::pullNext() {
 }
 
 void DrawAttribIndex::writeInt(int tagArg, int32_t v) {
-    if (tagArg != 82) return;
+    if (tagArg != kTagDrawAttribInt) return;
     own.intValue = v;
     own.flags |= kDrawAttribInt;
 }
 
 void DrawAttribIndex::writeFloat(int tagArg, float v) {
-    if (tagArg != 81) return;
+    if (tagArg != kTagDrawAttribFraction) return;
     own.fixedValue = fixedCode(v, kFractionScale);
     own.flags |= kDrawAttribFixed;
 }
 
 void DrawAttribIndex::flush() {
-    DrawAttribTable& owner = context->drawAttribTable;
-    int32_t i = owner.findDrawAttrib(own);
-    if (i == -1) i = owner.addDrawAttrib(own);
-    owner.table.flags[static_cast<size_t>(i)] = 2;
-    index = i;
+    DrawAttribEntry e = own;
+    e.spare = 0;
+    index = table_.findOrAddDrawAttrib(e);
     m_pBuf->appendByte(static_cast<uint8_t>(tag));
-    writeVarint(*m_pBuf, static_cast<uint32_t>(i));
+    writeVarint(*m_pBuf, static_cast<uint32_t>(index));
 }
 
 }  // namespace orvel

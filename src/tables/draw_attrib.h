@@ -40,14 +40,19 @@ public:
     // Stores e in a free slot (or a new one) and returns its index; the slot
     // flag is the caller's to set.
     int32_t addDrawAttrib(const DrawAttribEntry& e);
+    // The first matching live entry, or else a new one holding e; either is
+    // marked used, and its index returned.
+    int32_t findOrAddDrawAttrib(const DrawAttribEntry& e);
 
 private:
     EntryIndex<DrawAttribEntry, DrawAttribMatching> index_;
 };
 
-class DrawAttribIndex final : public HandNode {
+class DrawAttribIndex final : public TableIndexNode {
 public:
-    DrawAttribIndex(int32_t tag, HandContext* context) : HandNode(tag, context) {
+    // An index into `table`, the context's draw-attribute table.
+    DrawAttribIndex(int32_t tag, HandContext* context, DrawAttribTable& table)
+        : TableIndexNode(tag, context), table_(table) {
         own = DrawAttribEntry{0, 0, 0, 0};
     }
     void reset() override { own.flags = 0; }
@@ -76,13 +81,15 @@ public:
         if (owner == writer) flushPending();
     }
 
-    int32_t index = -1;
     DrawAttribEntry own;
     // The record the pending values were given in (null at the top level),
     // and the first record opened in it since, when that one is written in
     // place into the same buffer: the values' record goes before it.
     const Node* scope = nullptr;
     Trunk* anchor = nullptr;
+
+private:
+    DrawAttribTable& table_;
 };
 
 }  // namespace orvel

@@ -1,5 +1,6 @@
 // A global table record: the size-prefixed framing around every entry of a
-// slot table, in index order, as the entries lie in memory (little-endian).
+// slot table, in index order, as the entries lie in memory (little-endian);
+// and the index record that names one entry of a table.
 #ifndef ORVEL_TABLES_TABLE_NODE_H
 #define ORVEL_TABLES_TABLE_NODE_H
 
@@ -21,7 +22,7 @@ public:
         if (consumed == 0) return 0;
         state = NONE;
         if (s_dwSize > 0) table.load(payload.data, s_dwSize / sizeof(Entry));
-        payload.pos = static_cast<int32_t>(s_dwSize);
+        consumePayload();
         return consumed;
     }
 
@@ -35,6 +36,30 @@ public:
     }
 
     SlotTable<Entry> table;
+};
+
+// An index record: a varint naming an entry of a global table.
+class TableIndexNode : public HandNode {
+public:
+    using HandNode::HandNode;
+
+    int32_t index = -1;
+
+protected:
+    // Reads the index (positioned after the tag byte) and returns the bytes
+    // consumed; fails with the line "<name> index:I, total:T" when the index
+    // is cut off or names no entry of a table of `total` entries.
+    int parseIndex(ByteStream& in, uint32_t total, const char* name) {
+        viewRemainder(payload, in);
+        state = VALUE;
+        eventTag = tag;
+        uint32_t i = 0;
+        bool complete = readVarint(payload, &i);
+        index = static_cast<int32_t>(i);
+        if (!complete || i >= total)
+            return fail("%s index:%d, total:%d\n", name, static_cast<int>(i), static_cast<int>(total));
+        return payload.pos;
+    }
 };
 
 }  // namespace orvel

@@ -2,9 +2,6 @@
 
 #include <cstring>
 
-#include "boundary/output.h"
-#include "context/hand_context.h"
-
 namespace orvel {
 
 namespace {
@@ -60,40 +57,31 @@ int32_t TransformTable::addTransform(const TransformEntry& e) {
     return i;
 }
 
+int32_t TransformTable::findOrAddTransform(const TransformEntry& e) {
+    int32_t i = findTransform(e);
+    if (i == -1) i = addTransform(e);
+    table.flags[static_cast<size_t>(i)] = kSlotUsed;
+    return i;
+}
+
 int TransformIndex::parse(ByteStream& in) {
-    viewRemainder(payload, in);
-    state = VALUE;
-    eventTag = tag;
-    uint32_t i = 0;
-    bool complete = readVarint(payload, &i);
-    index = static_cast<int32_t>(i);
-    const SlotTable<TransformEntry>& table = context->transformTable.table;
-    if (!complete || i >= table.count()) {
-        printLine("TransformIndex index:%d, total:%d\n", static_cast<int>(i),
-                  static_cast<int>(table.count()));
-        state = ERROR;
-        return 0;
-    }
-    std::memcpy(matrix, table.entries[i].m, sizeof(TransformEntry));
+    int consumed = parseIndex(in, table_.table.count(), "TransformIndex");
+    if (consumed == 0) return 0;
+    std::memcpy(matrix, table_.table.entries[static_cast<size_t>(index)].m, sizeof(TransformEntry));
     setBytes(reinterpret_cast<const uint8_t*>(matrix), 36);
-    return payload.pos;
+    return consumed;
 }
 
 void TransformIndex::writeBytes(int, const uint8_t* data, int length) {
     if (length != 36) {
-        state = ERROR;
-        printLine("TransformIndex size error\n");
+        refuseWrite("TransformIndex size error\n");
         return;
     }
     TransformEntry e;
     std::memcpy(e.m, data, sizeof e.m);
-    TransformTable& owner = context->transformTable;
-    int32_t i = owner.findTransform(e);
-    if (i == -1) i = owner.addTransform(e);
-    owner.table.flags[static_cast<size_t>(i)] = 2;
-    index = i;
+    index = table_.findOrAddTransform(e);
     writeVarint(*m_pBuf, static_cast<uint32_t>(tag));
-    writeVarint(*m_pBuf, static_cast<uint32_t>(i));
+    writeVarint(*m_pBuf, static_cast<uint32_t>(index));
 }
 
 }  // namespace orvel

@@ -34,19 +34,26 @@ public:
     // Stores e in a free slot (or a new one) and returns its index; the slot
     // flag is the caller's to set.
     int32_t addTransform(const TransformEntry& e);
+    // The first matching live entry, or else a new one holding e; either is
+    // marked used, and its index returned.
+    int32_t findOrAddTransform(const TransformEntry& e);
 
 private:
     EntryIndex<TransformEntry, TransformMatching> index_;
 };
 
-class TransformIndex final : public HandNode {
+class TransformIndex final : public TableIndexNode {
 public:
-    TransformIndex(int32_t tag, HandContext* context) : HandNode(tag, context) {}
+    // An index into `table`, the context's transform table.
+    TransformIndex(int32_t tag, HandContext* context, TransformTable& table)
+        : TableIndexNode(tag, context), table_(table) {}
     int parse(ByteStream& in) override;
     void writeBytes(int tag, const uint8_t* data, int length) override;
 
-    int32_t index = -1;
     float matrix[9] = {0, 0, 0, 0, 0, 0, 0.0f, 0.0f, 1.0f};
+
+private:
+    TransformTable& table_;
 };
 
 }  // namespace orvel

@@ -10,8 +10,8 @@
 #include "Orvel.h"
 #include "alloc/counting_new.h"
 #include "alloc/every_kind.h"
-#include "alloc/quiet_stdout.h"
 #include "codec/byte_array.h"
+#include "support/quiet_stdout.h"
 
 namespace {
 
@@ -47,7 +47,7 @@ CycleResult cycle(long handle) {
 class AllocationFailure : public ::testing::Test {
 protected:
     void SetUp() override {
-        alloc_test::QuietStdout quiet;
+        orvel_test::QuietStdout quiet;
         reference_ = cycle(0);
         int64_t before = alloc_test::allocations();
         cycle(0);
@@ -91,7 +91,7 @@ TEST_F(AllocationFailure, ACycleAllocates) {
 // Failures inside the making of the context, the serializer and the parser
 // as well as inside writing and reading.
 TEST_F(AllocationFailure, EveryAllocationOnANewContextFailsCleanly) {
-    alloc_test::QuietStdout quiet;
+    orvel_test::QuietStdout quiet;
     int64_t k = 1;
     for (; k <= perCycle_ + 1; ++k) {
         int64_t live = alloc_test::liveBlocks();
@@ -107,7 +107,7 @@ TEST_F(AllocationFailure, EveryAllocationOnANewContextFailsCleanly) {
 // The context outlives the failure (a serializer holds it), and after a
 // reset the next cycle on it writes and reads the same bytes as a new one.
 TEST_F(AllocationFailure, TheContextWorksAfterEveryFailure) {
-    alloc_test::QuietStdout quiet;
+    orvel_test::QuietStdout quiet;
     for (int64_t k = 1; k <= perCycle_ + 1; ++k) {
         int64_t live = alloc_test::liveBlocks();
         bool thrown;

@@ -12,7 +12,7 @@
 #include "Orvel.h"
 #include "alloc/counting_new.h"
 #include "alloc/every_kind.h"
-#include "alloc/quiet_stdout.h"
+#include "support/quiet_stdout.h"
 
 namespace {
 
@@ -58,7 +58,7 @@ std::vector<Written> documents() {
 }
 
 TEST(MemoryFlatness, DocumentsParsedOnOneContextKeepItsMemoryFlat) {
-    alloc_test::QuietStdout quiet;
+    orvel_test::QuietStdout quiet;
     std::vector<Written> docs = documents();
     PullParser* p = Orvel::Factory::newPullParser(0);
     std::vector<int64_t> digests;
@@ -101,7 +101,7 @@ void writeTables(Serializer* s, int distinct) {
 }
 
 TEST(MemoryFlatness, DocumentsWrittenOnOneSerializerAllocateNothingOnceWarm) {
-    alloc_test::QuietStdout quiet;
+    orvel_test::QuietStdout quiet;
     Serializer* s = Orvel::Factory::newSerializer(0);
     const int sizes[] = {3, 12, 17, 40, 100, 7, 1000, 9};
     auto writeRound = [&] {

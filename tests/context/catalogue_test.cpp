@@ -2,12 +2,19 @@
 // level and under a parent.
 #include <gtest/gtest.h>
 
+#include <cxxabi.h>
+
 #include <climits>
+#include <cstdlib>
+#include <string>
 #include <typeinfo>
 #include <vector>
 
+#include "codec/tags.h"
 #include "context/quiet_context.h"
 #include "nodes/trunk.h"
+#include "sources/offsets_run.h"
+#include "sources/proxy.h"
 #include "sources/source_nodes.h"
 
 namespace orvel {
@@ -168,6 +175,39 @@ TEST(TagCatalogue, LookupGivesTheClassOriginTagAndSectionOfEveryTag) {
                 // Neither was handed back, so the second is a node of its own.
                 EXPECT_NE(atTop, under);
             }
+        }
+    }
+}
+
+// The class a node is, as its unqualified name.
+std::string classNameOf(const Node& n) {
+    int status = 0;
+    char* full = abi::__cxa_demangle(typeid(n).name(), nullptr, nullptr, &status);
+    std::string name = status == 0 && full != nullptr ? full : typeid(n).name();
+    std::free(full);
+    const std::string prefix = "orvel::";
+    return name.compare(0, prefix.size(), prefix) == 0 ? name.substr(prefix.size()) : name;
+}
+
+// The tag table that the tool and the documentation read says what the
+// catalogue does: the class and section of every tag, at the top and inside.
+TEST(TagCatalogue, TagTableNamesTheClassAndSectionOfEveryTag) {
+    auto ctx = quietContext();
+    Node* container = ctx->lookup(57, nullptr);
+    ASSERT_NE(container, nullptr);
+    for (int tag = 0; tag < 256; ++tag) {
+        SCOPED_TRACE(testing::Message() << "tag " << tag);
+        const TagInfo& info = tagInfo(tag);
+        for (Node* parent : {static_cast<Node*>(nullptr), container}) {
+            const bool top = parent == nullptr;
+            Node* n = ctx->lookup(tag, parent);
+            if (info.kind == RecordKind::kNone) {
+                EXPECT_EQ(n, nullptr);
+                continue;
+            }
+            ASSERT_NE(n, nullptr);
+            EXPECT_EQ(classNameOf(*n), info.className(top));
+            EXPECT_EQ(n->isGlobal(), info.globalAt(top));
         }
     }
 }

@@ -17,34 +17,10 @@
 
 #include "Orvel.h"
 #include "context/hand_context.h"
+#include "support/exact_bytes.h"
 #include "support/test_support.h"
 
 namespace orvel_test {
-
-// A heap block of exactly the bytes given: no slack after the last byte.
-class ExactBytes {
-public:
-    explicit ExactBytes(const Bytes& bytes) : size_(bytes.size()), data_(new uint8_t[bytes.size()]) {
-        if (!bytes.empty()) std::memcpy(data_.get(), bytes.data(), bytes.size());
-    }
-    const uint8_t* data() const { return data_.get(); }
-    int size() const { return static_cast<int>(size_); }
-
-private:
-    size_t size_;
-    std::unique_ptr<uint8_t[]> data_;
-};
-
-// The varint encoding of v.
-inline Bytes varint(uint32_t v) {
-    Bytes out;
-    while (v >= 0x80) {
-        out.push_back(static_cast<uint8_t>(v | 0x80));
-        v >>= 7;
-    }
-    out.push_back(static_cast<uint8_t>(v));
-    return out;
-}
 
 inline Bytes concat(std::initializer_list<Bytes> parts) {
     Bytes out;

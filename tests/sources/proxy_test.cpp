@@ -10,6 +10,7 @@ namespace {
 using orvel_test::Bytes;
 using orvel_test::hex;
 using orvel_test::toHex;
+using orvel_test::varint;
 using source_test::OpenRead;
 using stroke_test::concat;
 using stroke_test::document;
@@ -21,12 +22,6 @@ Bytes poolWith(size_t size, size_t at, const Bytes& record) {
     Bytes pool(size, 0);
     std::copy(record.begin(), record.end(), pool.begin() + static_cast<std::ptrdiff_t>(at));
     return pool;
-}
-
-Bytes varint(uint32_t v) {
-    orvel::ByteArray out;
-    orvel::writeVarint(out, v);
-    return Bytes(out.data(), out.data() + out.size());
 }
 
 Bytes proxy(uint32_t offset, uint32_t length) {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "strokes/fixed_point.h"
+#include "codec/fixed_point.h"
 #include "strokes/stroke_fixtures.h"
 
 namespace {

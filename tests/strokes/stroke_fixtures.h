@@ -16,26 +16,14 @@
 #include "Orvel.h"
 #include "codec/byte_stream.h"
 #include "context/hand_context.h"
+#include "support/exact_bytes.h"
 #include "support/test_support.h"
 
 namespace stroke_test {
 
 using orvel_test::Bytes;
 
-// A heap copy of exactly the given bytes, so that a read past them is caught
-// by the address sanitizer.
-class ExactBytes {
-public:
-    explicit ExactBytes(const Bytes& b) : size_(b.size()), data_(new uint8_t[b.size()]) {
-        if (!b.empty()) std::memcpy(data_.get(), b.data(), b.size());
-    }
-    const uint8_t* data() const { return data_.get(); }
-    int size() const { return static_cast<int>(size_); }
-
-private:
-    size_t size_;
-    std::unique_ptr<uint8_t[]> data_;
-};
+using orvel_test::ExactBytes;
 
 // What a node's parse of some bytes (those after its tag byte) gave.
 struct NodeParse {

@@ -32,6 +32,16 @@ Bytes hex(const std::string& text) {
     return out;
 }
 
+Bytes varint(uint32_t v) {
+    Bytes out;
+    while (v >= 0x80) {
+        out.push_back(static_cast<uint8_t>(v | 0x80));
+        v >>= 7;
+    }
+    out.push_back(static_cast<uint8_t>(v));
+    return out;
+}
+
 std::string toHex(const uint8_t* data, size_t size) {
     std::string out;
     char buf[4];

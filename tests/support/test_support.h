@@ -19,6 +19,8 @@ Bytes hex(const std::string& text);
 // Bytes -> "00 03 64 AC 02".
 std::string toHex(const uint8_t* data, size_t size);
 inline std::string toHex(const Bytes& b) { return toHex(b.data(), b.size()); }
+// The varint encoding of v (1 to 5 bytes).
+Bytes varint(uint32_t v);
 
 // Runs fn and returns what it printed to standard output.
 std::string captureOutput(const std::function<void()>& fn);

@@ -2,8 +2,8 @@
 // a scale (16 for coordinates, 256 for the fractional draw attribute),
 // truncated toward zero. A product outside the 32-bit signed range, or not a
 // number, stores 0.
-#ifndef ORVEL_STROKES_FIXED_POINT_H
-#define ORVEL_STROKES_FIXED_POINT_H
+#ifndef ORVEL_CODEC_FIXED_POINT_H
+#define ORVEL_CODEC_FIXED_POINT_H
 
 #include <cstdint>
 

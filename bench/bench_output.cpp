@@ -1,6 +1,5 @@
-#include "quiet_stdout.h"
+#include "bench_output.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 #include <cstdio>
 
@@ -36,36 +35,5 @@ FdStreamBuf::int_type FdStreamBuf::overflow(int_type ch) {
 }
 
 int FdStreamBuf::sync() { return drain() ? 0 : -1; }
-
-namespace {
-
-int silenceStdout() {
-    std::fflush(stdout);
-    int saved = ::dup(STDOUT_FILENO);
-    if (saved < 0) {
-        return -1;
-    }
-    int null = ::open("/dev/null", O_WRONLY);
-    if (null < 0) {
-        ::close(saved);
-        return -1;
-    }
-    ::dup2(null, STDOUT_FILENO);
-    ::close(null);
-    return saved;
-}
-
-}  // namespace
-
-QuietStdout::QuietStdout() : saved_(silenceStdout()), buf_(saved_), stream_(&buf_) {}
-
-QuietStdout::~QuietStdout() {
-    stream_.flush();
-    std::fflush(stdout);
-    if (saved_ >= 0) {
-        ::dup2(saved_, STDOUT_FILENO);
-        ::close(saved_);
-    }
-}
 
 }  // namespace orvel_bench

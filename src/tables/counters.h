@@ -1,9 +1,9 @@
-// The four stroke counters (tags 5 to 8) and the offset table (tag 68).
-#ifndef ORVEL_TABLES_COUNT_NODES_H
-#define ORVEL_TABLES_COUNT_NODES_H
+// The four stroke counters (tags 5 to 8): how many strokes, verb bytes,
+// points and pressure values the document holds.
+#ifndef ORVEL_TABLES_COUNTERS_H
+#define ORVEL_TABLES_COUNTERS_H
 
 #include "nodes/node.h"
-#include "tables/table_node.h"
 
 namespace orvel {
 
@@ -32,16 +32,6 @@ public:
 class PressureCount final : public CountNode {
 public:
     using CountNode::CountNode;
-};
-
-class OffsetTable final : public TableNode<uint32_t> {
-public:
-    using TableNode::TableNode;
-
-    // An entry for the caller to fill (the slot search of every slot table).
-    int32_t allocOffsetSlot() { return table.allocSlot(); }
-    // Stores offset in a fresh entry and returns its index.
-    int32_t addOffset(uint32_t offset);
 };
 
 }  // namespace orvel

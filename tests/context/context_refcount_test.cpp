@@ -6,7 +6,6 @@
 
 #include "Orvel.h"
 #include "context/hand_context.h"
-#include "parser/hand_pull_parser.h"
 #include "support/test_support.h"
 
 namespace orvel {

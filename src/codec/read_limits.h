@@ -1,7 +1,7 @@
 // The bounds every read of a document keeps, in one place: the context
 // enforces them, and the command-line tool reads the same values.
-#ifndef ORVEL_CONTEXT_READ_LIMITS_H
-#define ORVEL_CONTEXT_READ_LIMITS_H
+#ifndef ORVEL_CODEC_READ_LIMITS_H
+#define ORVEL_CODEC_READ_LIMITS_H
 
 #include <cstdint>
 
@@ -20,4 +20,4 @@ constexpr int64_t kProxyReadFactor = 8;
 
 }  // namespace orvel
 
-#endif  // ORVEL_CONTEXT_READ_LIMITS_H
+#endif  // ORVEL_CODEC_READ_LIMITS_H

@@ -1,0 +1,166 @@
+#include "strokes/stroke_runs.h"
+
+#include <cstring>
+
+#include "codec/output.h"
+#include "codec/tags.h"
+#include "context/hand_context.h"
+#include "strokes/stroke_codec.h"
+
+namespace orvel {
+
+namespace {
+
+// Reads the count and the marker of a run record's payload and checks that
+// count values of `width` bytes fit in what follows. Returns false when the
+// record is malformed; `wrongMarker` tells whether a marker byte was there
+// and was not `marker`.
+bool readRunHeader(ByteStream& payload, uint8_t marker, uint32_t width, uint32_t* count, bool* wrongMarker) {
+    *wrongMarker = false;
+    bool ok = readVarint(payload, count) && !payload.atEnd();
+    if (ok && payload.data[payload.pos] != marker) {
+        *wrongMarker = true;
+        ok = false;
+    }
+    if (ok) {
+        ++payload.pos;
+        ok = static_cast<uint64_t>(*count) * width <= static_cast<uint64_t>(payload.remaining());
+    }
+    return ok;
+}
+
+}  // namespace
+
+void Points::writeBytes(int, const uint8_t* data, int length) {
+    int32_t n = length >> 3;
+    if (n <= 0) return;
+    uint32_t un = static_cast<uint32_t>(n);
+    uint64_t body = 4ull * un;
+    s_dwSize = static_cast<uint32_t>(body + static_cast<uint64_t>(varintLength(un)) + 1);
+    m_pBuf->appendByte(static_cast<uint8_t>(tag));
+    writeVarint(*m_pBuf, s_dwSize);
+    writeVarint(*m_pBuf, un);
+    m_pBuf->appendByte(kFixedPointMarker);
+    encodePoints(reinterpret_cast<const float*>(data), un, m_pBuf->extend(static_cast<size_t>(body)));
+    context->pointCount.count += un;
+}
+
+int Points::parse(ByteStream& in) {
+    int consumed = framedParse(in);
+    if (consumed == 0) return 0;
+    uint32_t n = 0;
+    bool wrongMarker = false;
+    // The coordinates (4 bytes a point) must lie inside the payload.
+    if (!readRunHeader(payload, kFixedPointMarker, 4, &n, &wrongMarker))
+        return wrongMarker ? fail("Points check fix error\n") : fail();
+    // Their floats must be countable in the value's 32-bit length.
+    if (8ull * n > 0x7FFFFFFFull) return fail();
+    float* p = context->allocFloats(static_cast<int32_t>(2 * n));
+    decodePoints(payload.data + payload.pos, n, p);
+    consumePayload();
+    setBytes(reinterpret_cast<const uint8_t*>(p), static_cast<int32_t>(8 * n));
+    return pairStroke(in, consumed);
+}
+
+int Points::pairStroke(ByteStream& in, int consumed) {
+    // The byte after the points record, in the stream that encloses it.
+    int64_t next = static_cast<int64_t>(in.pos) + consumed;
+    if (next >= in.size) return consumed;
+    uint8_t b = in.data[next];
+    if (b != kTagPressure && b != kTagVerbs) return consumed;
+    ByteStream& joinedView = joinedView_;
+    joinedView.data = in.data;
+    joinedView.size = in.size;
+    joinedView.pos = static_cast<int32_t>(next + 1);
+    HandVolatileNode& partner =
+        b == kTagPressure ? static_cast<HandVolatileNode&>(context->pressureNode) : context->verbsNode;
+    int e = partner.parse(joinedView);
+    // A malformed joined record fails the stroke; the enclosing stream stays
+    // in front of the points record.
+    if (e == 0) return fail();
+    ::PathData* r = context->allocPathData();
+    *r = ::PathData{};
+    r->pPoints = reinterpret_cast<const float*>(value.bytes.data);
+    r->nPointValues = value.bytes.length / 4;
+    if (b == kTagPressure) {
+        r->pPressure = reinterpret_cast<const float*>(partner.value.bytes.data);
+        r->nPressure = partner.value.bytes.length / 4;
+        eventTag = kTagTrack;
+    } else {
+        r->pVerbs = partner.value.bytes.data;
+        r->nVerbs = partner.value.bytes.length;
+        eventTag = kTagOutline;
+    }
+    valueType = VALUE_INT;
+    // The address goes in the integer word on 32-bit builds and in the whole
+    // 64-bit word elsewhere; the pointer word keeps the point floats.
+    if (sizeof(void*) <= sizeof(int32_t)) {
+        value.i = static_cast<int32_t>(reinterpret_cast<uintptr_t>(r));
+    } else {
+        const uint8_t* floats = value.bytes.data;
+        value.l = static_cast<int64_t>(reinterpret_cast<uintptr_t>(r));
+        value.bytes.data = floats;
+    }
+    // The payload now counts as consumed up to the end of the joined record.
+    s_dwSize += static_cast<uint32_t>(tagLength + e);
+    payload.size = static_cast<int32_t>(s_dwSize);
+    consumePayload();
+    return consumed + tagLength + e;
+}
+
+void Pressure::writeBytes(int, const uint8_t* data, int length) {
+    int32_t n = length >> 2;
+    if (n <= 0) return;
+    uint32_t un = static_cast<uint32_t>(n);
+    s_dwSize = un + static_cast<uint32_t>(varintLength(un)) + 1;
+    writeVarint(*m_pBuf, static_cast<uint32_t>(tag));
+    writeVarint(*m_pBuf, s_dwSize);
+    writeVarint(*m_pBuf, un);
+    m_pBuf->appendByte(kFixedPointMarker);
+    encodePressure(reinterpret_cast<const float*>(data), un, m_pBuf->extend(un));
+    context->pressureCount.count += un;
+}
+
+int Pressure::parse(ByteStream& in) {
+    int consumed = framedParse(in);
+    if (consumed == 0) return 0;
+    uint32_t n = 0;
+    bool wrongMarker = false;
+    if (!readRunHeader(payload, kFixedPointMarker, 1, &n, &wrongMarker))
+        return wrongMarker ? fail("Pressure check fix error\n") : fail();
+    if (4ull * n > 0x7FFFFFFFull) return fail();  // the floats' byte length must fit the value's length
+    float* p = context->allocFloats(static_cast<int32_t>(n));
+    decodePressure(payload.data + payload.pos, n, p);
+    consumePayload();
+    setBytes(reinterpret_cast<const uint8_t*>(p), static_cast<int32_t>(4 * n));
+    return consumed;
+}
+
+void Verbs::writeBytes(int, const uint8_t* data, int length) {
+    if (length <= 0) return;
+    uint32_t n = static_cast<uint32_t>(length);
+    s_dwSize = n + static_cast<uint32_t>(varintLength(n)) + 1;
+    writeVarint(*m_pBuf, static_cast<uint32_t>(tag));
+    writeVarint(*m_pBuf, s_dwSize);
+    writeVarint(*m_pBuf, n);
+    m_pBuf->appendByte(kRawMarker);
+    m_pBuf->appendBytes(data, n);
+    context->verbsCount.count += n;
+    printLine("verbs count=%d\n", static_cast<int>(context->verbsCount.count));
+}
+
+int Verbs::parse(ByteStream& in) {
+    int consumed = framedParse(in);
+    if (consumed == 0) return 0;
+    uint32_t n = 0;
+    bool wrongMarker = false;
+    if (!readRunHeader(payload, kRawMarker, 1, &n, &wrongMarker))
+        return wrongMarker ? fail("Verbs check None error\n") : fail();
+    uint8_t* p = context->allocVerbs(static_cast<int32_t>(n));
+    if (n != 0) std::memcpy(p, payload.data + payload.pos, n);
+    consumePayload();
+    setBytes(p, static_cast<int32_t>(n));
+    return consumed;
+}
+
+}  // namespace orvel

@@ -1,0 +1,21 @@
+#include "tables/counters.h"
+
+namespace orvel {
+
+int CountNode::parse(ByteStream& in) {
+    viewRemainder(payload, in);
+    eventTag = tag;
+    state = NONE;
+    uint32_t v = 0;
+    if (!readVarint(payload, &v)) return fail();  // the counter runs past the end of the bytes given
+    count = v;
+    return payload.pos;
+}
+
+void CountNode::flush() {
+    if (count == 0) return;
+    writeVarint(*m_pBuf, static_cast<uint32_t>(tag));
+    writeVarint(*m_pBuf, count);
+}
+
+}  // namespace orvel
