@@ -27,13 +27,6 @@ int32_t DrawAttribTable::addDrawAttrib(const DrawAttribEntry& e) {
     return i;
 }
 
-int32_t DrawAttribTable::findOrAddDrawAttrib(const DrawAttribEntry& e) {
-    int32_t i = findDrawAttrib(e);
-    if (i == -1) i = addDrawAttrib(e);
-    table.flags[static_cast<size_t>(i)] = kSlotUsed;
-    return i;
-}
-
 int DrawAttribIndex::parse(ByteStream& in) {
     int consumed = parseIndex(in, table_.table.count(), "DrawAttribIndex");
     if (consumed != 0) state = NONE;  // the entry's attributes are the events (pullNext)

@@ -42,7 +42,7 @@ public:
     int32_t addDrawAttrib(const DrawAttribEntry& e);
     // The first matching live entry, or else a new one holding e; either is
     // marked used, and its index returned.
-    int32_t findOrAddDrawAttrib(const DrawAttribEntry& e);
+    int32_t findOrAddDrawAttrib(const DrawAttribEntry& e) { return index_.findOrAdd(table, e); }
 
 private:
     EntryIndex<DrawAttribEntry, DrawAttribMatching> index_;

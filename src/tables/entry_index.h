@@ -52,6 +52,19 @@ public:
         catchUp(table);
     }
 
+    // The first live entry of the table matching e, or else e stored in a
+    // fresh slot; either is marked used, and its index returned.
+    int32_t findOrAdd(SlotTable<Entry>& table, const Entry& e) {
+        int32_t i = find(table, e);
+        if (i != -1) {
+            table.flags[static_cast<size_t>(i)] = kSlotUsed;
+            return i;
+        }
+        i = table.add(e);
+        add(table, i);
+        return i;
+    }
+
 private:
     static constexpr size_t kMinSlots = 16;
 

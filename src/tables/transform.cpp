@@ -57,13 +57,6 @@ int32_t TransformTable::addTransform(const TransformEntry& e) {
     return i;
 }
 
-int32_t TransformTable::findOrAddTransform(const TransformEntry& e) {
-    int32_t i = findTransform(e);
-    if (i == -1) i = addTransform(e);
-    table.flags[static_cast<size_t>(i)] = kSlotUsed;
-    return i;
-}
-
 int TransformIndex::parse(ByteStream& in) {
     int consumed = parseIndex(in, table_.table.count(), "TransformIndex");
     if (consumed == 0) return 0;

@@ -36,7 +36,7 @@ public:
     int32_t addTransform(const TransformEntry& e);
     // The first matching live entry, or else a new one holding e; either is
     // marked used, and its index returned.
-    int32_t findOrAddTransform(const TransformEntry& e);
+    int32_t findOrAddTransform(const TransformEntry& e) { return index_.findOrAdd(table, e); }
 
 private:
     EntryIndex<TransformEntry, TransformMatching> index_;
