@@ -19,7 +19,11 @@ class ExactArray {
 public:
     ExactArray() : ExactArray(nullptr, 0) {}
     ExactArray(const void* p, size_t bytes) : count_(bytes / sizeof(T)), data_(new T[bytes / sizeof(T)]) {
-        if (count_ != 0) std::memcpy(data_.get(), p, count_ * sizeof(T));
+        // The count from the argument, not the member: GCC 12 at -O3 reloads
+        // the member after the allocation and warns (-Wstringop-overflow) on
+        // the empty block of the default constructor.
+        const size_t n = bytes / sizeof(T);
+        if (n != 0) std::memcpy(data_.get(), p, n * sizeof(T));
     }
 
     const T* data() const { return data_.get(); }
