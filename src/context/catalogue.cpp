@@ -77,13 +77,13 @@ Node* HandContext::create(int tagArg, Node* parent) {
     Node* n;
     switch (info.kind) {
         case RecordKind::kOldTextSource:
-            n = new TextSourceOld(tagArg, this);
+            n = new TextSourceOld(tagArg, this, *this);
             break;
         case RecordKind::kRect:
             n = new Rect124(tagArg, this);
             break;
         case RecordKind::kOldImageSource:
-            n = new ImageSourceOld(tagArg, this);
+            n = new ImageSourceOld(tagArg, this, *this);
             break;
         case RecordKind::kShape:
             n = new TrunkShape(tagArg, this);
@@ -102,13 +102,13 @@ Node* HandContext::create(int tagArg, Node* parent) {
             n = new Offsets(tagArg, this);
             break;
         case RecordKind::kPoints:
-            n = new Points(tagArg, this);
+            n = new Points(tagArg, this, *this);
             break;
         case RecordKind::kImageSource:
-            n = new ImageSource(tagArg, this);
+            n = new ImageSource(tagArg, this, *this);
             break;
         case RecordKind::kTextSource:
-            n = new TextSource(tagArg, this);
+            n = new TextSource(tagArg, this, *this);
             break;
         case RecordKind::kCandidate:
             n = new TrunkCandidate(this);

@@ -8,30 +8,21 @@ namespace orvel {
 
 namespace {
 
-// The least number of document bytes that one value of each pool costs, so
-// that counters read from a document cannot ask for more than it can hold.
-constexpr int64_t kBytesPerFloat = 1;  // a pressure value; a point costs 4 for 2 floats
-constexpr int64_t kBytesPerVerb = 1;
-constexpr int64_t kBytesPerStroke = 8;  // points record plus the joined record
 // At least the number of nodes a context embeds (its members and the turn marker).
 constexpr size_t kEmbeddedNodes = 32;
 
-size_t boundedCount(uint64_t asked, int64_t bytes, int64_t bytesPerValue) {
-    uint64_t limit = static_cast<uint64_t>(bytes / bytesPerValue);
-    return static_cast<size_t>(std::min(asked, limit));
-}
-
 }  // namespace
 
-HandContext::HandContext() { reset(); }
+HandContext::HandContext() : GlobalTables(this), StrokeStore(this, *this) {
+    pendingAttributes = &drawAttribIndex;
+    reset();
+}
 
 HandContext::~HandContext() { destroyCreated(); }
 
 void HandContext::reset() {
     printLine("handContext reset\n");
-    pathDataPool_.rewind();
-    floatPool_.rewind();
-    verbPool_.rewind();
+    rewindPools();
     document.setSize(0);
     drawAttribTable.table.clear();
     transformTable.table.clear();
@@ -43,8 +34,7 @@ void HandContext::reset() {
     lastGlobalSize = 0;
     trackNode.busy = false;
     outlineNode.busy = false;
-    pendingTurn_ = nullptr;
-    proxyBytesRead_ = 0;
+    resetWalk();
 }
 
 void HandContext::prepareForWrite() {
@@ -70,20 +60,6 @@ void HandContext::abandon(Node* node) {
     }
 }
 
-float* HandContext::allocFloats(int32_t k) {
-    uint64_t asked = 2ull * pointCount.count + pressureCount.count;
-    return floatPool_.take(static_cast<size_t>(k), boundedCount(asked, readableBytes(), kBytesPerFloat));
-}
-
-uint8_t* HandContext::allocVerbs(int32_t k) {
-    return verbPool_.take(static_cast<size_t>(k),
-                          boundedCount(verbsCount.count, readableBytes(), kBytesPerVerb));
-}
-
-::PathData* HandContext::allocPathData() {
-    return pathDataPool_.take(1, boundedCount(pathDataCount.count, readableBytes(), kBytesPerStroke));
-}
-
 HandContext* acquireContext(long handle) {
     if (handle == 0) return new HandContext();
     HandContext* context = contextFromHandle(handle);
@@ -94,11 +70,6 @@ HandContext* acquireContext(long handle) {
 void releaseContext(HandContext* context) {
     context->refCount -= 1;
     if (context->refCount <= 0) delete context;
-}
-
-bool HandContext::chargeProxyRead(uint32_t length) {
-    proxyBytesRead_ += length;
-    return proxyBytesRead_ <= kProxyReadFactor * (readableBytes() + 1);
 }
 
 }  // namespace orvel

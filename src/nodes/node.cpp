@@ -4,7 +4,7 @@
 
 #include "codec/output.h"
 #include "codec/read_limits.h"
-#include "context/hand_context.h"
+#include "nodes/node_context.h"
 
 namespace orvel {
 

@@ -11,7 +11,7 @@
 
 namespace orvel {
 
-class HandContext;
+class Context;
 class Trunk;
 
 // Node states; the same numbers are the parser's events.
@@ -55,7 +55,7 @@ union NodeValue {
 
 class Node {
 public:
-    Node(int32_t tag, HandContext* context) : tag(tag), context(context) {}
+    Node(int32_t tag, Context* context) : tag(tag), context(context) {}
     virtual ~Node() = default;
     Node(const Node&) = delete;
     Node& operator=(const Node&) = delete;
@@ -80,7 +80,7 @@ public:
 
     int32_t tag;
     Node* parent = nullptr;
-    HandContext* context;
+    Context* context;
     bool dynamic = false;
     // The output the node's writes append to. (Fixed name: keep it.)
     ByteArray* m_pBuf = nullptr;
@@ -99,7 +99,7 @@ public:
     int32_t tagLength = 1;
 
     // Reading bookkeeping: nesting depth below the top level and the number of
-    // proxy records among the ancestors (both bounded, see HandContext).
+    // proxy records among the ancestors (both bounded, see codec/read_limits.h).
     uint32_t depth = 0;
     uint32_t proxyDepth = 0;
     // True while an embedded stroke node is an open ancestor of the record

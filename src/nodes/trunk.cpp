@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "context/hand_context.h"
+#include "nodes/node_context.h"
 
 namespace orvel {
 
@@ -43,7 +43,7 @@ void Trunk::flush() {
         flushInPlace();
         return;
     }
-    context->drawAttribIndex.flushPendingOf(writer);
+    context->pendingAttributes->flushPendingOf(writer);
     HandVolatileNode::flush();
     // A top-level container is one reused node per tag, so its storage is
     // bounded by the largest container and kept: a stream of similar
@@ -72,9 +72,9 @@ void Trunk::moveBeforeRecord(size_t end) {
 
 void Trunk::flushInPlace() {
     ByteArray& out = *m_pBuf;
-    DrawAttribIndex& index = context->drawAttribIndex;
-    index.flushPendingOf(writer);
-    if (index.anchor == this) index.anchor = nullptr;
+    PendingAttributes& pending = *context->pendingAttributes;
+    pending.flushPendingOf(writer);
+    pending.forgetAnchor(this);
     size_t size = gaps_->payloadSize(out, gap_);
     s_dwSize = static_cast<uint32_t>(size);
     if (size == 0) {
@@ -93,7 +93,7 @@ int TrunkShape::parse(ByteStream& in) {
 
 void TrunkCandidate::flush() {
     // Draw attributes written inside the candidate belong in its own payload.
-    context->drawAttribIndex.flushPendingOf(writer);
+    context->pendingAttributes->flushPendingOf(writer);
     uint32_t size = static_cast<uint32_t>(payload.buffer.size());
     if (size == 0) return;
     ByteArray& staging = context->imageStaging;

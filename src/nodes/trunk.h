@@ -9,9 +9,25 @@
 
 namespace orvel {
 
+class Trunk;
+
+// Draw attributes given to a serializer and not written yet (the
+// draw-attribute index keeps them): a container writes them into its payload
+// before it closes, so that they stay inside the record they were given in.
+class PendingAttributes {
+public:
+    // Writes what `writer` left pending, where it belongs.
+    virtual void flushPendingOf(const void* writer) = 0;
+    // Stops placing the pending record before `trunk`, which is closing.
+    virtual void forgetAnchor(const Trunk* trunk) = 0;
+
+protected:
+    ~PendingAttributes() = default;
+};
+
 class Trunk : public HandVolatileNode {
 public:
-    Trunk(int32_t tag, HandContext* context, Node* parentNode) : HandVolatileNode(tag, context) {
+    Trunk(int32_t tag, Context* context, Node* parentNode) : HandVolatileNode(tag, context) {
         parent = parentNode;
     }
     void reset() override { payload.buffer.clear(); }
@@ -50,7 +66,7 @@ private:
 
 class TrunkShape final : public Trunk {
 public:
-    TrunkShape(int32_t tag, HandContext* context) : Trunk(tag, context, nullptr) {}
+    TrunkShape(int32_t tag, Context* context) : Trunk(tag, context, nullptr) {}
     Trunk* inPlaceTrunk() override { return nullptr; }
     int parse(ByteStream& in) override;
     Node* pullNext() override { return childStep(); }
@@ -59,7 +75,7 @@ public:
 class TrunkCandidate final : public Trunk {
 public:
     static constexpr int32_t kTag = kTagCandidate;
-    explicit TrunkCandidate(HandContext* context) : Trunk(kTag, context, nullptr) {}
+    explicit TrunkCandidate(Context* context) : Trunk(kTag, context, nullptr) {}
     Trunk* inPlaceTrunk() override { return nullptr; }
     void flush() override;
 };

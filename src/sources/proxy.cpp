@@ -1,7 +1,7 @@
 #include "sources/proxy.h"
 
 #include "codec/read_limits.h"
-#include "context/hand_context.h"
+#include "nodes/node_context.h"
 
 namespace orvel {
 

@@ -3,7 +3,7 @@
 #include <cinttypes>
 
 #include "codec/output.h"
-#include "context/hand_context.h"
+#include "nodes/node_context.h"
 
 namespace orvel {
 
@@ -29,7 +29,7 @@ void SourceNode::flush() {
     // Records written by nodes opened inside this one pass through unframed,
     // draw attributes written inside it too (else they would be written
     // later into the payload of a node that has gone out, and be lost).
-    DrawAttribIndex& index = context->drawAttribIndex;
+    DrawAttribIndex& index = tables_.drawAttribIndex;
     if (index.m_pBuf == &payload.buffer) index.flushPendingOf(writer);
     if (!payload.buffer.empty()) m_pBuf->appendRange(payload.buffer);
 }
@@ -38,7 +38,7 @@ void SourceNode::writeSource(ByteArray& staging, uint8_t recordTag, const uint8_
     if (length <= 0) return;
     uint32_t offset = static_cast<uint32_t>(staging.size());
     staging.appendBytes(data, static_cast<size_t>(length));
-    int32_t slot = context->offsetTable.addOffset(offset);
+    int32_t slot = tables_.offsetTable.addOffset(offset);
     m_pBuf->appendByte(recordTag);
     writeVarint(*m_pBuf, static_cast<uint32_t>(slot));
     writeVarint(*m_pBuf, static_cast<uint32_t>(length));
@@ -65,7 +65,7 @@ int ImageSource::parse(ByteStream& in) {
     uint32_t length = 0;
     if (!readVarint(payload, &index) || !readVarint(payload, &length)) return fail();
     s_dwSize = length;
-    const SlotTable<uint32_t>& offsets = context->offsetTable.table;
+    const SlotTable<uint32_t>& offsets = tables_.offsetTable.table;
     if (index >= offsets.count()) return fail("ImageSource index:%d\n", static_cast<int>(index));
     uint32_t offset = offsets.entries[index];
     if (!pointIntoPool(offset, length))
@@ -107,7 +107,7 @@ int TextSource::parse(ByteStream& in) {
     viewRemainder(payload, in);
     uint32_t index = 0;
     if (!readVarint(payload, &index)) return fail();
-    const SlotTable<uint32_t>& offsets = context->offsetTable.table;
+    const SlotTable<uint32_t>& offsets = tables_.offsetTable.table;
     if (index >= offsets.count()) return fail("TextSource index:%d\n", static_cast<int>(index));
     uint32_t length = 0;
     if (!readVarint(payload, &length)) return fail();

@@ -6,6 +6,7 @@
 
 #include "codec/tags.h"
 #include "nodes/node.h"
+#include "tables/global_tables.h"
 
 namespace orvel {
 
@@ -13,7 +14,10 @@ namespace orvel {
 // fresh offset-table entry, the pass-through flush and the three-event walk.
 class SourceNode : public HandVolatileNode {
 public:
-    using HandVolatileNode::HandVolatileNode;
+    // `tables`: the offset table the sources index and the draw-attribute
+    // index whose pending attributes a source record passes through.
+    SourceNode(int32_t tag, Context* context, GlobalTables& tables)
+        : HandVolatileNode(tag, context), tables_(tables) {}
     Node* pullNext() override;
     void flush() override;
 
@@ -22,13 +26,14 @@ protected:
     // record `recordTag, slot, length` to m_pBuf.
     void writeSource(ByteArray& staging, uint8_t recordTag, const uint8_t* data, int length);
 
+    GlobalTables& tables_;
     int32_t valueTag_ = 0;  // tag of the VALUE event
     int32_t endTag_ = 0;    // tag of the END_TAG event
 };
 
 class ImageSource : public SourceNode {
 public:
-    ImageSource(int32_t tag, HandContext* context) : SourceNode(tag, context) {
+    ImageSource(int32_t tag, Context* context, GlobalTables& tables) : SourceNode(tag, context, tables) {
         valueTag_ = kTagImageValue;
         endTag_ = kTagImageSource;
     }
@@ -49,7 +54,7 @@ public:
 
 class TextSource : public SourceNode {
 public:
-    TextSource(int32_t tag, HandContext* context) : SourceNode(tag, context) {
+    TextSource(int32_t tag, Context* context, GlobalTables& tables) : SourceNode(tag, context, tables) {
         valueTag_ = kTagTextValue;
         endTag_ = kTagTextSource;
     }

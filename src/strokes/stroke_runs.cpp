@@ -4,8 +4,8 @@
 
 #include "codec/output.h"
 #include "codec/tags.h"
-#include "context/hand_context.h"
 #include "strokes/stroke_codec.h"
+#include "strokes/stroke_store.h"
 
 namespace orvel {
 
@@ -42,7 +42,7 @@ void Points::writeBytes(int, const uint8_t* data, int length) {
     writeVarint(*m_pBuf, un);
     m_pBuf->appendByte(kFixedPointMarker);
     encodePoints(reinterpret_cast<const float*>(data), un, m_pBuf->extend(static_cast<size_t>(body)));
-    context->pointCount.count += un;
+    store_.tables.pointCount.count += un;
 }
 
 int Points::parse(ByteStream& in) {
@@ -55,7 +55,7 @@ int Points::parse(ByteStream& in) {
         return wrongMarker ? fail("Points check fix error\n") : fail();
     // Their floats must be countable in the value's 32-bit length.
     if (8ull * n > 0x7FFFFFFFull) return fail();
-    float* p = context->allocFloats(static_cast<int32_t>(2 * n));
+    float* p = store_.allocFloats(static_cast<int32_t>(2 * n));
     decodePoints(payload.data + payload.pos, n, p);
     consumePayload();
     setBytes(reinterpret_cast<const uint8_t*>(p), static_cast<int32_t>(8 * n));
@@ -73,12 +73,12 @@ int Points::pairStroke(ByteStream& in, int consumed) {
     joinedView.size = in.size;
     joinedView.pos = static_cast<int32_t>(next + 1);
     HandVolatileNode& partner =
-        b == kTagPressure ? static_cast<HandVolatileNode&>(context->pressureNode) : context->verbsNode;
+        b == kTagPressure ? static_cast<HandVolatileNode&>(store_.pressureNode) : store_.verbsNode;
     int e = partner.parse(joinedView);
     // A malformed joined record fails the stroke; the enclosing stream stays
     // in front of the points record.
     if (e == 0) return fail();
-    ::PathData* r = context->allocPathData();
+    ::PathData* r = store_.allocPathData();
     *r = ::PathData{};
     r->pPoints = reinterpret_cast<const float*>(value.bytes.data);
     r->nPointValues = value.bytes.length / 4;
@@ -118,7 +118,7 @@ void Pressure::writeBytes(int, const uint8_t* data, int length) {
     writeVarint(*m_pBuf, un);
     m_pBuf->appendByte(kFixedPointMarker);
     encodePressure(reinterpret_cast<const float*>(data), un, m_pBuf->extend(un));
-    context->pressureCount.count += un;
+    store_.tables.pressureCount.count += un;
 }
 
 int Pressure::parse(ByteStream& in) {
@@ -129,7 +129,7 @@ int Pressure::parse(ByteStream& in) {
     if (!readRunHeader(payload, kFixedPointMarker, 1, &n, &wrongMarker))
         return wrongMarker ? fail("Pressure check fix error\n") : fail();
     if (4ull * n > 0x7FFFFFFFull) return fail();  // the floats' byte length must fit the value's length
-    float* p = context->allocFloats(static_cast<int32_t>(n));
+    float* p = store_.allocFloats(static_cast<int32_t>(n));
     decodePressure(payload.data + payload.pos, n, p);
     consumePayload();
     setBytes(reinterpret_cast<const uint8_t*>(p), static_cast<int32_t>(4 * n));
@@ -145,8 +145,8 @@ void Verbs::writeBytes(int, const uint8_t* data, int length) {
     writeVarint(*m_pBuf, n);
     m_pBuf->appendByte(kRawMarker);
     m_pBuf->appendBytes(data, n);
-    context->verbsCount.count += n;
-    printLine("verbs count=%d\n", static_cast<int>(context->verbsCount.count));
+    store_.tables.verbsCount.count += n;
+    printLine("verbs count=%d\n", static_cast<int>(store_.tables.verbsCount.count));
 }
 
 int Verbs::parse(ByteStream& in) {
@@ -156,7 +156,7 @@ int Verbs::parse(ByteStream& in) {
     bool wrongMarker = false;
     if (!readRunHeader(payload, kRawMarker, 1, &n, &wrongMarker))
         return wrongMarker ? fail("Verbs check None error\n") : fail();
-    uint8_t* p = context->allocVerbs(static_cast<int32_t>(n));
+    uint8_t* p = store_.allocVerbs(static_cast<int32_t>(n));
     if (n != 0) std::memcpy(p, payload.data + payload.pos, n);
     consumePayload();
     setBytes(p, static_cast<int32_t>(n));

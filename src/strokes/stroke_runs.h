@@ -8,9 +8,23 @@
 
 namespace orvel {
 
-class Points final : public HandVolatileNode {
+class StrokeStore;
+
+// The base of the stroke records' nodes (points, pressure, verbs, track and
+// outline): each reaches its sibling nodes, the stroke counters and the pools
+// through the context's stroke store.
+class StrokeRecord : public HandVolatileNode {
 public:
-    using HandVolatileNode::HandVolatileNode;
+    StrokeRecord(int32_t tag, Context* context, StrokeStore& store)
+        : HandVolatileNode(tag, context), store_(store) {}
+
+protected:
+    StrokeStore& store_;
+};
+
+class Points final : public StrokeRecord {
+public:
+    using StrokeRecord::StrokeRecord;
     int parse(ByteStream& in) override;
     void writeBytes(int tag, const uint8_t* data, int length) override;
 
@@ -23,16 +37,16 @@ private:
     ByteStream joinedView_;  // read view of the joined record, kept to spare a stream per stroke
 };
 
-class Pressure final : public HandVolatileNode {
+class Pressure final : public StrokeRecord {
 public:
-    using HandVolatileNode::HandVolatileNode;
+    using StrokeRecord::StrokeRecord;
     int parse(ByteStream& in) override;
     void writeBytes(int tag, const uint8_t* data, int length) override;
 };
 
-class Verbs final : public HandVolatileNode {
+class Verbs final : public StrokeRecord {
 public:
-    using HandVolatileNode::HandVolatileNode;
+    using StrokeRecord::StrokeRecord;
     int parse(ByteStream& in) override;
     void writeBytes(int tag, const uint8_t* data, int length) override;
 };

@@ -1,7 +1,7 @@
 #include "strokes/track_outline.h"
 
 #include "codec/tags.h"
-#include "context/hand_context.h"
+#include "strokes/stroke_store.h"
 
 namespace orvel {
 
@@ -61,14 +61,14 @@ void Track::writeStroke(const ::PathData& r) {
         return;
     }
     {
-        OutputLoan loan(context->pointsNode, m_pBuf);
-        context->pointsNode.writeBytes(kTagPoints, reinterpret_cast<const uint8_t*>(r.pPoints),
-                                       byteLength(r.nPointValues));
+        OutputLoan loan(store_.pointsNode, m_pBuf);
+        store_.pointsNode.writeBytes(kTagPoints, reinterpret_cast<const uint8_t*>(r.pPoints),
+                                     byteLength(r.nPointValues));
     }
-    OutputLoan loan(context->pressureNode, m_pBuf);
-    context->pressureNode.writeBytes(kTagPressure, reinterpret_cast<const uint8_t*>(r.pPressure),
-                                     byteLength(r.nPressure));
-    context->pathDataCount.count += 1;
+    OutputLoan loan(store_.pressureNode, m_pBuf);
+    store_.pressureNode.writeBytes(kTagPressure, reinterpret_cast<const uint8_t*>(r.pPressure),
+                                   byteLength(r.nPressure));
+    store_.tables.pathDataCount.count += 1;
 }
 
 void Outline::writeStroke(const ::PathData& r) {
@@ -78,15 +78,15 @@ void Outline::writeStroke(const ::PathData& r) {
     }
     payload.buffer.clear();
     {
-        OutputLoan loan(context->pointsNode, &payload.buffer);
-        context->pointsNode.writeBytes(kTagPoints, reinterpret_cast<const uint8_t*>(r.pPoints),
-                                       byteLength(r.nPointValues));
+        OutputLoan loan(store_.pointsNode, &payload.buffer);
+        store_.pointsNode.writeBytes(kTagPoints, reinterpret_cast<const uint8_t*>(r.pPoints),
+                                     byteLength(r.nPointValues));
     }
     {
-        OutputLoan loan(context->verbsNode, &payload.buffer);
-        context->verbsNode.writeBytes(kTagVerbs, r.pVerbs, r.nVerbs);
+        OutputLoan loan(store_.verbsNode, &payload.buffer);
+        store_.verbsNode.writeBytes(kTagVerbs, r.pVerbs, r.nVerbs);
     }
-    context->pathDataCount.count += 1;
+    store_.tables.pathDataCount.count += 1;
     m_pBuf->appendByte(kTagShape);
     writeVarint(*m_pBuf, static_cast<uint32_t>(payload.buffer.size()));
     m_pBuf->appendRange(payload.buffer);

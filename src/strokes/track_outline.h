@@ -4,15 +4,15 @@
 #define ORVEL_STROKES_TRACK_OUTLINE_H
 
 #include "Orvel.h"
-#include "nodes/node.h"
+#include "strokes/stroke_runs.h"
 
 namespace orvel {
 
 // A track or outline met as a record in a document (the library never writes
 // one) is read by its size-prefixed framing alone.
-class StrokeNode : public HandVolatileNode {
+class StrokeNode : public StrokeRecord {
 public:
-    using HandVolatileNode::HandVolatileNode;
+    using StrokeRecord::StrokeRecord;
     int parse(ByteStream& in) override;
     Node* pullNext() override;
     void writeLong(int tag, int64_t v) override;

@@ -48,10 +48,10 @@ private:
     EntryIndex<DrawAttribEntry, DrawAttribMatching> index_;
 };
 
-class DrawAttribIndex final : public TableIndexNode {
+class DrawAttribIndex final : public TableIndexNode, public PendingAttributes {
 public:
     // An index into `table`, the context's draw-attribute table.
-    DrawAttribIndex(int32_t tag, HandContext* context, DrawAttribTable& table)
+    DrawAttribIndex(int32_t tag, Context* context, DrawAttribTable& table)
         : TableIndexNode(tag, context), table_(table) {
         own = DrawAttribEntry{0, 0, 0, 0};
     }
@@ -77,8 +77,11 @@ public:
     }
     // flushPending for the end of a record opened by `owner` (its writer):
     // attributes pending for another serializer stay for its own records.
-    void flushPendingOf(const void* owner) {
+    void flushPendingOf(const void* owner) override {
         if (owner == writer) flushPending();
+    }
+    void forgetAnchor(const Trunk* trunk) override {
+        if (anchor == trunk) anchor = nullptr;
     }
 
     DrawAttribEntry own;

@@ -45,7 +45,7 @@ private:
 class TransformIndex final : public TableIndexNode {
 public:
     // An index into `table`, the context's transform table.
-    TransformIndex(int32_t tag, HandContext* context, TransformTable& table)
+    TransformIndex(int32_t tag, Context* context, TransformTable& table)
         : TableIndexNode(tag, context), table_(table) {}
     int parse(ByteStream& in) override;
     void writeBytes(int tag, const uint8_t* data, int length) override;

@@ -40,7 +40,7 @@ struct CatalogueRow {
     bool globalUnder;
 };
 
-template <typename T, T HandContext::*member>
+template <typename T, auto member>
 Node* embedded(HandContext& c) {
     return &(c.*member);
 }
@@ -52,7 +52,7 @@ template <typename T>
 CatalogueRow created(int first, int last, bool global = false) {
     return {first, last, Origin::kCreated, &typeid(T), &typeid(T), nullptr, nullptr, -1, global, global};
 }
-template <typename T, T HandContext::*member>
+template <typename T, auto member>
 CatalogueRow fixed(int first, int last, bool global, int tagField = -1) {
     return {first,
             last,
@@ -65,7 +65,7 @@ CatalogueRow fixed(int first, int last, bool global, int tagField = -1) {
             global,
             global};
 }
-template <typename Top, Top HandContext::*top, typename Under, Under HandContext::*under>
+template <typename Top, auto top, typename Under, auto under>
 CatalogueRow ranged(int first, int last, bool globalAtTop, bool globalUnder) {
     return {first,
             last,

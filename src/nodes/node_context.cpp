@@ -1,4 +1,6 @@
-#include "context/hand_context.h"
+#include "nodes/node_context.h"
+
+#include "codec/read_limits.h"
 
 namespace orvel {
 
@@ -45,6 +47,11 @@ Node* Context::adopt(Node* node) {
     created_.push_back(std::move(owned));
     node->dynamic = true;
     return node;
+}
+
+bool Context::chargeProxyRead(uint32_t length) {
+    proxyBytesRead_ += length;
+    return proxyBytesRead_ <= kProxyReadFactor * (readableBytes() + 1);
 }
 
 }  // namespace orvel

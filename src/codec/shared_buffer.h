@@ -3,8 +3,8 @@
 // resizes or frees. A parser walking a document pins the buffer: storage
 // replaced while pinned (by a serializer's endDocument on the same context)
 // is kept until the last pin goes.
-#ifndef ORVEL_CONTEXT_SHARED_BUFFER_H
-#define ORVEL_CONTEXT_SHARED_BUFFER_H
+#ifndef ORVEL_CODEC_SHARED_BUFFER_H
+#define ORVEL_CODEC_SHARED_BUFFER_H
 
 #include <cstdint>
 #include <cstring>

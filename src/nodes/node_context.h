@@ -1,0 +1,148 @@
+// The context as every node sees it: tag dispatch (its operations in their
+// fixed order), the recycling of created nodes, the value nodes answered
+// inline, the turn passing between a finished node and its parent, and the
+// buffers a document is read from and written to. HandContext (context/)
+// implements the dispatch; the folders above hand their nodes the parts they
+// need (tables, stroke nodes) by reference.
+#ifndef ORVEL_NODES_NODE_CONTEXT_H
+#define ORVEL_NODES_NODE_CONTEXT_H
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "codec/byte_array.h"
+#include "codec/shared_buffer.h"
+#include "codec/tags.h"
+#include "nodes/byte_run_nodes.h"
+#include "nodes/node.h"
+#include "nodes/value_nodes.h"
+
+namespace orvel {
+
+class PendingAttributes;
+
+class Context {
+public:
+    Context() = default;
+    virtual ~Context() = default;
+    Context(const Context&) = delete;
+    Context& operator=(const Context&) = delete;
+
+    virtual void reset() { document.setSize(0); }
+    // Returns v; no caller. (Fixed operation of the context interface, in
+    // this order: keep it.)
+    virtual int tagValue(int v) = 0;
+    virtual int mapTag(int tag) = 0;
+    virtual Node* lookup(int tag, Node* parent) = 0;
+    virtual Node* fixedNode(int tag, Node* parent) {
+        (void)tag, (void)parent;
+        return nullptr;
+    }
+    // Hands a finished created node back for reuse; embedded nodes are ignored.
+    virtual void release(Node* node);
+    virtual Node* create(int tag, Node* parent) = 0;
+
+    // A created node of the tag from the embedded ones, the idle ones or the
+    // factory. For a write (`reading` false) an embedded node is neither
+    // refused as busy nor linked to the parent: those links belong to the
+    // walks of parsers, which a serializer must not redirect.
+    Node* obtain(int tag, Node* parent, bool reading = true);
+
+    // The embedded node serving the integer, float and byte-array tags (whose
+    // tag it takes; every tag beyond one byte is a byte-array tag), or null
+    // for the other tags.
+    Node* rangeNode(uint32_t t, Node* parent) {
+        if (t < static_cast<uint32_t>(kIntegerTags.first) || t == kTagProxy) return nullptr;
+        Node* n;
+        if (t <= static_cast<uint32_t>(kIntegerTags.last)) {
+            n = parent != nullptr ? static_cast<Node*>(&longNode) : &longNodeGlobal;
+        } else if (t <= static_cast<uint32_t>(kFloatTags.last)) {
+            n = parent != nullptr ? static_cast<Node*>(&floatNode) : &floatNodeGlobal;
+        } else {
+            n = &arrayNode;
+        }
+        n->tag = static_cast<int32_t>(t);
+        return n;
+    }
+    // lookup(mapTag(t), parent) for a child tag byte, with the value and
+    // byte-array tags, the most frequent, answered inline.
+    Node* lookupChild(uint8_t t, Node* parent) {
+        Node* n = rangeNode(t, parent);
+        if (n == nullptr) return lookup(mapTag(t), parent);
+        if (n != parent) n->parent = parent;
+        return n;
+    }
+
+    // The node whose turn comes after `node`: runs its pullNext and, when a
+    // finished node passes the turn to its parent, the parents' in a loop.
+    Node* pullFrom(Node* node) {
+        Node* next = node->pullNext();
+        while (next == &turnMarker_) {
+            Node* up = pendingTurn_;
+            pendingTurn_ = nullptr;
+            next = up->pullNext();
+        }
+        return next;
+    }
+    // Passes the turn to `parent` (used by finished nodes; see pullFrom).
+    Node* passTurn(Node* parent) {
+        if (parent == nullptr) return nullptr;
+        pendingTurn_ = parent;
+        return &turnMarker_;
+    }
+
+    // Bytes the records of a read can come from: the document and the image pool.
+    int64_t readableBytes() const { return static_cast<int64_t>(document.size()) + imagePool.size(); }
+    // Charges a proxy's hand-over of `length` bytes; false when the budget is spent.
+    bool chargeProxyRead(uint32_t length);
+
+    int32_t refCount = 1;
+    SharedBuffer<uint8_t> document;
+    // Side pools exchanged with the host.
+    SharedBuffer<uint8_t> imagePool;
+    SharedBuffer<uint16_t> textPool;
+    // What the serializer whose call is running stages for the side pools.
+    ByteArray imageStaging;
+    ByteArray textStaging;
+    // Where containers flush the draw attributes pending for their records.
+    PendingAttributes* pendingAttributes = nullptr;
+
+    // Embedded value nodes (see rangeNode).
+    LongNode longNode{0, this};
+    FloatNode floatNode{0, this};
+    LongNodeGlobal longNodeGlobal{0, this};
+    FloatNodeGlobal floatNodeGlobal{0, this};
+    ArrayNode arrayNode{0, this};
+
+protected:
+    // Destroys every node the factory made, idle or still in use.
+    void destroyCreated() { created_.clear(); }
+    size_t createdCount() const { return created_.size(); }
+    // Keeps a node the factory just made, so that it is freed with the context.
+    Node* adopt(Node* node);
+    // Forgets a walk's pending turn and the proxy read budget spent.
+    void resetWalk() {
+        pendingTurn_ = nullptr;
+        proxyBytesRead_ = 0;
+    }
+
+private:
+    // What a finished node returns to say that its parent's turn comes next.
+    class TurnMarker final : public Node {
+    public:
+        using Node::Node;
+        int parse(ByteStream&) override { return 0; }
+    };
+
+    static constexpr int kTagSlots = 256;
+    Node* idleHeads_[kTagSlots] = {};
+    std::vector<std::unique_ptr<Node>> created_;
+    TurnMarker turnMarker_{0, this};
+    Node* pendingTurn_ = nullptr;
+    int64_t proxyBytesRead_ = 0;
+};
+
+}  // namespace orvel
+
+#endif

@@ -1,0 +1,62 @@
+// The context's stroke store: the embedded stroke nodes and the pools that
+// decoded strokes are handed out from. The pools are sized at their first use
+// after a rewind from the stroke counters, bounded by what the bytes given can
+// hold, so that counters read from a document cannot ask for more.
+#ifndef ORVEL_STROKES_STROKE_STORE_H
+#define ORVEL_STROKES_STROKE_STORE_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "Orvel.h"
+#include "codec/tags.h"
+#include "strokes/chained_pool.h"
+#include "strokes/stroke_runs.h"
+#include "strokes/track_outline.h"
+#include "tables/global_tables.h"
+
+namespace orvel {
+
+class StrokeStore {
+public:
+    StrokeStore(Context* context, GlobalTables& globals)
+        : tables(globals),
+          pointsNode{kTagPoints, context, *this},
+          pressureNode{kTagPressure, context, *this},
+          verbsNode{kTagVerbs, context, *this},
+          trackNode{kTagTrack, context, *this},
+          outlineNode{kTagOutline, context, *this},
+          context_(context) {}
+    StrokeStore(const StrokeStore&) = delete;
+    StrokeStore& operator=(const StrokeStore&) = delete;
+
+    // Stroke pools: room for k values (or one PathData) of the current read.
+    float* allocFloats(int32_t k);
+    uint8_t* allocVerbs(int32_t k);
+    ::PathData* allocPathData();
+    // Hands every pooled value back (the context's reset).
+    void rewindPools();
+    // Room the stroke pools hold, in values.
+    size_t floatPoolCapacity() const { return floatPool_.capacity(); }
+    size_t verbPoolCapacity() const { return verbPool_.capacity(); }
+    size_t pathDataPoolCapacity() const { return pathDataPool_.capacity(); }
+
+    // The counters the pools are sized from and the stroke nodes count into.
+    GlobalTables& tables;
+    // Embedded nodes.
+    Points pointsNode;
+    Pressure pressureNode;
+    Verbs verbsNode;
+    Track trackNode;
+    Outline outlineNode;
+
+private:
+    Context* context_;
+    ChainedPool<::PathData> pathDataPool_;
+    ChainedPool<float> floatPool_;
+    ChainedPool<uint8_t> verbPool_;
+};
+
+}  // namespace orvel
+
+#endif
