@@ -1,29 +1,29 @@
 #include "growth.h"
 
+#include "codec/tags.h"
+
 namespace orvel_bench {
 
 namespace {
 
-constexpr int CONTAINER_TAG = 57;
-constexpr int INT_TAG = 96;
-constexpr int ATTRIB_INT_TAG = 82;
-constexpr int TRANSFORM_TAG = 49;
+// A plain container, an integer, a draw attribute's integer and a transform.
+constexpr int kContainer = orvel::kMidContainerTags.first;
 
 void writeNesting(Serializer& serializer, std::size_t levels) {
     for (std::size_t i = 0; i < levels; ++i) {
-        serializer.startTag(CONTAINER_TAG);
+        serializer.startTag(kContainer);
     }
-    serializer.writeInt(INT_TAG, 1);  // an empty container writes nothing
+    serializer.writeInt(orvel::kIntegerTags.first, 1);  // an empty container writes nothing
     for (std::size_t i = 0; i < levels; ++i) {
-        serializer.endTag(CONTAINER_TAG);
+        serializer.endTag(kContainer);
     }
 }
 
 void writeDrawAttributes(Serializer& serializer, std::size_t containers) {
     for (std::size_t i = 0; i < containers; ++i) {
-        serializer.startTag(CONTAINER_TAG);
-        serializer.writeInt(ATTRIB_INT_TAG, static_cast<int>(i));
-        serializer.endTag(CONTAINER_TAG);
+        serializer.startTag(kContainer);
+        serializer.writeInt(orvel::kTagDrawAttribInt, static_cast<int>(i));
+        serializer.endTag(kContainer);
     }
 }
 
@@ -31,9 +31,9 @@ void writeTransforms(Serializer& serializer, std::size_t containers) {
     for (std::size_t i = 0; i < containers; ++i) {
         // Distinct translations; integers below 2^24 are exact floats.
         const float matrix[9] = {1.0f, 0.0f, static_cast<float>(i), 0.0f, 1.0f, 0.5f, 0.0f, 0.0f, 1.0f};
-        serializer.startTag(CONTAINER_TAG);
-        serializer.writeBytes(TRANSFORM_TAG, matrix, static_cast<int>(sizeof matrix));
-        serializer.endTag(CONTAINER_TAG);
+        serializer.startTag(kContainer);
+        serializer.writeBytes(orvel::kTagTransformIndex, matrix, static_cast<int>(sizeof matrix));
+        serializer.endTag(kContainer);
     }
 }
 

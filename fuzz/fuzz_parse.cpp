@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "Orvel.h"
+#include "fuzz_target.h"
 #include "parse_input.h"
-#include "quiet_stdout.h"
 #include "walk.h"
 
 namespace orvel_fuzz {
@@ -121,12 +121,8 @@ private:
 }  // namespace
 }  // namespace orvel_fuzz
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    orvel_fuzz::silenceStdout();
-    return 0;
-}
+extern "C" int LLVMFuzzerInitialize(int*, char***) { return orvel_fuzz::initializeTarget(); }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    orvel_fuzz::ParseRun(data, size).run();
-    return 0;
+    return orvel_fuzz::runInput<orvel_fuzz::ParseRun>(data, size);
 }

@@ -17,7 +17,7 @@
 
 #include "Orvel.h"
 #include "context/hand_context.h"
-#include "quiet_stdout.h"
+#include "fuzz_target.h"
 #include "walk.h"
 #include "write_model.h"
 
@@ -819,12 +819,8 @@ private:
 }  // namespace
 }  // namespace orvel_fuzz
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    orvel_fuzz::silenceStdout();
-    return 0;
-}
+extern "C" int LLVMFuzzerInitialize(int*, char***) { return orvel_fuzz::initializeTarget(); }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    orvel_fuzz::WriteRun(data, size).run();
-    return 0;
+    return orvel_fuzz::runInput<orvel_fuzz::WriteRun>(data, size);
 }

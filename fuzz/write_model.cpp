@@ -4,16 +4,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Orvel.h"
+
 namespace orvel_fuzz {
 
 namespace {
-
-constexpr int kStartTag = 3;
-constexpr int kEndTag = 4;
-constexpr int kValue = 5;
-constexpr int kValueInt = 1;
-constexpr int kValueFloat = 3;
-constexpr int kValueBytes = 5;
 
 // The 16-bit code of v times scale, truncated toward zero; a product outside
 // the 32-bit signed range, or not a number, stores 0.
@@ -51,7 +46,7 @@ float pressureRead(float v) {
 
 Expected value(int tag, int valueType, int64_t v) {
     Expected e;
-    e.event = kValue;
+    e.event = Orvel::VALUE;
     e.tag = tag;
     e.valueType = valueType;
     e.value = v;
@@ -59,7 +54,7 @@ Expected value(int tag, int valueType, int64_t v) {
 }
 
 Expected byteValue(int tag, const void* data, size_t length) {
-    Expected e = value(tag, kValueBytes, static_cast<int64_t>(length));
+    Expected e = value(tag, Orvel::VALUE_BYTES, static_cast<int64_t>(length));
     const uint8_t* p = static_cast<const uint8_t*>(data);
     if (length != 0) e.bytes.assign(p, p + length);
     return e;
@@ -105,9 +100,10 @@ void WriteModel::open(Frame frame, int tag) { stack_.push_back(Entry{frame, tag,
 void WriteModel::flushDrawAttrib() {
     if (pendingFlags_ == 0) return;
     std::vector<Expected> events;
-    if ((pendingFlags_ & 1) != 0) events.push_back(value(82, kValueInt, pendingInt_));
+    if ((pendingFlags_ & 1) != 0) events.push_back(value(82, Orvel::VALUE_INT, pendingInt_));
     if ((pendingFlags_ & 2) != 0) {
-        events.push_back(value(81, kValueFloat, floatBits(static_cast<float>(pendingFixed_) * 0.00390625f)));
+        events.push_back(
+            value(81, Orvel::VALUE_FLOAT, floatBits(static_cast<float>(pendingFixed_) * 0.00390625f)));
     }
     pendingFlags_ = 0;
     if (pendingTarget_ < 0) return;  // a top-level index record reports nothing
@@ -142,14 +138,14 @@ void WriteModel::close() {
     bool framed = top.frame != Frame::Shape;
     if (framed) {
         Expected start;
-        start.event = kStartTag;
+        start.event = Orvel::START_TAG;
         start.tag = tag;
         events.push_back(start);
     }
     events.insert(events.end(), top.items.begin(), top.items.end());
     if (framed) {
         Expected end;
-        end.event = kEndTag;
+        end.event = Orvel::END_TAG;
         end.tag = tag;
         events.push_back(end);
     }
@@ -171,7 +167,7 @@ void WriteModel::drawAttrib(bool storeInt, int32_t intValue, bool storeFloat, fl
 std::vector<Expected> WriteModel::expected() const {
     std::vector<Expected> out;
     Expected root;
-    root.event = kStartTag;
+    root.event = Orvel::START_TAG;
     root.tag = 85;
     out.push_back(root);
     out.insert(out.end(), global_.begin(), global_.end());
@@ -216,12 +212,12 @@ bool sameTransform(const std::vector<uint8_t>& want, const std::vector<uint8_t>&
 
 bool same(const Expected& w, const WalkEvent& g) {
     if (w.event != g.event || w.tag != g.tag) return false;
-    if (w.event != kValue) return true;
+    if (w.event != Orvel::VALUE) return true;
     if (w.valueType != g.valueType) return false;
     if (w.kind == Expected::Transform) return sameTransform(w.bytes, g.bytes);
-    if ((w.tag == 84 || w.tag == 83) && w.valueType == kValueInt) return w.bytes == g.bytes;
+    if ((w.tag == 84 || w.tag == 83) && w.valueType == Orvel::VALUE_INT) return w.bytes == g.bytes;
     if (w.value != g.value) return false;
-    return w.valueType != kValueBytes || w.bytes == g.bytes;
+    return w.valueType != Orvel::VALUE_BYTES || w.bytes == g.bytes;
 }
 
 }  // namespace
@@ -237,13 +233,13 @@ std::string compareWithModel(const std::vector<Expected>& expected, const std::v
         // A text reaching past the whole units of the pool is skipped.
         if (static_cast<uint64_t>(e.textOffset) + e.bytes.size() > textPoolBytes) continue;
         Expected start;
-        start.event = kStartTag;
+        start.event = Orvel::START_TAG;
         start.tag = 70;
         Expected v = e;
         v.kind = Expected::Plain;
         v.tag = 78;
         Expected end;
-        end.event = kEndTag;
+        end.event = Orvel::END_TAG;
         end.tag = 70;
         want.push_back(start);
         want.push_back(v);

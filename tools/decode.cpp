@@ -7,11 +7,11 @@ namespace {
 // Copies each record the framer reads into the tree.
 class TreeBuilder : public RecordVisitor {
 public:
-    explicit TreeBuilder(std::vector<Rec>& top) { open_.push_back(&top); }
+    explicit TreeBuilder(std::vector<DecodedRecord>& top) { open_.push_back(&top); }
 
     void open(const Record& r, const Place&) override {
-        Rec& node = add(r);
-        open_.push_back(&node.kids);
+        DecodedRecord& node = add(r);
+        open_.push_back(&node.children);
         path_.push_back(&node);
     }
     void close(const Record& r, const Place&) override {
@@ -22,7 +22,7 @@ public:
     void leaf(const Record& r, const Place&) override { add(r); }
     void broken(const Record& r, const Place&) override {
         add(r).failed = true;
-        for (Rec* p : path_) p->failed = true;
+        for (DecodedRecord* p : path_) p->failed = true;
     }
     void skippedPartFailed(const Record& r, const std::string&) override {
         // The open records below the shape or proxy stopped with the error.
@@ -30,21 +30,21 @@ public:
             open_.pop_back();
             path_.pop_back();
         }
-        if (r.kind == RecordKind::Proxy) path_.back()->kids.clear();
-        for (Rec* p : path_) p->failed = false;
+        if (r.kind == RecordKind::Proxy) path_.back()->children.clear();
+        for (DecodedRecord* p : path_) p->failed = false;
     }
 
 private:
-    Rec& add(const Record& r) {
-        std::vector<Rec>& list = *open_.back();
+    DecodedRecord& add(const Record& r) {
+        std::vector<DecodedRecord>& list = *open_.back();
         list.emplace_back();
-        Rec& n = list.back();
+        DecodedRecord& n = list.back();
         n.kind = r.kind;
         n.tag = r.tag;
         n.inPool = r.inPool;
         n.off = r.offset;
         n.len = r.length;
-        n.u = r.value;
+        n.number = r.value;
         n.fbits = r.floatBits;
         if (r.bytes.data) n.data.assign(r.bytes.data, r.bytes.data + r.bytes.size);
         n.px.resize(r.pointCount);
@@ -66,8 +66,8 @@ private:
         return n;
     }
 
-    std::vector<std::vector<Rec>*> open_;
-    std::vector<Rec*> path_;
+    std::vector<std::vector<DecodedRecord>*> open_;
+    std::vector<DecodedRecord*> path_;
 };
 
 // Hands every record to both visitors.

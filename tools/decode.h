@@ -15,24 +15,22 @@
 
 namespace ot {
 
-using RK = RecordKind;
-
-struct Rec {
-    RK kind = RK::Container;
+struct DecodedRecord {
+    RecordKind kind = RecordKind::Container;
     int tag = 0;
     bool inPool = false;  // the record lies in the image pool (inside a candidate)
     size_t off = 0;       // offset of the tag byte (in the document or the image pool)
     size_t len = 0;       // bytes of the whole record, tag byte included
 
-    uint32_t u = 0;                   // Int value, Count value, DrawIndex / TransformIndex / source index
-    uint32_t fbits = 0;               // Float bit pattern
-    std::vector<uint8_t> data;        // Array, Void, Offsets data; verbs of PointsVerbs
-    std::vector<uint16_t> px, py;     // point codes (x16)
-    std::vector<uint8_t> pressure;    // pressure codes (x256)
-    std::array<uint16_t, 4> rect{};   // rectangle codes (x16)
-    uint32_t srcOff = 0, srcLen = 0;  // sources: pool offset and length; proxy: offset and length
-    bool skipped = false;             // text source outside the text pool: no event
-    std::vector<Rec> kids;            // containers; Proxy: the referenced record
+    uint32_t number = 0;                  // Int value, Count value, DrawIndex / TransformIndex / source index
+    uint32_t fbits = 0;                   // Float bit pattern
+    std::vector<uint8_t> data;            // Array, Void, Offsets data; verbs of PointsVerbs
+    std::vector<uint16_t> px, py;         // point codes (x16)
+    std::vector<uint8_t> pressure;        // pressure codes (x256)
+    std::array<uint16_t, 4> rect{};       // rectangle codes (x16)
+    uint32_t srcOff = 0, srcLen = 0;      // sources: pool offset and length; proxy: offset and length
+    bool skipped = false;                 // text source outside the text pool: no event
+    std::vector<DecodedRecord> children;  // containers; Proxy: the referenced record
     // Stroke sub-records (Track / PointsVerbs): offset and length of the second record.
     size_t pairOff = 0, pairLen = 0;
     // Points record fields as read (for a faithful replay).
@@ -50,7 +48,7 @@ struct Doc {
 
     size_t headerLen = 0;
     uint32_t bodyLen = 0;
-    std::vector<Rec> top;
+    std::vector<DecodedRecord> top;
     size_t localStart = 0;  // document offset where the local section begins (derived)
 
     // The tables as they stand after the walk.

@@ -95,7 +95,7 @@ private:
                 if (cy.hasMax) r.see(r.loY, r.hiY, cy.max);
             }
         }
-        for (const Node& k : n.kids) measure(k, r);
+        for (const Node& k : n.children) measure(k, r);
     }
 
     CoordMap map_;
@@ -175,7 +175,7 @@ private:
     }
 
     void items(const Node& parent, std::vector<Item>& out) {
-        for (const Node& n : parent.kids) {
+        for (const Node& n : parent.children) {
             switch (n.k) {
                 case Node::K::Trace: {
                     size_t a, b;

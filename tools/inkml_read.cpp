@@ -614,7 +614,7 @@ private:
         a.text = textOf(n);
         for (xml_node c : n.children())
             if (c.type() == pugi::node_element) report_.lose("<annotation> with elements inside");
-        out.kids.push_back(std::move(a));
+        out.children.push_back(std::move(a));
         return true;
     }
 
@@ -631,7 +631,7 @@ private:
         Node a;
         a.k = Node::K::AnnotationXml;
         a.text = std::move(w.s);
-        out.kids.push_back(std::move(a));
+        out.children.push_back(std::move(a));
     }
 
     bool traceNode(xml_node t, Node& out, size_t from, size_t to) {
@@ -643,7 +643,7 @@ private:
         tn.ctx = tn.trace->ctx;
         tn.from = from;
         tn.to = to;
-        out.kids.push_back(std::move(tn));
+        out.children.push_back(std::move(tn));
         return true;
     }
 
@@ -659,7 +659,7 @@ private:
             for (xml_node c : v.children())
                 if (isElement(c, "traceView") && !view(c, g, ctx)) return false;
             --depth_;
-            out.kids.push_back(std::move(g));
+            out.children.push_back(std::move(g));
             return true;
         }
         xml_node t = lookup(refText);
@@ -710,7 +710,7 @@ private:
         gn.ctx = it != groupCtx_.end() ? it->second : outer;
         if (!children(g, gn)) return false;
         --depth_;
-        out.kids.push_back(std::move(gn));
+        out.children.push_back(std::move(gn));
         return true;
     }
 

@@ -66,7 +66,7 @@ struct Node {
     size_t from = 0, to = SIZE_MAX;  // the points of the trace that a trace view takes
     bool hasType = false;
     std::string type, text;
-    std::vector<Node> kids;
+    std::vector<Node> children;
 };
 
 // What the items are made from: the tree, the formats the file declares (their

@@ -601,29 +601,4 @@ JsonConversion::Result JsonConversion::read(const std::string& path, std::string
     return Result::Ok;
 }
 
-bool readTextFile(const std::string& path, std::string& text, std::string& err) {
-    text.clear();
-    std::FILE* f = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
-    if (!f) {
-        err = path + ": " + std::strerror(errno);
-        return false;
-    }
-    char buf[1 << 16];
-    if (f != stdin && std::fseek(f, 0, SEEK_END) == 0) {
-        long size = std::ftell(f);
-        if (size > 0) text.reserve(size_t(size));
-        std::fseek(f, 0, SEEK_SET);
-    }
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-    bool bad = std::ferror(f) != 0;
-    int e = errno;
-    if (f != stdin) std::fclose(f);
-    if (bad) {
-        err = path + ": " + std::strerror(e);
-        return false;
-    }
-    return true;
-}
-
 }  // namespace ot

@@ -48,9 +48,6 @@ private:
     DocumentBytes bytes_;
 };
 
-// Reads a whole file ("-" is standard input).
-bool readTextFile(const std::string& path, std::string& text, std::string& err);
-
 }  // namespace ot
 
 #endif

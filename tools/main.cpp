@@ -157,23 +157,14 @@ bool loadDoc(const Args& a, Doc& d, std::string& err) { return loadDoc(a.in, a, 
 
 // dump ------------------------------------------------------------------------
 
+// The dump's name of a parser event; an unknown number reads as NONE.
 const char* eventName(int ev) {
-    switch (ev) {
-        case Orvel::START_DOCUMENT:
-            return "START_DOCUMENT";
-        case Orvel::END_DOCUMENT:
-            return "END_DOCUMENT";
-        case Orvel::START_TAG:
-            return "START_TAG";
-        case Orvel::END_TAG:
-            return "END_TAG";
-        case Orvel::VALUE:
-            return "VALUE";
-        case Orvel::ERROR:
-            return "ERROR";
-        default:
-            return "NONE";
-    }
+    static const char* const kNames[] = {"NONE",    "START_DOCUMENT", "END_DOCUMENT", "START_TAG",
+                                         "END_TAG", "VALUE",          "ERROR"};
+    static_assert(Orvel::NONE == 0 && Orvel::START_DOCUMENT == 1 && Orvel::END_DOCUMENT == 2 &&
+                      Orvel::START_TAG == 3 && Orvel::END_TAG == 4 && Orvel::VALUE == 5 && Orvel::ERROR == 6,
+                  "the names stand in the order of the event numbers");
+    return ev >= 0 && ev <= Orvel::ERROR ? kNames[ev] : "NONE";
 }
 
 std::string fl(float f) { return floatText(f); }

@@ -28,7 +28,12 @@ std::string strprintf(const char* fmt, ...) {
     return s;
 }
 
-bool readFile(const std::string& path, std::vector<uint8_t>& out, std::string& err) {
+namespace {
+
+// Reads the whole file (standard input for "-") into `out`, a vector of bytes
+// or a string.
+template <typename Bytes>
+bool readWhole(const std::string& path, Bytes& out, std::string& err) {
     out.clear();
     FILE* f = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
     if (!f) {
@@ -40,9 +45,9 @@ bool readFile(const std::string& path, std::vector<uint8_t>& out, std::string& e
     struct stat st;
     if (f != stdin && fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
         out.resize(size_t(st.st_size));
-        out.resize(std::fread(out.data(), 1, out.size(), f));
+        out.resize(std::fread(&out[0], 1, out.size(), f));
     }
-    uint8_t buf[65536];
+    char buf[65536];
     size_t n;
     while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.insert(out.end(), buf, buf + n);
     bool bad = std::ferror(f) != 0;
@@ -53,6 +58,16 @@ bool readFile(const std::string& path, std::vector<uint8_t>& out, std::string& e
         return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool readFile(const std::string& path, std::vector<uint8_t>& out, std::string& err) {
+    return readWhole(path, out, err);
+}
+
+bool readTextFile(const std::string& path, std::string& text, std::string& err) {
+    return readWhole(path, text, err);
 }
 
 bool writeFile(const std::string& path, const void* data, size_t size, std::string& err) {

@@ -12,6 +12,8 @@ namespace ot {
 
 // Reads a whole file ("-" is standard input). Returns false and sets err.
 bool readFile(const std::string& path, std::vector<uint8_t>& out, std::string& err);
+// The same into a string (the JSON form's text).
+bool readTextFile(const std::string& path, std::string& text, std::string& err);
 // Writes a whole file ("-" is the tool's standard output). Returns false and sets err.
 bool writeFile(const std::string& path, const void* data, size_t size, std::string& err);
 bool fileExists(const std::string& path);
