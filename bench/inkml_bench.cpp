@@ -74,13 +74,9 @@ void BM_ToInkml(benchmark::State& state) {
     ot::QuietLibrary quiet;
     size_t chars = 0;
     for (auto _ : state) {
-        ot::Doc d;
-        d.bytes = o.doc;
-        d.texts = o.texts;
-        ot::decodeDocument(d);
         ot::ItemDoc back;
         std::vector<std::string> warnings;
-        if (!ot::toItems(d, back, err, warnings)) state.SkipWithError(err.c_str());
+        if (!ot::outputToItems(o, back, err, warnings)) state.SkipWithError(err.c_str());
         ot::inkml::Report wr;
         std::string text = ot::inkml::itemsToInkml(back, wr);
         chars = text.size();

@@ -39,13 +39,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     ot::Output first = toDocument(items);
-    ot::Doc d;
-    d.bytes = first.doc;
-    d.texts = first.texts;
-    ot::decodeDocument(d);
     ot::ItemDoc decoded;
     std::vector<std::string> warnings;
-    if (!ot::toItems(d, decoded, err, warnings)) finding("a document made from InkML does not read");
+    if (!ot::outputToItems(first, decoded, err, warnings))
+        finding("a document made from InkML does not read");
     ot::inkml::Report written;
     std::string xml = ot::inkml::itemsToInkml(decoded, written);
     ot::ItemDoc back;

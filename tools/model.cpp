@@ -200,4 +200,13 @@ void replay(const ItemDoc& items, Output& out) {
     Orvel::Factory::delSerializer(s);
 }
 
+bool outputToItems(const Output& o, ItemDoc& out, std::string& err, std::vector<std::string>& warnings) {
+    Doc d;
+    d.bytes = o.doc;
+    d.images = o.images;
+    d.texts = o.texts;
+    decodeDocument(d);
+    return toItems(d, out, err, warnings);
+}
+
 }  // namespace ot

@@ -96,6 +96,8 @@ struct Output {
 // Writes the items through a serializer on a fresh context and collects the
 // document and the two pools.
 void replay(const ItemDoc& items, Output& out);
+// Reads a replay's document and pools back into items (toItems on their walk).
+bool outputToItems(const Output& o, ItemDoc& out, std::string& err, std::vector<std::string>& warnings);
 // The same through a given serializer (startDocument to endDocument).
 void replayInto(const ItemDoc& items, Serializer* s);
 // The calls of the replay for one item (and its children), on a serializer
