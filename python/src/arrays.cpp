@@ -167,13 +167,24 @@ bool readyFloats(PyObject* any, int ndim, Run<float>& out) {
     return true;
 }
 
+namespace {
+
+// The checks every float run passes once its values are in `out`: at least one
+// `unit` (a point or a value), a count that fits the library's int, and every
+// value inside [0, maxValue].
+bool checkedFloats(const Run<float>& out, const char* what, const char* unit, float maxValue) {
+    if (out.count == 0) {
+        PyErr_Format(PyExc_ValueError, "%s: at least one %s is needed", what, unit);
+        return false;
+    }
+    return fitsInt(out.count, what) && inRange(out.data, out.count, maxValue, what);
+}
+
+}  // namespace
+
 bool pointRun(PyObject* any, Run<float>& out, const char* what) {
     if (readyFloats(any, 2, out)) {
-        if (out.count == 0) {
-            PyErr_Format(PyExc_ValueError, "%s: at least one point is needed", what);
-            return false;
-        }
-        return fitsInt(out.count, what) && inRange(out.data, out.count, COORDINATE_LIMIT, what);
+        return checkedFloats(out, what, "point", COORDINATE_LIMIT);
     }
     PyArrayObject* arr = asNumbers(any, what);
     if (!arr) {
@@ -187,23 +198,12 @@ bool pointRun(PyObject* any, Run<float>& out, const char* what) {
         Py_DECREF(arr);
         return false;
     }
-    if (!take(arr, NPY_FLOAT32, out)) {
-        return false;
-    }
-    if (out.count == 0) {
-        PyErr_Format(PyExc_ValueError, "%s: at least one point is needed", what);
-        return false;
-    }
-    return fitsInt(out.count, what) && inRange(out.data, out.count, COORDINATE_LIMIT, what);
+    return take(arr, NPY_FLOAT32, out) && checkedFloats(out, what, "point", COORDINATE_LIMIT);
 }
 
 bool floatRun(PyObject* any, Run<float>& out, const char* what, float maxValue) {
     if (readyFloats(any, 1, out)) {
-        if (out.count == 0) {
-            PyErr_Format(PyExc_ValueError, "%s: at least one value is needed", what);
-            return false;
-        }
-        return fitsInt(out.count, what) && inRange(out.data, out.count, maxValue, what);
+        return checkedFloats(out, what, "value", maxValue);
     }
     PyArrayObject* arr = asNumbers(any, what);
     if (!arr) {
@@ -214,14 +214,7 @@ bool floatRun(PyObject* any, Run<float>& out, const char* what, float maxValue) 
         Py_DECREF(arr);
         return false;
     }
-    if (!take(arr, NPY_FLOAT32, out)) {
-        return false;
-    }
-    if (out.count == 0) {
-        PyErr_Format(PyExc_ValueError, "%s: at least one value is needed", what);
-        return false;
-    }
-    return fitsInt(out.count, what) && inRange(out.data, out.count, maxValue, what);
+    return take(arr, NPY_FLOAT32, out) && checkedFloats(out, what, "value", maxValue);
 }
 
 bool byteRun(PyObject* any, Run<std::uint8_t>& out, const char* what) {
