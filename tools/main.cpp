@@ -563,14 +563,18 @@ void addStat(Cli& cli) {
 int cmdFromInkml(const Args& a) { return runFromInkml({a.in, a.out, "", "", a.textsOut, a.strict}); }
 int cmdToInkml(const Args& a) { return runToInkml({a.in, a.out, a.images, a.texts, "", a.strict}); }
 
+void addStrict(CLI::App* c, Args& args) {
+    c->add_flag("--strict", args.strict,
+                "exit with status 1, writing nothing, when something is not converted");
+}
+
 void addFromInkml(Cli& cli) {
     CLI::App* c = addCommand(cli, "from-inkml", "write a document from an InkML file (docs/inkml.md)",
                              kFromInkmlHelp, cmdFromInkml);
     c->add_option("IN", cli.args.in, "the InkML file (- for standard input)")->required();
     addOutput(c, cli.args, "write the document to OUT (default: standard output)");
     c->add_option("--texts-out", cli.args.textsOut, "write the text pool to FILE")->type_name("FILE");
-    c->add_flag("--strict", cli.args.strict,
-                "exit with status 1, writing nothing, when something is not converted");
+    addStrict(c, cli.args);
 }
 
 void addToInkml(Cli& cli) {
@@ -578,8 +582,7 @@ void addToInkml(Cli& cli) {
         addCommand(cli, "to-inkml", "write the document as InkML (docs/inkml.md)", kToInkmlHelp, cmdToInkml);
     addDocInput(c, cli.args);
     addOutput(c, cli.args, "write the InkML to OUT (default: standard output)");
-    c->add_flag("--strict", cli.args.strict,
-                "exit with status 1, writing nothing, when something is not converted");
+    addStrict(c, cli.args);
 }
 
 void addCheck(Cli& cli) {
