@@ -55,4 +55,11 @@ libs=$(pkg-config --libs orvel | sed 's/ *$//')
 [ "$cflags" = "-I$prefix/$includedir" ] || fail "pkg-config --cflags orvel gives '$cflags'"
 [ "$libs" = "-L$lib -lorvel" ] || fail "pkg-config --libs orvel gives '$libs'"
 
+# The tool, when built, runs from the prefix without a library path: it finds
+# the library installed beside it.
+if [ -x "$prefix/bin/orvel" ]; then
+    env -u LD_LIBRARY_PATH "$prefix/bin/orvel" --version >/dev/null ||
+        fail "the installed orvel does not run without LD_LIBRARY_PATH"
+fi
+
 echo "installed layout under $prefix: ok"
