@@ -2,8 +2,9 @@
 // straight away: a record's tag is followed by a gap as long as the longest
 // varint of a 32-bit size, its payload follows the gap, and the gaps are
 // filled in (each by its size's own varint, the rest of the gap left out)
-// by the one copy that takes the buffer out. So a record nested at any depth
-// is written once, instead of being copied into its parent at every level.
+// by the one pass that takes the bytes out: a copy, or a move within the
+// buffer itself. So a record nested at any depth is written once, instead of
+// being copied into its parent at every level.
 #ifndef ORVEL_CODEC_PREFIX_GAPS_H
 #define ORVEL_CODEC_PREFIX_GAPS_H
 
@@ -79,6 +80,50 @@ public:
         if (n > from) std::memcpy(out, in + from, n - from);
     }
 
+    // Moves the first n bytes of buf, their gaps filled on the way, to start
+    // at buf + to within the same storage, which must hold `to` plus their
+    // filled length. The stretches between the gaps move one by one with
+    // memmove: those that move towards the end last to first, the others
+    // first to last, so that none is overwritten before it has moved. Each
+    // stretch moves `to` minus the bytes the gaps before it leave out, so the
+    // stretches that move towards the end are the first ones.
+    void fillInPlace(uint8_t* buf, size_t n, size_t to) const {
+        size_t closed = 0;  // the gaps inside the n bytes; closed + 1 stretches
+        while (closed < gaps_.size() && gaps_[closed].at < n) ++closed;
+        // The stretches before `split` move towards the end; where `split` goes.
+        size_t split = 0;
+        size_t saved = 0;
+        size_t dest = to;
+        while (split <= closed && to > saved) {
+            dest += stretchEnd(split, closed, n) - stretchStart(split);
+            if (split < closed) {
+                size_t v = static_cast<size_t>(varintLength(gaps_[split].size));
+                dest += v;
+                saved += kGap - v;
+            }
+            ++split;
+        }
+        size_t splitDest = dest;
+        for (size_t k = split; k <= closed; ++k) {
+            size_t from = stretchStart(k);
+            size_t length = stretchEnd(k, closed, n) - from;
+            std::memmove(buf + dest, buf + from, length);
+            dest += length;
+            if (k < closed) dest += putVarint(buf + dest, gaps_[k].size);
+        }
+        dest = splitDest;
+        for (size_t k = split; k-- != 0;) {
+            if (k < closed) {
+                dest -= static_cast<size_t>(varintLength(gaps_[k].size));
+                putVarint(buf + dest, gaps_[k].size);
+            }
+            size_t from = stretchStart(k);
+            size_t length = stretchEnd(k, closed, n) - from;
+            dest -= length;
+            std::memmove(buf + dest, buf + from, length);
+        }
+    }
+
     void clear() {
         gaps_.clear();
         saved_ = 0;
@@ -90,6 +135,11 @@ private:
         uint32_t size;
         size_t savedBefore;  // saved_ when the gap was opened
     };
+
+    // Stretch k of the bytes runs from the end of gap k - 1 to gap k, the
+    // last one (k == closed) to the end n.
+    size_t stretchStart(size_t k) const { return k == 0 ? 0 : gaps_[k - 1].at + kGap; }
+    size_t stretchEnd(size_t k, size_t closed, size_t n) const { return k == closed ? n : gaps_[k].at; }
 
     static size_t putVarint(uint8_t* out, uint32_t v) {
         size_t n = 0;

@@ -28,17 +28,17 @@ void HandPullParser::passOver(Node* node) {
 
 void HandPullParser::pinBuffers() {
     if (pinned_) return;
-    context_->document.pin();
-    context_->imagePool.pin();
-    context_->textPool.pin();
+    context_->document.pin(documentPin_);
+    context_->imagePool.pin(imagePin_);
+    context_->textPool.pin(textPin_);
     pinned_ = true;
 }
 
 void HandPullParser::unpinBuffers() {
     if (!pinned_) return;
-    context_->document.unpin();
-    context_->imagePool.unpin();
-    context_->textPool.unpin();
+    context_->document.unpin(documentPin_);
+    context_->imagePool.unpin(imagePin_);
+    context_->textPool.unpin(textPin_);
     pinned_ = false;
 }
 

@@ -42,7 +42,9 @@ private:
     void passOver(Node* node);
     // While a walk is in progress, the context's document buffer and pools
     // are pinned: a serializer on the context may replace their storage
-    // meanwhile, and the walk's records and values point into it.
+    // meanwhile, and the walk's records and values point into it. A pin
+    // records where the document's bytes are, so that a serializer on the
+    // context leaves storage of its own alone while the walk reads it.
     void pinBuffers();
     void unpinBuffers();
 
@@ -51,6 +53,9 @@ private:
     int32_t event_ = ERROR;
     ByteStream stream_;
     bool pinned_ = false;
+    BufferPin documentPin_;
+    BufferPin imagePin_;
+    BufferPin textPin_;
 };
 
 }  // namespace orvel

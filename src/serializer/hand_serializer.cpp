@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "codec/output.h"
 #include "nodes/trunk.h"
@@ -17,6 +18,27 @@ HandSerializer::~HandSerializer() {
         context_->imageStaging.clear();
         context_->textStaging.clear();
         context_->stagingOwner = nullptr;
+    }
+    // The last document goes on being handed out (or read) through the
+    // context: its storage passes to the document buffer.
+    SharedBuffer<uint8_t>& d = context_->document;
+    if (assembled_ != nullptr) {
+        const ByteArray& last = assembled_->bytes;
+        if (inUse(last)) {
+            d.adopt(std::move(assembled_));
+        } else {
+            d.forget(last.data(), last.capacity());
+        }
+    }
+    // Only a walk given a document's pointer after that document was
+    // replaced reads the working storage; it is kept for the walk too, unless
+    // there is no memory left for the record that keeps it.
+    if (d.readInside(local_.buffer.data(), local_.buffer.capacity())) {
+        std::unique_ptr<LentStorage> kept(new (std::nothrow) LentStorage);
+        if (kept != nullptr) {
+            kept->bytes.swap(local_.buffer);
+            d.adopt(std::move(kept));
+        }
     }
     releaseContext(context_);
 }
@@ -107,9 +129,36 @@ void HandSerializer::abandonOpenTags() {
     });
 }
 
+bool HandSerializer::inUse(const ByteArray& storage) const {
+    const SharedBuffer<uint8_t>& d = context_->document;
+    const uint8_t* p = storage.data();
+    size_t n = storage.capacity();
+    return (d.size() > 0 && d.pointsInto(p, n)) || d.readInside(p, n);
+}
+
+void HandSerializer::park(ByteArray& storage) {
+    std::unique_ptr<LentStorage> kept(new LentStorage);
+    kept->bytes.swap(storage);
+    context_->document.adopt(std::move(kept));
+}
+
+// A serializer writing one document after another holds one storage when
+// each document is let go (reset) before the next is written, and two
+// otherwise: the last document stays valid while the next one is written.
+void HandSerializer::takeWorkingStorage() {
+    ByteArray& work = local_.buffer;
+    if (assembled_ != nullptr && !inUse(assembled_->bytes)) {
+        ByteArray& last = assembled_->bytes;
+        context_->document.forget(last.data(), last.capacity());
+        if (last.capacity() > work.capacity() || inUse(work)) work.swap(last);
+    }
+    if (inUse(work)) park(work);
+}
+
 void HandSerializer::startDocument() {
     bindStaging();
     abandonOpenTags();
+    takeWorkingStorage();
     local_.buffer.clear();
     gaps_.clear();
     global_.buffer.clear();
@@ -121,8 +170,9 @@ void HandSerializer::startDocument() {
         int32_t g = context_->lastGlobalSize < c ? context_->lastGlobalSize : c;
         printLine("global : 0x%x, local : 0x%x", static_cast<unsigned>(g), static_cast<unsigned>(c - g));
         global_.buffer.reserve(static_cast<size_t>(g));
-        local_.buffer.reserve(static_cast<size_t>(c - g));
     }
+    // The whole document is assembled in the local section's storage.
+    local_.buffer.reserve(std::max(static_cast<size_t>(c), lastRoom_));
 }
 
 Node* HandSerializer::current() {
@@ -293,23 +343,23 @@ void HandSerializer::endDocument() {
             table->m_pBuf = saved;
         }
         size_t local = localLength();
+        size_t filled = gaps_.filledLength(local);
         header_.buffer.clear();
         writeVarint(header_.buffer, kVersionByte);
-        writeVarint(header_.buffer, static_cast<uint32_t>(g.size() + gaps_.filledLength(local)));
+        writeVarint(header_.buffer, static_cast<uint32_t>(g.size() + filled));
+        if (local == local_.buffer.size()) {
+            assembleInPlace(header_.buffer, g, local, filled);
+        } else {
+            assembleCopy(header_.buffer, g, local, filled);
+        }
         ended_ = true;
-        endedSizes_ = {g.size(), local, c.imageStaging.size(), c.textStaging.size()};
+        endedSizes_ = {header_.buffer.size() + g.size(), assembled_->bytes.size(), c.imageStaging.size(),
+                       c.textStaging.size()};
     }
     // Records written after the first endDocument are not part of the
-    // document whose header was built then.
-    size_t h = header_.buffer.size();
-    size_t gs = endedSizes_.global;
-    size_t ls = endedSizes_.local;
-    size_t filled = gaps_.filledLength(ls);
-    uint8_t* out = c.document.ownStorage(static_cast<int32_t>(h + gs + filled));
-    std::memcpy(out, header_.buffer.data(), h);
-    if (gs != 0) std::memcpy(out + h, global_.buffer.data(), gs);
-    if (ls != 0) gaps_.copyFilled(local_.buffer.data(), ls, out + h + gs);
-    c.lastGlobalSize = static_cast<int32_t>(h + gs);
+    // document assembled then, which a repeated one hands out again.
+    c.document.lend(assembled_->bytes.data(), static_cast<int32_t>(endedSizes_.document));
+    c.lastGlobalSize = static_cast<int32_t>(endedSizes_.front);
 
     size_t n = std::min(c.imageStaging.size(), endedSizes_.image);
     if (n != 0) {
@@ -326,6 +376,53 @@ void HandSerializer::endDocument() {
     } else {
         c.textPool.setSize(0);
     }
+}
+
+}  // namespace orvel
+
+namespace orvel {
+
+void HandSerializer::assembleInPlace(const ByteArray& h, const ByteArray& g, size_t local, size_t filled) {
+    size_t front = h.size() + g.size();
+    size_t total = front + filled;
+    size_t room = std::max(local, total);
+    // Everything that can fail comes before the first byte moves.
+    if (assembled_ == nullptr) assembled_.reset(new LentStorage);
+    // The last document's storage becomes the working storage, unless a walk
+    // reads it (its document is replaced now).
+    std::unique_ptr<LentStorage> kept;
+    ByteArray& last = assembled_->bytes;
+    if (context_->document.readInside(last.data(), last.capacity())) kept.reset(new LentStorage);
+    ByteArray& work = local_.buffer;
+    work.reserve(room);
+    work.resize(room);  // the bytes past `local` are free room
+    uint8_t* base = work.data();
+    gaps_.fillInPlace(base, local, front);
+    std::memcpy(base, h.data(), h.size());
+    if (!g.empty()) std::memcpy(base + h.size(), g.data(), g.size());
+    work.resize(total);
+    work.swap(last);
+    if (kept != nullptr) {
+        kept->bytes.swap(work);
+        context_->document.adopt(std::move(kept));
+    }
+    work.clear();
+    gaps_.clear();
+    lastRoom_ = room;
+}
+
+void HandSerializer::assembleCopy(const ByteArray& h, const ByteArray& g, size_t local, size_t filled) {
+    size_t front = h.size() + g.size();
+    size_t total = front + filled;
+    if (assembled_ == nullptr) assembled_.reset(new LentStorage);
+    ByteArray& out = assembled_->bytes;
+    if (context_->document.readInside(out.data(), out.capacity())) park(out);
+    out.clear();
+    uint8_t* base = out.extend(total);
+    std::memcpy(base, h.data(), h.size());
+    if (!g.empty()) std::memcpy(base + h.size(), g.data(), g.size());
+    if (local != 0) gaps_.copyFilled(local_.buffer.data(), local, base + front);
+    lastRoom_ = std::max(local_.buffer.size(), total);
 }
 
 }  // namespace orvel

@@ -1,8 +1,10 @@
 // The serializer: builds a document from the host's calls in a global and a
-// local section and assembles it into the context's document buffer.
+// local section and assembles it in place, in the local section's own
+// storage, which the context's document buffer then designates.
 #ifndef ORVEL_SERIALIZER_HAND_SERIALIZER_H
 #define ORVEL_SERIALIZER_HAND_SERIALIZER_H
 
+#include <memory>
 #include <vector>
 
 #include "Orvel.h"
@@ -81,6 +83,23 @@ private:
     // this serializer's sections.
     void abandonOpenTags();
 
+    // Storage of this serializer's that the context's document buffer hands
+    // out (a document not yet replaced or reset) or that a walk reads.
+    bool inUse(const ByteArray& storage) const;
+    // Gives storage that a walk reads to the document buffer, which frees it
+    // once no walk reads it; the array is left empty.
+    void park(ByteArray& storage);
+    // Picks the storage the next document's local section is written into:
+    // the working storage, or the last document's when that is no longer in use.
+    void takeWorkingStorage();
+    // The document of header h, global section g and the first `local` bytes
+    // of the local section (`filled` once its gaps are filled), assembled in
+    // the local section's storage, which becomes the last document's; or
+    // copied into the last document's storage when records still open follow
+    // those bytes, which later calls may go on writing.
+    void assembleInPlace(const ByteArray& h, const ByteArray& g, size_t local, size_t filled);
+    void assembleCopy(const ByteArray& h, const ByteArray& g, size_t local, size_t filled);
+
     HandContext* context_;
     ByteStream header_;
     ByteStream global_;
@@ -90,14 +109,22 @@ private:
     std::vector<Frame> open_;
     // This serializer's staging while another's is in the context, else spare storage.
     StagingStash stash_;
+    // The storage of the last document this serializer assembled, kept as it
+    // is until its next startDocument (a repeated endDocument hands it out
+    // again); allocated with the first document, so that handing it to the
+    // document buffer when the serializer goes allocates nothing.
+    std::unique_ptr<LentStorage> assembled_;
+    // The most room the local section and the assembled document took in
+    // the last document: what the next one reserves.
+    size_t lastRoom_ = 0;
     // Set by endDocument, cleared by startDocument: a second endDocument keeps
     // the document it assembled.
     bool ended_ = false;
-    // The lengths of the sections and staging buffers that the first
-    // endDocument assembled, which a repeated endDocument copies again.
+    // The lengths of the document and the staging buffers that the first
+    // endDocument assembled, which a repeated endDocument hands out again.
     struct EndedSizes {
-        size_t global = 0;
-        size_t local = 0;
+        size_t front = 0;  // the header and the global section
+        size_t document = 0;
         size_t image = 0;
         size_t text = 0;
     };
