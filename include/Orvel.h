@@ -193,7 +193,9 @@ public:
     // The document, image pool and text pool of the last endDocument, with
     // their sizes (the text pool in 16-bit units). The buffers belong to the
     // context: valid until the next endDocument or reset, or until a parser
-    // sharing the context takes input.
+    // sharing the context takes input, even when this serializer is deleted
+    // meanwhile. A parser on the context given the document without a copy
+    // reads it unchanged to the end of its walk.
     virtual const unsigned char* getData() = 0;
     virtual const unsigned char* getImageData() = 0;
     // Always null and 0: kept for the calling contract.

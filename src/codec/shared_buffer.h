@@ -118,12 +118,18 @@ public:
     }
 
     // Takes over storage whose serializer gives it up while the buffer
-    // designates it or a walk reads it; freed once neither holds.
+    // designates it or a walk reads it. Once neither holds, it is kept as
+    // the spare (the larger one, when there is a spare already) and the
+    // other is freed.
     void adopt(std::unique_ptr<LentStorage> storage) {
         storage->next = std::move(orphans_);
         orphans_ = std::move(storage);
         dropOrphans();
     }
+
+    // Adopted storage that nothing holds any more, for a serializer that
+    // needs storage; null when there is none.
+    std::unique_ptr<LentStorage> takeSpare() { return std::move(spare_); }
 
     void pin(BufferPin& pin) {
         pin.at = data_;
@@ -161,7 +167,7 @@ private:
         if (reported_ < n) reported_ = pinCount_ > 0 ? grownCapacity(reported_, n) : n;
     }
 
-    // Frees the adopted storage that is neither designated nor read.
+    // Lets go of the adopted storage that is neither designated nor read.
     void dropOrphans() {
         for (std::unique_ptr<LentStorage>* link = &orphans_; *link != nullptr;) {
             const ByteArray& bytes = (*link)->bytes;
@@ -169,8 +175,9 @@ private:
                 link = &(*link)->next;
                 continue;
             }
-            std::unique_ptr<LentStorage> gone = std::move(*link);
-            *link = std::move(gone->next);
+            std::unique_ptr<LentStorage> free = std::move(*link);
+            *link = std::move(free->next);
+            if (spare_ == nullptr || spare_->bytes.capacity() < free->bytes.capacity()) spare_.swap(free);
         }
     }
 
@@ -184,6 +191,7 @@ private:
     int32_t pinCount_ = 0;
     std::vector<std::unique_ptr<T[]>> retired_;  // replaced own storage kept for pins
     std::unique_ptr<LentStorage> orphans_;       // adopted storage, see adopt
+    std::unique_ptr<LentStorage> spare_;
 };
 
 }  // namespace orvel

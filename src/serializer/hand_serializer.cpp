@@ -136,8 +136,15 @@ bool HandSerializer::inUse(const ByteArray& storage) const {
     return (d.size() > 0 && d.pointsInto(p, n)) || d.readInside(p, n);
 }
 
+std::unique_ptr<LentStorage> HandSerializer::storageRecord() {
+    std::unique_ptr<LentStorage> record = std::move(spareRecord_);
+    if (record == nullptr) record = context_->document.takeSpare();
+    if (record == nullptr) record.reset(new LentStorage);
+    return record;
+}
+
 void HandSerializer::park(ByteArray& storage) {
-    std::unique_ptr<LentStorage> kept(new LentStorage);
+    std::unique_ptr<LentStorage> kept = storageRecord();
     kept->bytes.swap(storage);
     context_->document.adopt(std::move(kept));
 }
@@ -153,6 +160,12 @@ void HandSerializer::takeWorkingStorage() {
         if (last.capacity() > work.capacity() || inUse(work)) work.swap(last);
     }
     if (inUse(work)) park(work);
+    if (work.capacity() != 0) return;
+    // Storage that walks read and that the document buffer has kept since.
+    std::unique_ptr<LentStorage> spare = context_->document.takeSpare();
+    if (spare == nullptr) return;
+    work.swap(spare->bytes);
+    if (spareRecord_ == nullptr) spareRecord_ = std::move(spare);
 }
 
 void HandSerializer::startDocument() {
@@ -392,7 +405,7 @@ void HandSerializer::assembleInPlace(const ByteArray& h, const ByteArray& g, siz
     // reads it (its document is replaced now).
     std::unique_ptr<LentStorage> kept;
     ByteArray& last = assembled_->bytes;
-    if (context_->document.readInside(last.data(), last.capacity())) kept.reset(new LentStorage);
+    if (context_->document.readInside(last.data(), last.capacity())) kept = storageRecord();
     ByteArray& work = local_.buffer;
     work.reserve(room);
     work.resize(room);  // the bytes past `local` are free room

@@ -86,9 +86,13 @@ private:
     // Storage of this serializer's that the context's document buffer hands
     // out (a document not yet replaced or reset) or that a walk reads.
     bool inUse(const ByteArray& storage) const;
-    // Gives storage that a walk reads to the document buffer, which frees it
-    // once no walk reads it; the array is left empty.
+    // Gives storage that a walk reads to the document buffer, which keeps it
+    // until no walk reads it; the array is left empty, or with the buffer's
+    // spare storage.
     void park(ByteArray& storage);
+    // A record to give storage to the document buffer in: this serializer's
+    // spare one, the buffer's spare (with its storage) or a new one.
+    std::unique_ptr<LentStorage> storageRecord();
     // Picks the storage the next document's local section is written into:
     // the working storage, or the last document's when that is no longer in use.
     void takeWorkingStorage();
@@ -114,6 +118,8 @@ private:
     // again); allocated with the first document, so that handing it to the
     // document buffer when the serializer goes allocates nothing.
     std::unique_ptr<LentStorage> assembled_;
+    // The empty record of the document buffer's spare storage once taken.
+    std::unique_ptr<LentStorage> spareRecord_;
     // The most room the local section and the assembled document took in
     // the last document: what the next one reserves.
     size_t lastRoom_ = 0;

@@ -2,11 +2,13 @@
 // has seen each kind of document, its memory stays flat (no block is
 // allocated that is not freed again, whatever the number of documents).
 // Written one after another on one serializer, with a reset between them,
-// they allocate nothing at all once each kind has been written.
+// they allocate nothing at all once each kind has been written; nor do
+// serializers taking turns on a context whose parser reads each document.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Orvel.h"
@@ -122,3 +124,59 @@ TEST(MemoryFlatness, DocumentsWrittenOnOneSerializerAllocateNothingOnceWarm) {
 }
 
 }  // namespace
+
+// Documents written on one context by one serializer or two in turn, without a
+// reset (so each keeps its last document valid while writing the next) or
+// with one, each read back on the same context through the pointer the
+// serializer hands out, lent or copied: every walk reads its document to
+// the end, and nothing is allocated once warm.
+struct ReadBackCase {
+    bool reset;
+    bool copy;
+    int serializers;
+};
+
+void writeAndReadBack(const ReadBackCase& c) {
+    Serializer* first = Orvel::Factory::newSerializer(0);
+    Serializer* second = Orvel::Factory::newSerializer(first->getContext());
+    PullParser* p = Orvel::Factory::newPullParser(first->getContext());
+    std::vector<Serializer*> writers = {first};
+    if (c.serializers == 2) writers.push_back(second);
+    int incomplete = 0;
+    auto writeRound = [&] {
+        for (int distinct : {12, 40, 3}) {
+            for (Serializer* s : writers) {
+                if (c.reset) s->reset();
+                writeTables(s, distinct);
+                p->setInput(s->getData(), s->getDataSize(), c.copy);
+                int event = Orvel::START_DOCUMENT;
+                for (int k = 0; k < 100000 && event != Orvel::END_DOCUMENT && event != Orvel::ERROR; ++k) {
+                    event = p->next();
+                }
+                if (event != Orvel::END_DOCUMENT) ++incomplete;
+            }
+        }
+    };
+    writeRound();
+    writeRound();
+    int64_t allocations = alloc_test::allocations();
+    for (int round = 0; round < 10; ++round) writeRound();
+    EXPECT_EQ(alloc_test::allocations() - allocations, 0);
+    EXPECT_EQ(incomplete, 0);
+    Orvel::Factory::delPullParser(p);
+    Orvel::Factory::delSerializer(second);
+    Orvel::Factory::delSerializer(first);
+}
+
+TEST(MemoryFlatness, DocumentsWrittenAndReadBackOnOneContextAllocateNothingOnceWarm) {
+    orvel_test::QuietStdout quiet;
+    for (bool reset : {false, true}) {
+        for (bool copy : {false, true}) {
+            for (int serializers : {1, 2}) {
+                SCOPED_TRACE(std::string(reset ? "reset, " : "no reset, ") + (copy ? "copied, " : "lent, ") +
+                             std::to_string(serializers) + " serializers");
+                writeAndReadBack({reset, copy, serializers});
+            }
+        }
+    }
+}
