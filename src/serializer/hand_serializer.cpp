@@ -340,6 +340,49 @@ void HandSerializer::writeInt(int tag, int value) {
     endTag(tag);
 }
 
+void HandSerializer::assembleInPlace(const ByteArray& h, const ByteArray& g, size_t local, size_t filled) {
+    size_t front = h.size() + g.size();
+    size_t total = front + filled;
+    size_t room = std::max(local, total);
+    // Everything that can fail comes before the first byte moves.
+    if (assembled_ == nullptr) assembled_.reset(new LentStorage);
+    // The last document's storage becomes the working storage, unless a walk
+    // reads it (its document is replaced now).
+    std::unique_ptr<LentStorage> kept;
+    ByteArray& last = assembled_->bytes;
+    if (context_->document.readInside(last.data(), last.capacity())) kept = storageRecord();
+    ByteArray& work = local_.buffer;
+    work.reserve(room);
+    work.resize(room);  // the bytes past `local` are free room
+    uint8_t* base = work.data();
+    gaps_.fillInPlace(base, local, front);
+    std::memcpy(base, h.data(), h.size());
+    if (!g.empty()) std::memcpy(base + h.size(), g.data(), g.size());
+    work.resize(total);
+    work.swap(last);
+    if (kept != nullptr) {
+        kept->bytes.swap(work);
+        context_->document.adopt(std::move(kept));
+    }
+    work.clear();
+    gaps_.clear();
+    lastRoom_ = room;
+}
+
+void HandSerializer::assembleCopy(const ByteArray& h, const ByteArray& g, size_t local, size_t filled) {
+    size_t front = h.size() + g.size();
+    size_t total = front + filled;
+    if (assembled_ == nullptr) assembled_.reset(new LentStorage);
+    ByteArray& out = assembled_->bytes;
+    if (context_->document.readInside(out.data(), out.capacity())) park(out);
+    out.clear();
+    uint8_t* base = out.extend(total);
+    std::memcpy(base, h.data(), h.size());
+    if (!g.empty()) std::memcpy(base + h.size(), g.data(), g.size());
+    if (local != 0) gaps_.copyFilled(local_.buffer.data(), local, base + front);
+    lastRoom_ = std::max(local_.buffer.size(), total);
+}
+
 void HandSerializer::endDocument() {
     bindStaging();
     HandContext& c = *context_;
@@ -389,53 +432,6 @@ void HandSerializer::endDocument() {
     } else {
         c.textPool.setSize(0);
     }
-}
-
-}  // namespace orvel
-
-namespace orvel {
-
-void HandSerializer::assembleInPlace(const ByteArray& h, const ByteArray& g, size_t local, size_t filled) {
-    size_t front = h.size() + g.size();
-    size_t total = front + filled;
-    size_t room = std::max(local, total);
-    // Everything that can fail comes before the first byte moves.
-    if (assembled_ == nullptr) assembled_.reset(new LentStorage);
-    // The last document's storage becomes the working storage, unless a walk
-    // reads it (its document is replaced now).
-    std::unique_ptr<LentStorage> kept;
-    ByteArray& last = assembled_->bytes;
-    if (context_->document.readInside(last.data(), last.capacity())) kept = storageRecord();
-    ByteArray& work = local_.buffer;
-    work.reserve(room);
-    work.resize(room);  // the bytes past `local` are free room
-    uint8_t* base = work.data();
-    gaps_.fillInPlace(base, local, front);
-    std::memcpy(base, h.data(), h.size());
-    if (!g.empty()) std::memcpy(base + h.size(), g.data(), g.size());
-    work.resize(total);
-    work.swap(last);
-    if (kept != nullptr) {
-        kept->bytes.swap(work);
-        context_->document.adopt(std::move(kept));
-    }
-    work.clear();
-    gaps_.clear();
-    lastRoom_ = room;
-}
-
-void HandSerializer::assembleCopy(const ByteArray& h, const ByteArray& g, size_t local, size_t filled) {
-    size_t front = h.size() + g.size();
-    size_t total = front + filled;
-    if (assembled_ == nullptr) assembled_.reset(new LentStorage);
-    ByteArray& out = assembled_->bytes;
-    if (context_->document.readInside(out.data(), out.capacity())) park(out);
-    out.clear();
-    uint8_t* base = out.extend(total);
-    std::memcpy(base, h.data(), h.size());
-    if (!g.empty()) std::memcpy(base + h.size(), g.data(), g.size());
-    if (local != 0) gaps_.copyFilled(local_.buffer.data(), local, base + front);
-    lastRoom_ = std::max(local_.buffer.size(), total);
 }
 
 }  // namespace orvel
