@@ -68,34 +68,20 @@ public:
         dropOrphans();
     }
 
-    // Copies n values into own storage (which may be where p points already).
+    // Copies n values into own storage (which may be where p points already,
+    // or into adopted storage, which is let go only once copied).
     void copyFrom(const T* p, int32_t n) {
-        T* dest = ownStorage(n);
+        T* dest = designateOwn(n);
         if (n > 0 && dest != p) std::memmove(dest, p, static_cast<size_t>(n) * sizeof(T));
+        dropOrphans();
     }
 
     // Own storage of at least n values, designated with size n; earlier
     // contents are kept only when the storage did not have to grow.
     T* ownStorage(int32_t n) {
-        report(n);
-        if (capacity_ < n) {
-            bool keep = pinCount_ > 0 && own_ != nullptr;
-            int32_t c = keep ? grownCapacity(capacity_, n) : n;
-            if (keep) retired_.reserve(retired_.size() + 1);
-            T* fresh = new T[static_cast<size_t>(c)];
-            if (keep) {
-                retired_.emplace_back(own_);
-            } else {
-                delete[] own_;
-            }
-            own_ = fresh;
-            capacity_ = c;
-        }
-        data_ = own_;
-        size_ = n;
-        borrowed_ = false;
+        T* own = designateOwn(n);
         dropOrphans();
-        return own_;
+        return own;
     }
 
     void setSize(int32_t n) { size_ = n; }
@@ -161,6 +147,27 @@ private:
     int32_t grownCapacity(int32_t capacity, int32_t n) const {
         int64_t grown = static_cast<int64_t>(capacity) + capacity / 2;
         return grown > n && grown <= INT32_MAX ? static_cast<int32_t>(grown) : n;
+    }
+
+    T* designateOwn(int32_t n) {
+        report(n);
+        if (capacity_ < n) {
+            bool keep = pinCount_ > 0 && own_ != nullptr;
+            int32_t c = keep ? grownCapacity(capacity_, n) : n;
+            if (keep) retired_.reserve(retired_.size() + 1);
+            T* fresh = new T[static_cast<size_t>(c)];
+            if (keep) {
+                retired_.emplace_back(own_);
+            } else {
+                delete[] own_;
+            }
+            own_ = fresh;
+            capacity_ = c;
+        }
+        data_ = own_;
+        size_ = n;
+        borrowed_ = false;
+        return own_;
     }
 
     void report(int32_t n) {

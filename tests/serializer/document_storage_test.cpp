@@ -161,22 +161,51 @@ TEST(DocumentStorage, AWalkOverTheHandedOutDocumentOutlivesLaterDocumentsAndTheS
     }
 }
 
+// Read through a parser on the context, lent or copied: the copy is taken
+// from the deleted serializer's storage before the context lets it go.
 TEST(DocumentStorage, TheDocumentOfADeletedSerializerStaysWithTheContext) {
+    for (bool copy : {false, true}) {
+        SCOPED_TRACE(copy);
+        Serializer* a = newSerializer(0);
+        Serializer* b = newSerializer(a->getContext());
+        Writing w = writeDocumentOn(a, [](Serializer* ser) { values(ser, 5, 30); });
+        del(a);
+        EXPECT_EQ(toHex(documentOf(b)), toHex(w.document));
+        PullParser* p = newParser(b->getContext());
+        std::string t;
+        captureOutput([&] {
+            p->setInput(b->getData(), b->getDataSize(), copy);
+            t = trace(p);
+        });
+        EXPECT_EQ(t, valuesTrace(5, 30));
+        // The next documents of the survivor replace it as usual.
+        Writing next = writeDocumentOn(b, [](Serializer* ser) { values(ser, 9, 2); });
+        EXPECT_EQ(readDocument(next.document).trace, valuesTrace(9, 2));
+        del(p);
+        del(b);
+    }
+}
+
+// The same copy while the context keeps a larger storage aside that a walk
+// no longer reads: the deleted serializer's storage is the one let go then.
+TEST(DocumentStorage, ACopyOfADeletedSerializersDocumentIsTakenBeforeItsStorageGoes) {
     Serializer* a = newSerializer(0);
     Serializer* b = newSerializer(a->getContext());
-    Writing w = writeDocumentOn(a, [](Serializer* ser) { values(ser, 5, 30); });
+    PullParser* p = newParser(a->getContext());
+    ExactBytes other(documentWithBody(hex("60 01")));
+    writeDocumentOn(a, [](Serializer* w) { values(w, 1, 2000); });
+    captureOutput([&] { p->setInput(a->getData(), a->getDataSize(), false); });
+    writeDocumentOn(a, [](Serializer* w) { values(w, 1, 3); });  // the walk's storage is set aside
+    captureOutput([&] { p->setInput(other.data(), other.size(), false); });
+    Writing last = writeDocumentOn(a, [](Serializer* w) { values(w, 7, 3); });
     del(a);
-    EXPECT_EQ(toHex(documentOf(b)), toHex(w.document));
-    PullParser* p = newParser(b->getContext());
     std::string t;
     captureOutput([&] {
-        p->setInput(b->getData(), b->getDataSize(), false);
+        p->setInput(b->getData(), b->getDataSize(), true);
         t = trace(p);
     });
-    EXPECT_EQ(t, valuesTrace(5, 30));
-    // The next documents of the survivor replace it as usual.
-    Writing next = writeDocumentOn(b, [](Serializer* ser) { values(ser, 9, 2); });
-    EXPECT_EQ(readDocument(next.document).trace, valuesTrace(9, 2));
+    EXPECT_EQ(t, valuesTrace(7, 3));
+    EXPECT_EQ(toHex(documentOf(b)), toHex(last.document));
     del(p);
     del(b);
 }
