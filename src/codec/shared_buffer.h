@@ -182,9 +182,9 @@ private:
                 link = &(*link)->next;
                 continue;
             }
-            std::unique_ptr<LentStorage> free = std::move(*link);
-            *link = std::move(free->next);
-            if (spare_ == nullptr || spare_->bytes.capacity() < free->bytes.capacity()) spare_.swap(free);
+            std::unique_ptr<LentStorage> unheld = std::move(*link);
+            *link = std::move(unheld->next);
+            if (spare_ == nullptr || spare_->bytes.capacity() < unheld->bytes.capacity()) spare_.swap(unheld);
         }
     }
 
