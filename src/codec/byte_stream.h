@@ -68,35 +68,54 @@ inline void writeVarint(ByteArray& out, uint32_t v) {
     out.appendByte(static_cast<uint8_t>(v));
 }
 
-// Reads an unsigned base-128 varint of at most kMaxBytes bytes; bits beyond
-// the width of T are lost. Returns false, with pos at the end of the view and
-// *value holding the bits read, when the view ends inside the varint; never
-// reads at or past data + size.
-template <typename T, int kMaxBytes>
-inline bool readVarintOf(ByteStream& s, T* value) {
+// Reads an unsigned base-128 varint of at most kMaxBytes bytes at p, never at
+// or past end, and moves p past it; bits beyond 32 are lost. Returns false,
+// with p where the bytes ran out and *value holding the bits read, when end
+// comes inside the varint. With kMaxBytes bytes left the loop needs no bounds
+// test, since it stops after kMaxBytes bytes in any case.
+template <int kMaxBytes>
+inline bool decodeVarint(const uint8_t*& p, const uint8_t* end, uint32_t* value) {
     uint32_t result = 0;
+    if (p < end && *p < 0x80) {  // most varints are one byte: sizes and values below 128
+        *value = *p++;
+        return true;
+    }
+    if (end - p >= kMaxBytes) {
+        for (int k = 0; k < kMaxBytes; ++k) {
+            uint8_t b = *p++;
+            result |= static_cast<uint32_t>(b & 0x7F) << (7 * k);
+            if ((b & 0x80) == 0) break;
+        }
+        *value = result;
+        return true;
+    }
     for (int k = 0; k < kMaxBytes; ++k) {
-        if (s.pos >= s.size) {
-            *value = static_cast<T>(result);
+        if (p >= end) {
+            *value = result;
             return false;
         }
-        uint8_t b = s.data[s.pos++];
+        uint8_t b = *p++;
         result |= static_cast<uint32_t>(b & 0x7F) << (7 * k);
         if ((b & 0x80) == 0) break;
     }
-    *value = static_cast<T>(result);
+    *value = result;
     return true;
 }
 
-// A 32-bit varint of at most 5 bytes.
-inline bool readVarint(ByteStream& s, uint32_t* value) {
-    // Most varints are one byte: sizes and values below 128.
-    if (s.pos < s.size && s.data[s.pos] < 0x80) {
-        *value = s.data[s.pos++];
-        return true;
-    }
-    return readVarintOf<uint32_t, 5>(s, value);
+// The same on a read view: pos moves past the varint, or to where the view
+// ends inside it; never reads at or past data + size.
+template <typename T, int kMaxBytes>
+inline bool readVarintOf(ByteStream& s, T* value) {
+    const uint8_t* p = s.data + s.pos;
+    uint32_t v = 0;
+    bool complete = decodeVarint<kMaxBytes>(p, s.data + s.size, &v);
+    s.pos = static_cast<int32_t>(p - s.data);
+    *value = static_cast<T>(v);
+    return complete;
 }
+
+// A 32-bit varint of at most 5 bytes.
+inline bool readVarint(ByteStream& s, uint32_t* value) { return readVarintOf<uint32_t, 5>(s, value); }
 // A 16-bit varint of at most 3 bytes.
 inline bool readShortVarint(ByteStream& s, uint16_t* value) { return readVarintOf<uint16_t, 3>(s, value); }
 

@@ -70,6 +70,17 @@ constexpr TagRange kIntegerTags{96, 111};
 constexpr TagRange kFloatTags{112, 126};
 constexpr TagRange kByteArrayTags{128, 255};
 
+// Which embedded value node serves a tag: the integer, float and byte-array
+// tags (every tag beyond one byte is a byte-array tag), or none.
+enum class ValueRange : uint8_t { kNone, kInteger, kFloat, kByteArray };
+constexpr ValueRange valueRange(uint32_t t) {
+    if (t < static_cast<uint32_t>(kIntegerTags.first) || t == static_cast<uint32_t>(kTagProxy))
+        return ValueRange::kNone;
+    if (t <= static_cast<uint32_t>(kIntegerTags.last)) return ValueRange::kInteger;
+    if (t <= static_cast<uint32_t>(kFloatTags.last)) return ValueRange::kFloat;
+    return ValueRange::kByteArray;
+}
+
 // Marker bytes inside payloads.
 constexpr uint8_t kVersionByte = 0x00;       // the document's first byte
 constexpr uint8_t kFixedPointMarker = 0x40;  // points and pressure runs

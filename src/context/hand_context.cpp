@@ -15,6 +15,7 @@ constexpr size_t kEmbeddedNodes = 32;
 
 HandContext::HandContext() : GlobalTables(this), StrokeStore(this, *this) {
     pendingAttributes = &drawAttribIndex;
+    strokePoints = &pointsNode;
     reset();
 }
 

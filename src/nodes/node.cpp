@@ -72,42 +72,24 @@ void HandNode::writeInt(int tagArg, int32_t v) {
     writeVarint(*m_pBuf, static_cast<uint32_t>(v));
 }
 
-int HandVolatileNode::framedParse(ByteStream& in) {
-    viewRemainder(payload, in);
-    state = VALUE;
-    eventTag = tag;
-    uint32_t size = 0;
-    bool complete = readVarint(payload, &size);
-    uint32_t remaining = static_cast<uint32_t>(payload.remaining());
-    if (!complete || size > remaining) {
-        // A cut-off prefix is reported like a prefix larger than what remains.
-        return fail("TAG:0x%x, s_dwSize:0x%x, total:0x%x\n", static_cast<unsigned>(tag), size, remaining);
-    }
-    s_dwSize = size;
-    int prefix = payload.pos;
-    narrowView(payload, static_cast<int32_t>(size));
-    return prefix + static_cast<int32_t>(size);
+int HandVolatileNode::failFraming(uint32_t size, uint32_t remaining) {
+    // A cut-off prefix is reported like a prefix larger than what remains.
+    return fail("TAG:0x%x, s_dwSize:0x%x, total:0x%x\n", static_cast<unsigned>(tag), size, remaining);
 }
 
-Node* HandVolatileNode::childStep() {
-    // The read view bounds the walk too: a serializer on the same context may
-    // have written through this node (and set its size) since it was parsed.
-    if (payload.atEnd() || static_cast<uint64_t>(tell(payload)) >= s_dwSize) return finish();
+Node* HandVolatileNode::nextChild() {
     if (depth + 1 > kMaxNesting) {
         fail("TAG:0x%x, nesting too deep\n", static_cast<unsigned>(tag));
         return this;
     }
     uint8_t t = payload.data[payload.pos++];
-    Node* child = context->lookupChild(t, this);
+    Node* child = context->readChild(t, *this, payload);
     if (child == nullptr) {
         // A child tag without a node (or a stroke node met inside its own
         // payload): the container cannot go on.
         fail("TAG:0x%x, child tag=%d without node\n", static_cast<unsigned>(tag), t);
         return this;
     }
-    child->depth = depth + 1;
-    child->proxyDepth = proxyDepth;
-    payload.pos += child->parse(payload);
     return child;
 }
 

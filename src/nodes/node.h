@@ -109,6 +109,9 @@ public:
     // next older idle node of the same tag.
     bool idle = false;
     Node* idleNext = nullptr;
+    // True for the embedded leaves (value nodes, the points node) whose next
+    // node is always their parent's next (see HandContext::pullFrom).
+    bool passesTurnUp = false;
 
 protected:
     // Hands this node back to the context and passes the turn to the parent
@@ -163,12 +166,31 @@ public:
     // (Fixed name: keep it.)
     uint32_t s_dwSize = 0;
 
+    // Whether records are left to read in the payload. The read view bounds
+    // the walk too: a serializer on the same context may have written
+    // through this node (and set its size) since it was parsed.
+    bool hasRecords() const { return !payload.atEnd() && static_cast<uint64_t>(tell(payload)) < s_dwSize; }
+    // The next child of the payload, or the parent's next node when it is used up.
+    Node* childStep() { return hasRecords() ? nextChild() : finish(); }
+    // The next child of the payload, which has records left.
+    Node* nextChild();
+
 protected:
     // Reads the size prefix and narrows payload to exactly the payload; returns
     // the prefix length plus the payload length, or 0 with ERROR.
-    int framedParse(ByteStream& in);
-    // The next child of the payload, or the parent's next node when it is used up.
-    Node* childStep();
+    int framedParse(ByteStream& in) {
+        viewRemainder(payload, in);
+        state = VALUE;
+        eventTag = tag;
+        uint32_t size = 0;
+        bool complete = readVarint(payload, &size);
+        uint32_t remaining = static_cast<uint32_t>(payload.remaining());
+        if (!complete || size > remaining) return failFraming(size, remaining);
+        s_dwSize = size;
+        int prefix = payload.pos;
+        narrowView(payload, static_cast<int32_t>(size));
+        return prefix + static_cast<int32_t>(size);
+    }
     // An empty payload of size 0: nothing is left to pull.
     void useUp() override {
         Node::useUp();
@@ -178,6 +200,10 @@ protected:
     void consumePayload() { payload.pos = static_cast<int32_t>(s_dwSize); }
     // Hands the node back after its last event and returns the parent's next node.
     Node* finish();
+
+private:
+    // A size prefix cut off, or larger than what remains (`remaining` bytes).
+    int failFraming(uint32_t size, uint32_t remaining);
 };
 
 }  // namespace orvel

@@ -49,6 +49,16 @@ Node* Context::adopt(Node* node) {
     return node;
 }
 
+Node* Context::readOtherChild(uint8_t t, HandVolatileNode& parent, ByteStream& in) {
+    Node* n = lookup(mapTag(t), &parent);
+    if (n != nullptr) {
+        n->depth = parent.depth + 1;
+        n->proxyDepth = parent.proxyDepth;
+        in.pos += n->parse(in);
+    }
+    return n;
+}
+
 bool Context::chargeProxyRead(uint32_t length) {
     proxyBytesRead_ += length;
     return proxyBytesRead_ <= kProxyReadFactor * (readableBytes() + 1);

@@ -24,7 +24,12 @@ class PendingAttributes;
 
 class Context {
 public:
-    Context() = default;
+    Context() {
+        // After their event the value nodes' turn passes to their container.
+        for (Node* leaf : {static_cast<Node*>(&longNode), static_cast<Node*>(&floatNode),
+                           static_cast<Node*>(&arrayNode)})
+            leaf->passesTurnUp = true;
+    }
     virtual ~Context() = default;
     Context(const Context&) = delete;
     Context& operator=(const Context&) = delete;
@@ -53,31 +58,65 @@ public:
     // tag it takes; every tag beyond one byte is a byte-array tag), or null
     // for the other tags.
     Node* rangeNode(uint32_t t, Node* parent) {
-        if (t < static_cast<uint32_t>(kIntegerTags.first) || t == kTagProxy) return nullptr;
         Node* n;
-        if (t <= static_cast<uint32_t>(kIntegerTags.last)) {
-            n = parent != nullptr ? static_cast<Node*>(&longNode) : &longNodeGlobal;
-        } else if (t <= static_cast<uint32_t>(kFloatTags.last)) {
-            n = parent != nullptr ? static_cast<Node*>(&floatNode) : &floatNodeGlobal;
-        } else {
-            n = &arrayNode;
+        switch (valueRange(t)) {
+            case ValueRange::kInteger:
+                n = parent != nullptr ? static_cast<Node*>(&longNode) : &longNodeGlobal;
+                break;
+            case ValueRange::kFloat:
+                n = parent != nullptr ? static_cast<Node*>(&floatNode) : &floatNodeGlobal;
+                break;
+            case ValueRange::kByteArray:
+                n = &arrayNode;
+                break;
+            default:
+                return nullptr;
         }
         n->tag = static_cast<int32_t>(t);
         return n;
     }
-    // lookup(mapTag(t), parent) for a child tag byte, with the value and
-    // byte-array tags, the most frequent, answered inline.
-    Node* lookupChild(uint8_t t, Node* parent) {
-        Node* n = rangeNode(t, parent);
-        if (n == nullptr) return lookup(mapTag(t), parent);
-        if (n != parent) n->parent = parent;
-        return n;
+    // The record of child tag byte t inside `parent`, read from `in` (after
+    // the tag byte; in.pos moves past the record) by the node that
+    // lookup(mapTag(t), parent) names. The value and byte-array records, the
+    // most frequent, are read by their nodes' own parse called directly, and
+    // the points record of a stroke by strokePoints without a lookup (none of
+    // these nodes is ever busy as its own ancestor). Null, with nothing read,
+    // for a tag without a node.
+    Node* readChild(uint8_t t, HandVolatileNode& parent, ByteStream& in) {
+        switch (valueRange(t)) {
+            case ValueRange::kInteger:
+                return readInto(longNode, t, parent, in);
+            case ValueRange::kFloat:
+                return readInto(floatNode, t, parent, in);
+            case ValueRange::kByteArray:
+                return readInto(arrayNode, t, parent, in);
+            default:
+                break;
+        }
+        if (t == kTagPoints && strokePoints != nullptr) {
+            linkChild(*strokePoints, t, parent);
+            in.pos += strokePoints->parse(in);
+            return strokePoints;
+        }
+        return readOtherChild(t, parent, in);
     }
 
     // The node whose turn comes after `node`: runs its pullNext and, when a
     // finished node passes the turn to its parent, the parents' in a loop.
+    // A leaf whose turn always passes to its parent hands it over here, and
+    // the parent, while records are left in its payload, reads the next one
+    // at once (its pullNext would come to the same): a run of value records
+    // is read straight from the container's payload. The parent of a node
+    // on a read walk is the container or proxy that read it, both
+    // HandVolatileNodes.
     Node* pullFrom(Node* node) {
-        Node* next = node->pullNext();
+        Node* up = node->parent;
+        Node* next;
+        if (node->passesTurnUp && up != nullptr && static_cast<HandVolatileNode*>(up)->hasRecords()) {
+            next = static_cast<HandVolatileNode*>(up)->nextChild();
+        } else {
+            next = node->pullNext();
+        }
         while (next == &turnMarker_) {
             Node* up = pendingTurn_;
             pendingTurn_ = nullptr;
@@ -107,6 +146,9 @@ public:
     ByteArray textStaging;
     // Where containers flush the draw attributes pending for their records.
     PendingAttributes* pendingAttributes = nullptr;
+    // The node that lookup names for the points record of a stroke (tag 50),
+    // when the context embeds one.
+    Node* strokePoints = nullptr;
 
     // Embedded value nodes (see rangeNode).
     LongNode longNode{0, this};
@@ -128,6 +170,23 @@ protected:
     }
 
 private:
+    // readChild for the other tags: lookup and the node's parse.
+    Node* readOtherChild(uint8_t t, HandVolatileNode& parent, ByteStream& in);
+    // What lookup and the child step set on a node read inside `parent`.
+    static void linkChild(Node& n, uint8_t t, HandVolatileNode& parent) {
+        n.tag = t;
+        n.parent = &parent;
+        n.depth = parent.depth + 1;
+        n.proxyDepth = parent.proxyDepth;
+    }
+    // readChild for a node of known class: its parse without a virtual call.
+    template <typename N>
+    N* readInto(N& n, uint8_t t, HandVolatileNode& parent, ByteStream& in) {
+        linkChild(n, t, parent);
+        in.pos += n.N::parse(in);
+        return &n;
+    }
+
     // What a finished node returns to say that its parent's turn comes next.
     class TurnMarker final : public Node {
     public:

@@ -124,6 +124,10 @@ int HandPullParser::next() {
     if (current_ != nullptr) {
         current_ = context_->pullFrom(current_);
         while (current_ != nullptr && current_->state == NONE) current_ = context_->pullFrom(current_);
+        if (current_ != nullptr) {
+            event_ = current_->state;
+            return event_;
+        }
     }
     for (;;) {
         if (current_ != nullptr) {

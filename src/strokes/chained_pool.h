@@ -16,6 +16,9 @@ class ChainedPool {
 public:
     // Forgets what was handed out; the next take() sizes the pool afresh.
     void rewind() { sized_ = false; }
+    // Whether take() has sized the pool since the last rewind (it then
+    // ignores its presize).
+    bool sized() const { return sized_; }
 
     // The next k values. On the first take after a rewind the pool makes room
     // for `presize` values in one block (the caller bounds the figure).
@@ -24,6 +27,20 @@ public:
         if (blocks_.empty() || used_ + k > blocks_[current_].capacity) nextBlock(k);
         T* out = blocks_[current_].data.get() + used_;
         used_ += k;
+        return out;
+    }
+
+    // The next k1 values and then the next k2, where two take() calls would
+    // put them, with one test when both fit the current block.
+    T* takePair(size_t k1, size_t k2, size_t presize, T** second) {
+        if (sized_ && !blocks_.empty() && used_ + k1 + k2 <= blocks_[current_].capacity) {
+            T* out = blocks_[current_].data.get() + used_;
+            used_ += k1 + k2;
+            *second = out + k1;
+            return out;
+        }
+        T* out = take(k1, presize);
+        *second = take(k2, presize);
         return out;
     }
 

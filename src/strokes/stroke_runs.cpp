@@ -11,22 +11,55 @@ namespace orvel {
 
 namespace {
 
-// Reads the count and the marker of a run record's payload and checks that
-// count values of `width` bytes fit in what follows. Returns false when the
-// record is malformed; `wrongMarker` tells whether a marker byte was there
-// and was not `marker`.
-bool readRunHeader(ByteStream& payload, uint8_t marker, uint32_t width, uint32_t* count, bool* wrongMarker) {
+// The most bytes a value's 32-bit length can count.
+constexpr uint64_t kMaxValueBytes = 0x7FFFFFFF;
+
+// Reads the count and the marker of a run record's payload at p (before end)
+// and checks that count values of `width` bytes fit in what follows. Returns
+// where the values start, or null when the record is malformed; `wrongMarker`
+// tells whether a marker byte was there and was not `marker`.
+inline const uint8_t* runValues(const uint8_t* p, const uint8_t* end, uint8_t marker, uint32_t width, uint32_t* count,
+                         bool* wrongMarker) {
     *wrongMarker = false;
-    bool ok = readVarint(payload, count) && !payload.atEnd();
-    if (ok && payload.data[payload.pos] != marker) {
+    if (!decodeVarint<5>(p, end, count) || p >= end) return nullptr;
+    if (*p != marker) {
         *wrongMarker = true;
-        ok = false;
+        return nullptr;
     }
-    if (ok) {
-        ++payload.pos;
-        ok = static_cast<uint64_t>(*count) * width <= static_cast<uint64_t>(payload.remaining());
-    }
-    return ok;
+    ++p;
+    if (static_cast<uint64_t>(*count) * width > static_cast<uint64_t>(end - p)) return nullptr;
+    return p;
+}
+
+// runValues on a record's read view, whose position moves to the values.
+bool readRunHeader(ByteStream& payload, uint8_t marker, uint32_t width, uint32_t* count, bool* wrongMarker) {
+    const uint8_t* values =
+        runValues(payload.data + payload.pos, payload.data + payload.size, marker, width, count, wrongMarker);
+    if (values == nullptr) return false;
+    payload.pos = static_cast<int32_t>(values - payload.data);
+    return true;
+}
+
+// A run record read in one pass from just after its tag byte: where its
+// payload and its values start, their count and where the record ends.
+struct RunSpan {
+    const uint8_t* payload;
+    const uint8_t* values;
+    uint32_t count;
+    const uint8_t* end;
+};
+
+// Reads the run record at p (after its tag byte) whose bytes must lie before
+// `limit`. False when it is not well formed: the record-by-record read then
+// says what is wrong.
+inline bool spanRun(const uint8_t* p, const uint8_t* limit, uint8_t marker, uint32_t width, RunSpan* run) {
+    uint32_t size = 0;
+    if (!decodeVarint<5>(p, limit, &size) || size > static_cast<uint64_t>(limit - p)) return false;
+    bool wrongMarker = false;
+    run->payload = p;
+    run->end = p + size;
+    run->values = runValues(p, run->end, marker, width, &run->count, &wrongMarker);
+    return run->values != nullptr;
 }
 
 }  // namespace
@@ -46,6 +79,80 @@ void Points::writeBytes(int, const uint8_t* data, int length) {
 }
 
 int Points::parse(ByteStream& in) {
+    int joined = parseStroke(in);
+    return joined != 0 ? joined : parseRecord(in);
+}
+
+inline int Points::parseStroke(ByteStream& in) {
+    const uint8_t* limit = in.data + in.size;
+    RunSpan points;
+    RunSpan partner;
+    if (!spanRun(in.data + in.pos, limit, kFixedPointMarker, 4, &points) || 8ull * points.count > kMaxValueBytes ||
+        points.end >= limit)
+        return 0;
+    uint8_t partnerTag = *points.end;
+    bool pressure = partnerTag == kTagPressure;
+    if (!pressure && partnerTag != kTagVerbs) return 0;
+    if (!spanRun(points.end + 1, limit, pressure ? kFixedPointMarker : kRawMarker, 1, &partner) ||
+        (pressure && 4ull * partner.count > kMaxValueBytes))
+        return 0;
+    uint32_t n = points.count;
+    uint32_t m = partner.count;
+    ::PathData* r;
+    if (pressure) {
+        float* z = nullptr;
+        float* xy = store_.allocFloatPair(static_cast<int32_t>(2 * n), static_cast<int32_t>(m), &z);
+        decodePoints(points.values, n, xy);
+        decodePressure(partner.values, m, z);
+        r = startStroke(xy, n);
+        r->pPressure = z;
+        r->nPressure = static_cast<int32_t>(m);
+    } else {
+        float* xy = store_.allocFloats(static_cast<int32_t>(2 * n));
+        uint8_t* verbs = store_.allocVerbs(static_cast<int32_t>(m));
+        decodePoints(points.values, n, xy);
+        if (m != 0) std::memcpy(verbs, partner.values, m);
+        r = startStroke(xy, n);
+        r->pVerbs = verbs;
+        r->nVerbs = static_cast<int32_t>(m);
+    }
+    // The node as the record-by-record read leaves it.
+    state = VALUE;
+    payload.data = points.payload;
+    s_dwSize = static_cast<uint32_t>(points.end - points.payload);
+    int32_t joined = tagLength + static_cast<int32_t>(partner.end - (points.end + 1));
+    reportStroke(r, partnerTag, joined);
+    return static_cast<int32_t>(partner.end - (in.data + in.pos));
+}
+
+inline ::PathData* Points::startStroke(const float* xy, uint32_t n) {
+    setBytes(reinterpret_cast<const uint8_t*>(xy), static_cast<int32_t>(8 * n));
+    ::PathData* r = store_.allocPathData();
+    *r = ::PathData{};
+    r->pPoints = xy;
+    r->nPointValues = static_cast<int32_t>(2 * n);
+    return r;
+}
+
+inline void Points::reportStroke(::PathData* r, uint8_t partnerTag, int32_t joined) {
+    eventTag = partnerTag == kTagPressure ? kTagTrack : kTagOutline;
+    valueType = VALUE_INT;
+    // The address goes in the integer word on 32-bit builds and in the whole
+    // 64-bit word elsewhere; the pointer word keeps the point floats.
+    if (sizeof(void*) <= sizeof(int32_t)) {
+        value.i = static_cast<int32_t>(reinterpret_cast<uintptr_t>(r));
+    } else {
+        const uint8_t* floats = value.bytes.data;
+        value.l = static_cast<int64_t>(reinterpret_cast<uintptr_t>(r));
+        value.bytes.data = floats;
+    }
+    // The payload now counts as consumed up to the end of the joined record.
+    s_dwSize += static_cast<uint32_t>(joined);
+    payload.size = static_cast<int32_t>(s_dwSize);
+    consumePayload();
+}
+
+int Points::parseRecord(ByteStream& in) {
     int consumed = framedParse(in);
     if (consumed == 0) return 0;
     uint32_t n = 0;
@@ -54,7 +161,7 @@ int Points::parse(ByteStream& in) {
     if (!readRunHeader(payload, kFixedPointMarker, 4, &n, &wrongMarker))
         return wrongMarker ? fail("Points check fix error\n") : fail();
     // Their floats must be countable in the value's 32-bit length.
-    if (8ull * n > 0x7FFFFFFFull) return fail();
+    if (8ull * n > kMaxValueBytes) return fail();
     float* p = store_.allocFloats(static_cast<int32_t>(2 * n));
     decodePoints(payload.data + payload.pos, n, p);
     consumePayload();
@@ -78,33 +185,16 @@ int Points::pairStroke(ByteStream& in, int consumed) {
     // A malformed joined record fails the stroke; the enclosing stream stays
     // in front of the points record.
     if (e == 0) return fail();
-    ::PathData* r = store_.allocPathData();
-    *r = ::PathData{};
-    r->pPoints = reinterpret_cast<const float*>(value.bytes.data);
-    r->nPointValues = value.bytes.length / 4;
+    ::PathData* r = startStroke(reinterpret_cast<const float*>(value.bytes.data),
+                                static_cast<uint32_t>(value.bytes.length) / 8);
     if (b == kTagPressure) {
         r->pPressure = reinterpret_cast<const float*>(partner.value.bytes.data);
         r->nPressure = partner.value.bytes.length / 4;
-        eventTag = kTagTrack;
     } else {
         r->pVerbs = partner.value.bytes.data;
         r->nVerbs = partner.value.bytes.length;
-        eventTag = kTagOutline;
     }
-    valueType = VALUE_INT;
-    // The address goes in the integer word on 32-bit builds and in the whole
-    // 64-bit word elsewhere; the pointer word keeps the point floats.
-    if (sizeof(void*) <= sizeof(int32_t)) {
-        value.i = static_cast<int32_t>(reinterpret_cast<uintptr_t>(r));
-    } else {
-        const uint8_t* floats = value.bytes.data;
-        value.l = static_cast<int64_t>(reinterpret_cast<uintptr_t>(r));
-        value.bytes.data = floats;
-    }
-    // The payload now counts as consumed up to the end of the joined record.
-    s_dwSize += static_cast<uint32_t>(tagLength + e);
-    payload.size = static_cast<int32_t>(s_dwSize);
-    consumePayload();
+    reportStroke(r, b, tagLength + e);
     return consumed + tagLength + e;
 }
 
@@ -128,7 +218,7 @@ int Pressure::parse(ByteStream& in) {
     bool wrongMarker = false;
     if (!readRunHeader(payload, kFixedPointMarker, 1, &n, &wrongMarker))
         return wrongMarker ? fail("Pressure check fix error\n") : fail();
-    if (4ull * n > 0x7FFFFFFFull) return fail();  // the floats' byte length must fit the value's length
+    if (4ull * n > kMaxValueBytes) return fail();  // the floats' byte length must fit the value's length
     float* p = store_.allocFloats(static_cast<int32_t>(n));
     decodePressure(payload.data + payload.pos, n, p);
     consumePayload();

@@ -4,6 +4,7 @@
 #ifndef ORVEL_STROKES_STROKE_RUNS_H
 #define ORVEL_STROKES_STROKE_RUNS_H
 
+#include "Orvel.h"
 #include "nodes/node.h"
 
 namespace orvel {
@@ -29,10 +30,23 @@ public:
     void writeBytes(int tag, const uint8_t* data, int length) override;
 
 private:
+    // A points record and the pressure or verbs record right after it, read
+    // in one pass: one bounds check per record, one pool request for the
+    // floats, one PathData. Returns the bytes of both, or 0, with no pool
+    // touched, when the pair is not there or not well formed: parseRecord
+    // then reads the records one by one and reports what is wrong.
+    int parseStroke(ByteStream& in);
+    // The points record alone, then the record joined to it (pairStroke).
+    int parseRecord(ByteStream& in);
     // Joins a pressure or verbs record that directly follows the points record
     // (`consumed` bytes) in `in`; returns the bytes of both, or 0 on failure,
     // like a parse.
     int pairStroke(ByteStream& in, int consumed);
+    // The value holds the n points at xy; a fresh PathData points at them.
+    ::PathData* startStroke(const float* xy, uint32_t n);
+    // Makes the event the stroke r, joined from a record of partnerTag that
+    // takes `joined` bytes after the points record.
+    void reportStroke(::PathData* r, uint8_t partnerTag, int32_t joined);
 
     ByteStream joinedView_;  // read view of the joined record, kept to spare a stream per stroke
 };

@@ -20,20 +20,17 @@ size_t boundedCount(uint64_t asked, int64_t bytes, int64_t bytesPerValue) {
 
 }  // namespace
 
-float* StrokeStore::allocFloats(int32_t k) {
+size_t StrokeStore::floatPresize() const {
     uint64_t asked = 2ull * tables.pointCount.count + tables.pressureCount.count;
-    return floatPool_.take(static_cast<size_t>(k),
-                           boundedCount(asked, context_->readableBytes(), kBytesPerFloat));
+    return boundedCount(asked, context_->readableBytes(), kBytesPerFloat);
 }
 
-uint8_t* StrokeStore::allocVerbs(int32_t k) {
-    return verbPool_.take(static_cast<size_t>(k),
-                          boundedCount(tables.verbsCount.count, context_->readableBytes(), kBytesPerVerb));
+size_t StrokeStore::verbPresize() const {
+    return boundedCount(tables.verbsCount.count, context_->readableBytes(), kBytesPerVerb);
 }
 
-::PathData* StrokeStore::allocPathData() {
-    return pathDataPool_.take(
-        1, boundedCount(tables.pathDataCount.count, context_->readableBytes(), kBytesPerStroke));
+size_t StrokeStore::pathDataPresize() const {
+    return boundedCount(tables.pathDataCount.count, context_->readableBytes(), kBytesPerStroke);
 }
 
 void StrokeStore::rewindPools() {

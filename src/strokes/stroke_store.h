@@ -26,14 +26,27 @@ public:
           verbsNode{kTagVerbs, context, *this},
           trackNode{kTagTrack, context, *this},
           outlineNode{kTagOutline, context, *this},
-          context_(context) {}
+          context_(context) {
+        // After its event the points record's turn passes to its container.
+        pointsNode.passesTurnUp = true;
+    }
     StrokeStore(const StrokeStore&) = delete;
     StrokeStore& operator=(const StrokeStore&) = delete;
 
     // Stroke pools: room for k values (or one PathData) of the current read.
-    float* allocFloats(int32_t k);
-    uint8_t* allocVerbs(int32_t k);
-    ::PathData* allocPathData();
+    // The figure a pool is sized for is worked out only when it is used.
+    float* allocFloats(int32_t k) {
+        return floatPool_.take(static_cast<size_t>(k), floatPool_.sized() ? 0 : floatPresize());
+    }
+    // allocFloats(k1), then allocFloats(k2) into *second, in one request.
+    float* allocFloatPair(int32_t k1, int32_t k2, float** second) {
+        return floatPool_.takePair(static_cast<size_t>(k1), static_cast<size_t>(k2),
+                                   floatPool_.sized() ? 0 : floatPresize(), second);
+    }
+    uint8_t* allocVerbs(int32_t k) {
+        return verbPool_.take(static_cast<size_t>(k), verbPool_.sized() ? 0 : verbPresize());
+    }
+    ::PathData* allocPathData() { return pathDataPool_.take(1, pathDataPool_.sized() ? 0 : pathDataPresize()); }
     // Hands every pooled value back (the context's reset).
     void rewindPools();
     // Room the stroke pools hold, in values.
@@ -51,6 +64,11 @@ public:
     Outline outlineNode;
 
 private:
+    // What the pools are sized for at their first request after a rewind.
+    size_t floatPresize() const;
+    size_t verbPresize() const;
+    size_t pathDataPresize() const;
+
     Context* context_;
     ChainedPool<::PathData> pathDataPool_;
     ChainedPool<float> floatPool_;
