@@ -78,19 +78,19 @@ int HandVolatileNode::failFraming(uint32_t size, uint32_t remaining) {
 }
 
 Node* HandVolatileNode::nextChild() {
-    if (depth + 1 > kMaxNesting) {
-        fail("TAG:0x%x, nesting too deep\n", static_cast<unsigned>(tag));
-        return this;
-    }
+    if (depth + 1 > kMaxNesting) return refuseChild(kNestingTooDeep);
     uint8_t t = payload.data[payload.pos++];
     Node* child = context->readChild(t, *this, payload);
-    if (child == nullptr) {
-        // A child tag without a node (or a stroke node met inside its own
-        // payload): the container cannot go on.
+    return child != nullptr ? child : refuseChild(t);
+}
+
+Node* HandVolatileNode::refuseChild(int t) {
+    if (t == kNestingTooDeep) {
+        fail("TAG:0x%x, nesting too deep\n", static_cast<unsigned>(tag));
+    } else {
         fail("TAG:0x%x, child tag=%d without node\n", static_cast<unsigned>(tag), t);
-        return this;
     }
-    return child;
+    return this;
 }
 
 Node* HandVolatileNode::finish() {

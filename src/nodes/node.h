@@ -204,6 +204,11 @@ protected:
 private:
     // A size prefix cut off, or larger than what remains (`remaining` bytes).
     int failFraming(uint32_t size, uint32_t remaining);
+    // The container cannot go on: its children would nest too deep, or a
+    // child tag t has no node (or is a stroke node met inside its own
+    // payload). Fails the node and returns it.
+    static constexpr int kNestingTooDeep = -1;
+    Node* refuseChild(int t);
 };
 
 }  // namespace orvel

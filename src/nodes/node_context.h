@@ -26,8 +26,8 @@ class Context {
 public:
     Context() {
         // After their event the value nodes' turn passes to their container.
-        for (Node* leaf : {static_cast<Node*>(&longNode), static_cast<Node*>(&floatNode),
-                           static_cast<Node*>(&arrayNode)})
+        for (Node* leaf :
+             {static_cast<Node*>(&longNode), static_cast<Node*>(&floatNode), static_cast<Node*>(&arrayNode)})
             leaf->passesTurnUp = true;
     }
     virtual ~Context() = default;

@@ -18,8 +18,8 @@ constexpr uint64_t kMaxValueBytes = 0x7FFFFFFF;
 // and checks that count values of `width` bytes fit in what follows. Returns
 // where the values start, or null when the record is malformed; `wrongMarker`
 // tells whether a marker byte was there and was not `marker`.
-inline const uint8_t* runValues(const uint8_t* p, const uint8_t* end, uint8_t marker, uint32_t width, uint32_t* count,
-                         bool* wrongMarker) {
+inline const uint8_t* runValues(const uint8_t* p, const uint8_t* end, uint8_t marker, uint32_t width,
+                                uint32_t* count, bool* wrongMarker) {
     *wrongMarker = false;
     if (!decodeVarint<5>(p, end, count) || p >= end) return nullptr;
     if (*p != marker) {
@@ -87,8 +87,8 @@ inline int Points::parseStroke(ByteStream& in) {
     const uint8_t* limit = in.data + in.size;
     RunSpan points;
     RunSpan partner;
-    if (!spanRun(in.data + in.pos, limit, kFixedPointMarker, 4, &points) || 8ull * points.count > kMaxValueBytes ||
-        points.end >= limit)
+    if (!spanRun(in.data + in.pos, limit, kFixedPointMarker, 4, &points) ||
+        8ull * points.count > kMaxValueBytes || points.end >= limit)
         return 0;
     uint8_t partnerTag = *points.end;
     bool pressure = partnerTag == kTagPressure;

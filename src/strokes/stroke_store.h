@@ -46,7 +46,9 @@ public:
     uint8_t* allocVerbs(int32_t k) {
         return verbPool_.take(static_cast<size_t>(k), verbPool_.sized() ? 0 : verbPresize());
     }
-    ::PathData* allocPathData() { return pathDataPool_.take(1, pathDataPool_.sized() ? 0 : pathDataPresize()); }
+    ::PathData* allocPathData() {
+        return pathDataPool_.take(1, pathDataPool_.sized() ? 0 : pathDataPresize());
+    }
     // Hands every pooled value back (the context's reset).
     void rewindPools();
     // Room the stroke pools hold, in values.
