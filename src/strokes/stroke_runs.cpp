@@ -79,43 +79,37 @@ void Points::writeBytes(int, const uint8_t* data, int length) {
 }
 
 int Points::parse(ByteStream& in) {
-    int joined = parseStroke(in);
-    return joined != 0 ? joined : parseRecord(in);
-}
-
-inline int Points::parseStroke(ByteStream& in) {
     const uint8_t* limit = in.data + in.size;
     RunSpan points;
     RunSpan partner;
     if (!spanRun(in.data + in.pos, limit, kFixedPointMarker, 4, &points) ||
         8ull * points.count > kMaxValueBytes || points.end >= limit)
-        return 0;
+        return parseRecord(in);
     uint8_t partnerTag = *points.end;
     bool pressure = partnerTag == kTagPressure;
-    if (!pressure && partnerTag != kTagVerbs) return 0;
+    if (!pressure && partnerTag != kTagVerbs) return parseRecord(in);
     if (!spanRun(points.end + 1, limit, pressure ? kFixedPointMarker : kRawMarker, 1, &partner) ||
         (pressure && 4ull * partner.count > kMaxValueBytes))
-        return 0;
+        return parseRecord(in);
     uint32_t n = points.count;
     uint32_t m = partner.count;
-    ::PathData* r;
+    float* xy;
+    float* z = nullptr;
+    uint8_t* verbs = nullptr;
     if (pressure) {
-        float* z = nullptr;
-        float* xy = store_.allocFloatPair(static_cast<int32_t>(2 * n), static_cast<int32_t>(m), &z);
-        decodePoints(points.values, n, xy);
+        xy = store_.allocFloatPair(static_cast<int32_t>(2 * n), static_cast<int32_t>(m), &z);
         decodePressure(partner.values, m, z);
-        r = startStroke(xy, n);
-        r->pPressure = z;
-        r->nPressure = static_cast<int32_t>(m);
     } else {
-        float* xy = store_.allocFloats(static_cast<int32_t>(2 * n));
-        uint8_t* verbs = store_.allocVerbs(static_cast<int32_t>(m));
-        decodePoints(points.values, n, xy);
+        xy = store_.allocFloats(static_cast<int32_t>(2 * n));
+        verbs = store_.allocVerbs(static_cast<int32_t>(m));
         if (m != 0) std::memcpy(verbs, partner.values, m);
-        r = startStroke(xy, n);
-        r->pVerbs = verbs;
-        r->nVerbs = static_cast<int32_t>(m);
     }
+    decodePoints(points.values, n, xy);
+    ::PathData* r = startStroke(xy, n);
+    r->pPressure = z;
+    r->nPressure = pressure ? static_cast<int32_t>(m) : 0;
+    r->pVerbs = verbs;
+    r->nVerbs = pressure ? 0 : static_cast<int32_t>(m);
     // The node as the record-by-record read leaves it.
     state = VALUE;
     payload.data = points.payload;

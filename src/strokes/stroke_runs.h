@@ -26,16 +26,15 @@ protected:
 class Points final : public StrokeRecord {
 public:
     using StrokeRecord::StrokeRecord;
+    // A points record and the pressure or verbs record right after it are
+    // read in one pass: one bounds check per record, one pool request for
+    // the floats, one PathData. When the pair is not there or not well
+    // formed, nothing is taken from the pools and parseRecord reads the
+    // records one by one and reports what is wrong.
     int parse(ByteStream& in) override;
     void writeBytes(int tag, const uint8_t* data, int length) override;
 
 private:
-    // A points record and the pressure or verbs record right after it, read
-    // in one pass: one bounds check per record, one pool request for the
-    // floats, one PathData. Returns the bytes of both, or 0, with no pool
-    // touched, when the pair is not there or not well formed: parseRecord
-    // then reads the records one by one and reports what is wrong.
-    int parseStroke(ByteStream& in);
     // The points record alone, then the record joined to it (pairStroke).
     int parseRecord(ByteStream& in);
     // Joins a pressure or verbs record that directly follows the points record
