@@ -46,8 +46,10 @@ Bytes pointsRecord(uint32_t n, uint8_t tag = 0x32, int prefixBytes = 0) {
     for (uint32_t i = 0; i < n; ++i) {
         uint16_t x = static_cast<uint16_t>(16 * i + 8);
         uint16_t y = static_cast<uint16_t>(0x10000 - 32 * (i + 1));
-        xs.insert(xs.end(), {static_cast<uint8_t>(x), static_cast<uint8_t>(x >> 8)});
-        ys.insert(ys.end(), {static_cast<uint8_t>(y), static_cast<uint8_t>(y >> 8)});
+        xs.push_back(static_cast<uint8_t>(x));
+        xs.push_back(static_cast<uint8_t>(x >> 8));
+        ys.push_back(static_cast<uint8_t>(y));
+        ys.push_back(static_cast<uint8_t>(y >> 8));
     }
     return framed(tag, run(n, 0x40, xs + ys), prefixBytes);
 }
