@@ -105,11 +105,10 @@ int Points::parse(ByteStream& in) {
         if (m != 0) std::memcpy(verbs, partner.values, m);
     }
     decodePoints(points.values, n, xy);
-    ::PathData* r = startStroke(xy, n);
-    r->pPressure = z;
-    r->nPressure = pressure ? static_cast<int32_t>(m) : 0;
-    r->pVerbs = verbs;
-    r->nVerbs = pressure ? 0 : static_cast<int32_t>(m);
+    setBytes(reinterpret_cast<const uint8_t*>(xy), static_cast<int32_t>(8 * n));
+    ::PathData* r = store_.allocPathData();
+    int32_t count = static_cast<int32_t>(m);
+    *r = ::PathData{xy, static_cast<int32_t>(2 * n), z, pressure ? count : 0, verbs, pressure ? 0 : count, 0};
     // The node as the record-by-record read leaves it.
     state = VALUE;
     payload.data = points.payload;
