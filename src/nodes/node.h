@@ -110,7 +110,7 @@ public:
     bool idle = false;
     Node* idleNext = nullptr;
     // True for the embedded leaves (value nodes, the points node) whose next
-    // node is always their parent's next (see HandContext::pullFrom).
+    // node is always their parent's next (see Context::pullFrom).
     bool passesTurnUp = false;
 
 protected:

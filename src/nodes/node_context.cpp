@@ -52,8 +52,7 @@ Node* Context::adopt(Node* node) {
 Node* Context::readOtherChild(uint8_t t, HandVolatileNode& parent, ByteStream& in) {
     Node* n = lookup(mapTag(t), &parent);
     if (n != nullptr) {
-        n->depth = parent.depth + 1;
-        n->proxyDepth = parent.proxyDepth;
+        placeChild(*n, parent);
         in.pos += n->parse(in);
     }
     return n;

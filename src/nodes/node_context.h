@@ -172,12 +172,16 @@ protected:
 private:
     // readChild for the other tags: lookup and the node's parse.
     Node* readOtherChild(uint8_t t, HandVolatileNode& parent, ByteStream& in);
+    // The depths the child step gives a node read inside `parent`.
+    static void placeChild(Node& n, const HandVolatileNode& parent) {
+        n.depth = parent.depth + 1;
+        n.proxyDepth = parent.proxyDepth;
+    }
     // What lookup and the child step set on a node read inside `parent`.
     static void linkChild(Node& n, uint8_t t, HandVolatileNode& parent) {
         n.tag = t;
         n.parent = &parent;
-        n.depth = parent.depth + 1;
-        n.proxyDepth = parent.proxyDepth;
+        placeChild(n, parent);
     }
     // readChild for a node of known class: its parse without a virtual call.
     template <typename N>

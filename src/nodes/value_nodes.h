@@ -36,7 +36,7 @@ public:
     bool isGlobal() const override { return true; }
 };
 
-// Inline: the containers' child step calls them directly (HandContext::readChild).
+// Inline: the containers' child step calls them directly (Context::readChild).
 inline int LongNode::parse(ByteStream& in) {
     viewRemainder(payload, in);
     state = VALUE;

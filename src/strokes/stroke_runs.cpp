@@ -118,15 +118,6 @@ int Points::parse(ByteStream& in) {
     return static_cast<int32_t>(partner.end - (in.data + in.pos));
 }
 
-inline ::PathData* Points::startStroke(const float* xy, uint32_t n) {
-    setBytes(reinterpret_cast<const uint8_t*>(xy), static_cast<int32_t>(8 * n));
-    ::PathData* r = store_.allocPathData();
-    *r = ::PathData{};
-    r->pPoints = xy;
-    r->nPointValues = static_cast<int32_t>(2 * n);
-    return r;
-}
-
 inline void Points::reportStroke(::PathData* r, uint8_t partnerTag, int32_t joined) {
     eventTag = partnerTag == kTagPressure ? kTagTrack : kTagOutline;
     valueType = VALUE_INT;
@@ -178,8 +169,10 @@ int Points::pairStroke(ByteStream& in, int consumed) {
     // A malformed joined record fails the stroke; the enclosing stream stays
     // in front of the points record.
     if (e == 0) return fail();
-    ::PathData* r = startStroke(reinterpret_cast<const float*>(value.bytes.data),
-                                static_cast<uint32_t>(value.bytes.length) / 8);
+    ::PathData* r = store_.allocPathData();
+    *r = ::PathData{};
+    r->pPoints = reinterpret_cast<const float*>(value.bytes.data);
+    r->nPointValues = value.bytes.length / 4;
     if (b == kTagPressure) {
         r->pPressure = reinterpret_cast<const float*>(partner.value.bytes.data);
         r->nPressure = partner.value.bytes.length / 4;

@@ -41,8 +41,6 @@ private:
     // (`consumed` bytes) in `in`; returns the bytes of both, or 0 on failure,
     // like a parse.
     int pairStroke(ByteStream& in, int consumed);
-    // The value holds the n points at xy; a fresh PathData points at them.
-    ::PathData* startStroke(const float* xy, uint32_t n);
     // Makes the event the stroke r, joined from a record of partnerTag that
     // takes `joined` bytes after the points record.
     void reportStroke(::PathData* r, uint8_t partnerTag, int32_t joined);
