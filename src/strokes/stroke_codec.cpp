@@ -4,6 +4,7 @@
 
 #include "codec/byte_stream.h"
 #include "codec/fixed_point.h"
+#include "strokes/stroke_kernels.h"
 
 namespace orvel {
 
@@ -87,7 +88,7 @@ void forEachChunk(size_t n, Chunk chunk) {
 
 }  // namespace
 
-void encodePoints(const float* xy, size_t n, uint8_t* out) {
+void encodePointsPortable(const float* xy, size_t n, uint8_t* out) {
     uint8_t* ys = out + 2 * n;
     if (n < kChunk) {
         for (size_t i = 0; i < n; ++i) {
@@ -99,7 +100,7 @@ void encodePoints(const float* xy, size_t n, uint8_t* out) {
     forEachChunk(n, [&](size_t base) { encodePointChunk(xy + 2 * base, out + 2 * base, ys + 2 * base); });
 }
 
-void decodePoints(const uint8_t* in, size_t n, float* xy) {
+void decodePointsPortable(const uint8_t* in, size_t n, float* xy) {
     const uint8_t* ys = in + 2 * n;
     if (n < kChunk) {
         for (size_t i = 0; i < n; ++i) {
@@ -111,7 +112,7 @@ void decodePoints(const uint8_t* in, size_t n, float* xy) {
     forEachChunk(n, [&](size_t base) { decodePointChunk(in + 2 * base, ys + 2 * base, xy + 2 * base); });
 }
 
-void encodePressure(const float* values, size_t n, uint8_t* out) {
+void encodePressurePortable(const float* values, size_t n, uint8_t* out) {
     if (n < kChunk) {
         for (size_t i = 0; i < n; ++i) out[i] = pressureCode(values[i]);
         return;
@@ -119,12 +120,53 @@ void encodePressure(const float* values, size_t n, uint8_t* out) {
     forEachChunk(n, [&](size_t base) { encodePressureChunk(values + base, out + base); });
 }
 
-void decodePressure(const uint8_t* in, size_t n, float* values) {
+void decodePressurePortable(const uint8_t* in, size_t n, float* values) {
     if (n < kChunk) {
         for (size_t i = 0; i < n; ++i) values[i] = static_cast<float>(in[i]) * kFractionUnit;
         return;
     }
     forEachChunk(n, [&](size_t base) { decodePressureChunk(in + base, values + base); });
+}
+
+namespace {
+
+bool alwaysRunnable() { return true; }
+
+const StrokeCodec kVariants[] = {
+    {"portable", alwaysRunnable, encodePointsPortable, decodePointsPortable, encodePressurePortable,
+     decodePressurePortable},
+    {"avx2", avx2Runnable, encodePointsAvx2, decodePointsAvx2, encodePressureAvx2, decodePressureAvx2},
+};
+
+constexpr size_t kVariantCount = sizeof kVariants / sizeof kVariants[0];
+
+const StrokeCodec& widestRunnable() {
+    size_t k = kVariantCount;
+    while (--k != 0 && !kVariants[k].runnable()) {
+    }
+    return kVariants[k];
+}
+
+}  // namespace
+
+const StrokeCodec* strokeCodecVariants(size_t* count) {
+    *count = kVariantCount;
+    return kVariants;
+}
+
+const StrokeCodec& chosenStrokeCodec() {
+    // Chosen once; constant from then on.
+    static const StrokeCodec& chosen = widestRunnable();
+    return chosen;
+}
+
+void encodePoints(const float* xy, size_t n, uint8_t* out) { chosenStrokeCodec().encodePoints(xy, n, out); }
+void decodePoints(const uint8_t* in, size_t n, float* xy) { chosenStrokeCodec().decodePoints(in, n, xy); }
+void encodePressure(const float* values, size_t n, uint8_t* out) {
+    chosenStrokeCodec().encodePressure(values, n, out);
+}
+void decodePressure(const uint8_t* in, size_t n, float* values) {
+    chosenStrokeCodec().decodePressure(in, n, values);
 }
 
 }  // namespace orvel

@@ -1,6 +1,8 @@
 // The inner loops of the stroke records: fixed-point coordinate and pressure
 // blocks to and from floats. Plain loops over contiguous arrays without
-// branches, so that the compiler vectorises them.
+// branches, so that the compiler vectorises them for the build's baseline
+// (SSE2 on x86-64); on x86-64 Linux an AVX2 variant is built beside them and
+// chosen at the first call where the machine runs it.
 #ifndef ORVEL_STROKES_STROKE_CODEC_H
 #define ORVEL_STROKES_STROKE_CODEC_H
 
@@ -18,6 +20,24 @@ void decodePoints(const uint8_t* in, size_t n, float* xy);
 // One byte per pressure value in units of 1/256; 0.996 and above store 255.
 void encodePressure(const float* values, size_t n, uint8_t* out);
 void decodePressure(const uint8_t* in, size_t n, float* values);
+
+// The four conversions built for one instruction set. Every variant gives
+// the same bytes and the same float bits as the portable one.
+struct StrokeCodec {
+    const char* name;
+    // Whether this machine runs the variant.
+    bool (*runnable)();
+    void (*encodePoints)(const float* xy, size_t n, uint8_t* out);
+    void (*decodePoints)(const uint8_t* in, size_t n, float* xy);
+    void (*encodePressure)(const float* values, size_t n, uint8_t* out);
+    void (*decodePressure)(const uint8_t* in, size_t n, float* values);
+};
+
+// Every variant built into the library, the portable one first and then by
+// width; *count receives their number.
+const StrokeCodec* strokeCodecVariants(size_t* count);
+// The variant the four functions above use: the widest one this machine runs.
+const StrokeCodec& chosenStrokeCodec();
 
 }  // namespace orvel
 
