@@ -32,7 +32,7 @@ public:
     void appendBytes(const void* src, size_t count) {
         if (count == 0) return;
         const uint8_t* from = static_cast<const uint8_t*>(src);
-        if (data_ != nullptr && from >= data_ && from < data_ + size_) {
+        if (holds(from)) {
             // Bytes of this array itself: find them again after a growth.
             size_t offset = static_cast<size_t>(from - data_);
             uint8_t* out = extend(count);
@@ -45,6 +45,11 @@ public:
 
     // Room for n more bytes without growing.
     bool hasRoom(size_t n) const { return capacity_ - size_ >= n; }
+    // Whether p points into the bytes of this array.
+    bool holds(const void* p) const {
+        const uint8_t* b = static_cast<const uint8_t*>(p);
+        return data_ != nullptr && b >= data_ && b < data_ + size_;
+    }
     // The end of the bytes, for a caller that has checked hasRoom and then
     // appends through commit.
     uint8_t* tail() { return data_ + size_; }

@@ -3,7 +3,9 @@
 #ifndef ORVEL_CODEC_BYTE_STREAM_H
 #define ORVEL_CODEC_BYTE_STREAM_H
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "codec/byte_array.h"
 
@@ -39,33 +41,57 @@ inline void narrowView(ByteStream& view, int32_t length) {
     view.pos = 0;
 }
 
-// Number of bytes the varint of v takes (1 to 5).
+// Number of bytes the varint of v takes (1 to 5), without branches: one
+// byte per 7 significant bits, computed from the highest set bit.
 inline int varintLength(uint32_t v) {
-    if (v < (1u << 7)) return 1;
-    if (v < (1u << 14)) return 2;
-    if (v < (1u << 21)) return 3;
-    if (v < (1u << 28)) return 4;
-    return 5;
+    int highest = 31 - std::countl_zero(v | 1u);
+    return (highest * 9 + 73) / 64;
+}
+
+// The longest varint of a 32-bit value, and the room putVarint writes into.
+constexpr size_t kMaxVarint = 5;
+constexpr size_t kVarintRoom = 8;
+
+// Writes the shortest varint of v at p, which has kVarintRoom bytes of room
+// (the bytes past the varint get junk), and returns its length. All five
+// groups of 7 bits are placed at once and the continuation bits masked to
+// the length, so values of every length take the same branch-free path.
+inline size_t putVarint(uint8_t* p, uint32_t v) {
+    size_t length = static_cast<size_t>(varintLength(v));
+    uint64_t groups = (v & 0x7Fu) | (static_cast<uint64_t>((v >> 7) & 0x7Fu) << 8) |
+                      (static_cast<uint64_t>((v >> 14) & 0x7Fu) << 16) |
+                      (static_cast<uint64_t>((v >> 21) & 0x7Fu) << 24) |
+                      (static_cast<uint64_t>(v >> 28) << 32);
+    uint64_t continuation = 0x80808080ull & ((1ull << (8 * (length - 1))) - 1);
+    uint64_t word = groups | continuation;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(p, &word, sizeof word);
+    } else {
+        for (size_t k = 0; k < kMaxVarint; ++k) p[k] = static_cast<uint8_t>(word >> (8 * k));
+    }
+    return length;
+}
+
+// Writes the shortest varint of v at p, nothing past it; returns its length.
+inline size_t putVarintExact(uint8_t* p, uint32_t v) {
+    size_t n = 0;
+    while (v >= 0x80) {
+        p[n++] = static_cast<uint8_t>(v | 0x80);
+        v >>= 7;
+    }
+    p[n++] = static_cast<uint8_t>(v);
+    return n;
 }
 
 // Appends the shortest varint encoding of v (1 to 5 bytes).
 inline void writeVarint(ByteArray& out, uint32_t v) {
-    if (out.hasRoom(5)) {  // one capacity check instead of one per byte
-        uint8_t* p = out.tail();
-        size_t n = 0;
-        while (v >= 0x80) {
-            p[n++] = static_cast<uint8_t>(v | 0x80);
-            v >>= 7;
-        }
-        p[n++] = static_cast<uint8_t>(v);
-        out.commit(n);
+    if (out.hasRoom(kVarintRoom)) {
+        out.commit(putVarint(out.tail(), v));
         return;
     }
-    while (v >= 0x80) {
-        out.appendByte(static_cast<uint8_t>(v | 0x80));
-        v >>= 7;
-    }
-    out.appendByte(static_cast<uint8_t>(v));
+    // Near the end of the storage: growing no earlier than the varint itself needs.
+    uint8_t bytes[kMaxVarint];
+    out.appendBytes(bytes, putVarintExact(bytes, v));
 }
 
 // Reads an unsigned base-128 varint of at most kMaxBytes bytes at p, never at

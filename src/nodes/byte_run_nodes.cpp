@@ -17,10 +17,7 @@ int ArrayNode::parse(ByteStream& in) {
 
 void ArrayNode::writeBytes(int, const uint8_t* data, int length) {
     if (length < 0) return;
-    m_pBuf->appendByte(static_cast<uint8_t>(tag));
-    writeVarint(*m_pBuf, static_cast<uint32_t>(length) + 1);
-    m_pBuf->appendByte(kRawMarker);
-    m_pBuf->appendBytes(data, static_cast<size_t>(length));
+    appendArrayRecord(*m_pBuf, static_cast<uint8_t>(tag), data, static_cast<uint32_t>(length));
 }
 
 int VoidNode::parse(ByteStream& in) {

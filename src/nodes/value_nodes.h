@@ -9,6 +9,28 @@
 
 namespace orvel {
 
+// The records appended straight to an output. The integer record is the tag
+// byte and the varint of the value.
+inline void appendIntegerRecord(ByteArray& out, uint8_t tag, uint32_t v) {
+    if (out.hasRoom(1 + kVarintRoom)) {
+        uint8_t* p = out.tail();
+        p[0] = tag;
+        out.commit(1 + putVarint(p + 1, v));
+        return;
+    }
+    out.appendByte(tag);
+    writeVarint(out, v);
+}
+
+// The float record: the tag byte and the four bytes of the IEEE single.
+inline void appendFloatRecord(ByteArray& out, uint8_t tag, float v) {
+    uint8_t* p = out.extend(5);
+    p[0] = tag;
+    uint32_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    storeU32(p + 1, bits);
+}
+
 class LongNode : public HandNode {
 public:
     using HandNode::HandNode;

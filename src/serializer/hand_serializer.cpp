@@ -45,9 +45,8 @@ HandSerializer::~HandSerializer() {
 
 // Every serializer of a context stages its own image and text records: the
 // context's staging buffers hold those of the serializer whose call runs.
-void HandSerializer::bindStaging() {
+void HandSerializer::takeStaging() {
     HandContext& c = *context_;
-    if (c.stagingOwner == &stash_) return;
     if (c.stagingOwner != nullptr) {
         c.stagingOwner->image.swap(c.imageStaging);
         c.stagingOwner->text.swap(c.textStaging);
@@ -207,7 +206,7 @@ Node* HandSerializer::openTag(int tag) {
         // Kept as a frame of its own so that its endTag closes it, not the lost record.
         printLine("TAG:0x%x, dropped: written into a record taken over by a later open\n",
                   static_cast<unsigned>(tag));
-        open_.push_back(Frame{nullptr, mapped, 0});
+        open_.push_back(Frame{nullptr, mapped, 0, nullptr});
         return nullptr;
     }
     Node* p = current();
@@ -231,7 +230,7 @@ Node* HandSerializer::openTag(int tag) {
             index.scope = p;
             index.anchor = nullptr;
         }
-        open_.push_back(Frame{n, n->tag, n->writeStamp});
+        open_.push_back(Frame{n, n->tag, n->writeStamp, outputOf(*n)});
     }
     return n->open(tag);
 }
@@ -286,6 +285,17 @@ void HandSerializer::endRangeValue(Node* n) {
 void HandSerializer::writeBytes(int tag, const void* data, int length) {
     bindStaging();
     if (tag == ROOT_TAG) return;
+    uint32_t t = static_cast<uint32_t>(tag);
+    bool arrayTag = t > static_cast<uint32_t>(kFloatTags.last) && t != kTagProxy;
+    if (arrayTag && length >= 0 && (data != nullptr || length == 0)) {
+        HandContext& c = *context_;
+        if (ByteArray* out = freeValueOutput(c.arrayNode, c.arrayNode, local_.buffer, t)) {
+            c.arrayNode.s_dwSize = 0;  // the flush of an empty payload
+            appendArrayRecord(*out, static_cast<uint8_t>(t), static_cast<const uint8_t*>(data),
+                              static_cast<uint32_t>(length));
+            return;
+        }
+    }
     if (Node* n = openRangeValue(tag)) {
         if (data != nullptr || length <= 0) n->writeBytes(tag, static_cast<const uint8_t*>(data), length);
         if (n == &context_->arrayNode) context_->arrayNode.s_dwSize = 0;  // the flush of an empty payload
@@ -309,6 +319,14 @@ void HandSerializer::writeDouble(int tag, double value) {
 void HandSerializer::writeFloat(int tag, float value) {
     bindStaging();
     if (tag == ROOT_TAG) return;
+    if (kFloatTags.holds(tag)) {
+        HandContext& c = *context_;
+        if (ByteArray* out =
+                freeValueOutput(c.floatNode, c.floatNodeGlobal, global_.buffer, static_cast<uint32_t>(tag))) {
+            appendFloatRecord(*out, static_cast<uint8_t>(tag), value);
+            return;
+        }
+    }
     if (Node* n = openRangeValue(tag)) {
         n->writeFloat(tag, value);
         endRangeValue(n);
@@ -330,6 +348,14 @@ void HandSerializer::writeLong(int tag, long long value) {
 void HandSerializer::writeInt(int tag, int value) {
     bindStaging();
     if (tag == ROOT_TAG) return;
+    if (kIntegerTags.holds(tag)) {
+        HandContext& c = *context_;
+        if (ByteArray* out =
+                freeValueOutput(c.longNode, c.longNodeGlobal, global_.buffer, static_cast<uint32_t>(tag))) {
+            appendIntegerRecord(*out, static_cast<uint8_t>(tag), static_cast<uint32_t>(value));
+            return;
+        }
+    }
     if (Node* n = openRangeValue(tag)) {
         n->writeInt(tag, value);
         endRangeValue(n);

@@ -47,6 +47,9 @@ private:
         Node* node;      // null for a record opened inside one that was taken over
         int32_t tag;     // the node's tag at the open (the value nodes serve many tags)
         uint32_t stamp;  // the node's writeStamp given at the open
+        // Where the records written inside it go (outputOf at the open; it
+        // stays so while the frame holds the node).
+        ByteArray* childOutput;
     };
 
     // Opens the node of a tag and returns it; null when none was opened.
@@ -57,6 +60,36 @@ private:
     Node* openRangeValue(int tag);
     // Gives up the output of a node used for a single write.
     void endRangeValue(Node* n);
+    // The fast path of the value writes: when the embedded node of the value
+    // tag t is free (no record holds it, and no pending draw attributes wait
+    // in it), its whole cycle of open, write, flush and close comes down to
+    // the bookkeeping it leaves on the node, which this does, and the record
+    // appended straight to the output, which the caller does. `inside` and
+    // `atTop` are the nodes of t inside a record and at the top level, whose
+    // output there is `topSection`. Returns the output, or null for the
+    // general path.
+    ByteArray* freeValueOutput(Node& inside, Node& atTop, ByteArray& topSection, uint32_t t) {
+        Node* p = nullptr;
+        Node* n = &atTop;
+        ByteArray* out = &topSection;
+        if (!open_.empty()) {
+            Frame& f = open_.back();
+            if (!holds(f)) return nullptr;
+            p = f.node;
+            p->tag = f.tag;  // as current() does
+            n = &inside;
+            out = f.childOutput;
+        }
+        n->tag = static_cast<int32_t>(t);  // as rangeNode does
+        if (n == p || n->writer != nullptr || context_->drawAttribIndex.m_pBuf == &n->payload.buffer)
+            return nullptr;
+        // What claim, the write and endRangeValue leave on the node.
+        n->writeStamp = context_->nextWriteStamp();
+        n->payload.buffer.clear();
+        n->state = WRITING;
+        n->m_pBuf = nullptr;
+        return out;
+    }
     // The node the next typed write and endTag go to: null at the top level
     // and when the open record was taken over (lost()).
     Node* current();
@@ -78,7 +111,10 @@ private:
     ByteArray* sectionOf(const Node& n) { return n.isGlobal() ? &global_.buffer : &local_.buffer; }
     // Puts this serializer's image and text staging into the context, where
     // the nodes write them, and gives the serializer that had them there its own back.
-    void bindStaging();
+    void bindStaging() {
+        if (context_->stagingOwner != &stash_) takeStaging();
+    }
+    void takeStaging();
     // Closes what is still open and lets go of everything that points into
     // this serializer's sections.
     void abandonOpenTags();
