@@ -337,9 +337,29 @@ void HandSerializer::writeFloat(int tag, float value) {
     endTag(tag);
 }
 
+bool HandSerializer::writeFreeStroke(int tag, int64_t address) {
+    HandContext& c = *context_;
+    StrokeNode& n = tag == kTagTrack ? static_cast<StrokeNode&>(c.trackNode) : c.outlineNode;
+    ByteArray* out = freeValueOutput(n, n, local_.buffer, static_cast<uint32_t>(tag));
+    if (out == nullptr) return false;
+    n.m_pBuf = out;
+    n.writer = this;
+    if (sizeof(void*) > sizeof(int32_t)) {
+        n.writeLong(tag, address);
+    } else {
+        n.writeInt(tag, static_cast<int32_t>(address));
+    }
+    n.flush();
+    n.m_pBuf = nullptr;
+    n.writer = nullptr;
+    return true;
+}
+
 void HandSerializer::writeLong(int tag, long long value) {
     bindStaging();
     if (tag == ROOT_TAG) return;
+    bool strokeTag = tag == kTagTrack || tag == kTagOutline;
+    if (strokeTag && sizeof(void*) > sizeof(int32_t) && writeFreeStroke(tag, value)) return;
     Node* n = openTag(tag);
     if (n != nullptr) n->writeLong(tag, value);
     endTag(tag);
@@ -348,6 +368,8 @@ void HandSerializer::writeLong(int tag, long long value) {
 void HandSerializer::writeInt(int tag, int value) {
     bindStaging();
     if (tag == ROOT_TAG) return;
+    bool strokeTag = tag == kTagTrack || tag == kTagOutline;
+    if (strokeTag && sizeof(void*) <= sizeof(int32_t) && writeFreeStroke(tag, value)) return;
     if (kIntegerTags.holds(tag)) {
         HandContext& c = *context_;
         if (ByteArray* out =

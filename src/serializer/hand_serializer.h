@@ -60,6 +60,12 @@ private:
     Node* openRangeValue(int tag);
     // Gives up the output of a node used for a single write.
     void endRangeValue(Node* n);
+    // The fast path of a stroke write (a track or outline given by address,
+    // the call that carries an address on this build): when the stroke node
+    // is free, as for a value (see freeValueOutput), the open, write, flush and
+    // close of its tag come down to the write into the output. False when the
+    // general path must run.
+    bool writeFreeStroke(int tag, int64_t address);
     // The fast path of the value writes: when the embedded node of the value
     // tag t is free (no record holds it, and no pending draw attributes wait
     // in it), its whole cycle of open, write, flush and close comes down to

@@ -62,19 +62,32 @@ inline bool spanRun(const uint8_t* p, const uint8_t* limit, uint8_t marker, uint
     return run->values != nullptr;
 }
 
+// Appends a run record's tag byte, size prefix, count and marker, and room
+// for its `body` bytes of values, with one check of the room; returns where
+// the values go.
+uint8_t* appendRunHeader(ByteArray& out, uint8_t tag, uint32_t size, uint32_t count, uint8_t marker,
+                         size_t body) {
+    size_t sizeLength = static_cast<size_t>(varintLength(size));
+    size_t header = 2 + sizeLength + static_cast<size_t>(varintLength(count));
+    uint8_t* p = out.extend(header + body);
+    p[0] = tag;
+    putVarintExact(p + 1, size);
+    putVarintExact(p + 1 + sizeLength, count);
+    p[header - 1] = marker;
+    return p + header;
+}
+
 }  // namespace
 
-void Points::writeBytes(int, const uint8_t* data, int length) {
+void Points::writeTo(ByteArray& out, const uint8_t* data, int length) {
     int32_t n = length >> 3;
     if (n <= 0) return;
     uint32_t un = static_cast<uint32_t>(n);
     uint64_t body = 4ull * un;
     s_dwSize = static_cast<uint32_t>(body + static_cast<uint64_t>(varintLength(un)) + 1);
-    m_pBuf->appendByte(static_cast<uint8_t>(tag));
-    writeVarint(*m_pBuf, s_dwSize);
-    writeVarint(*m_pBuf, un);
-    m_pBuf->appendByte(kFixedPointMarker);
-    encodePoints(reinterpret_cast<const float*>(data), un, m_pBuf->extend(static_cast<size_t>(body)));
+    uint8_t* values = appendRunHeader(out, static_cast<uint8_t>(tag), s_dwSize, un, kFixedPointMarker,
+                                      static_cast<size_t>(body));
+    encodePoints(reinterpret_cast<const float*>(data), un, values);
     store_.tables.pointCount.count += un;
 }
 
@@ -184,16 +197,14 @@ int Points::pairStroke(ByteStream& in, int consumed) {
     return consumed + tagLength + e;
 }
 
-void Pressure::writeBytes(int, const uint8_t* data, int length) {
+void Pressure::writeTo(ByteArray& out, const uint8_t* data, int length) {
     int32_t n = length >> 2;
     if (n <= 0) return;
     uint32_t un = static_cast<uint32_t>(n);
     s_dwSize = un + static_cast<uint32_t>(varintLength(un)) + 1;
-    writeVarint(*m_pBuf, static_cast<uint32_t>(tag));
-    writeVarint(*m_pBuf, s_dwSize);
-    writeVarint(*m_pBuf, un);
-    m_pBuf->appendByte(kFixedPointMarker);
-    encodePressure(reinterpret_cast<const float*>(data), un, m_pBuf->extend(un));
+    // The tag is written as a varint: one byte, as the pressure tag is below 128.
+    uint8_t* values = appendRunHeader(out, static_cast<uint8_t>(tag), s_dwSize, un, kFixedPointMarker, un);
+    encodePressure(reinterpret_cast<const float*>(data), un, values);
     store_.tables.pressureCount.count += un;
 }
 
@@ -212,15 +223,12 @@ int Pressure::parse(ByteStream& in) {
     return consumed;
 }
 
-void Verbs::writeBytes(int, const uint8_t* data, int length) {
+void Verbs::writeTo(ByteArray& out, const uint8_t* data, int length) {
     if (length <= 0) return;
     uint32_t n = static_cast<uint32_t>(length);
     s_dwSize = n + static_cast<uint32_t>(varintLength(n)) + 1;
-    writeVarint(*m_pBuf, static_cast<uint32_t>(tag));
-    writeVarint(*m_pBuf, s_dwSize);
-    writeVarint(*m_pBuf, n);
-    m_pBuf->appendByte(kRawMarker);
-    m_pBuf->appendBytes(data, n);
+    // The tag is written as a varint: one byte, as the verbs tag is below 128.
+    std::memcpy(appendRunHeader(out, static_cast<uint8_t>(tag), s_dwSize, n, kRawMarker, n), data, n);
     store_.tables.verbsCount.count += n;
     printLine("verbs count=%d\n", static_cast<int>(store_.tables.verbsCount.count));
 }

@@ -32,7 +32,9 @@ public:
     // formed, nothing is taken from the pools and parseRecord reads the
     // records one by one and reports what is wrong.
     int parse(ByteStream& in) override;
-    void writeBytes(int tag, const uint8_t* data, int length) override;
+    void writeBytes(int, const uint8_t* data, int length) override { writeTo(*m_pBuf, data, length); }
+    // writeBytes into `out` instead of m_pBuf.
+    void writeTo(ByteArray& out, const uint8_t* data, int length);
 
 private:
     // The points record alone, then the record joined to it (pairStroke).
@@ -52,14 +54,18 @@ class Pressure final : public StrokeRecord {
 public:
     using StrokeRecord::StrokeRecord;
     int parse(ByteStream& in) override;
-    void writeBytes(int tag, const uint8_t* data, int length) override;
+    void writeBytes(int, const uint8_t* data, int length) override { writeTo(*m_pBuf, data, length); }
+    // writeBytes into `out` instead of m_pBuf.
+    void writeTo(ByteArray& out, const uint8_t* data, int length);
 };
 
 class Verbs final : public StrokeRecord {
 public:
     using StrokeRecord::StrokeRecord;
     int parse(ByteStream& in) override;
-    void writeBytes(int tag, const uint8_t* data, int length) override;
+    void writeBytes(int, const uint8_t* data, int length) override { writeTo(*m_pBuf, data, length); }
+    // writeBytes into `out` instead of m_pBuf.
+    void writeTo(ByteArray& out, const uint8_t* data, int length);
 };
 
 }  // namespace orvel

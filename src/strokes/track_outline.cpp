@@ -13,21 +13,6 @@ bool hasWholePoints(const ::PathData& r) { return r.pPoints != nullptr && r.nPoi
 // Byte count of n values of 4 bytes, as an int length (never overflowing).
 int byteLength(int n) { return n > 0x1FFFFFFF ? 0x7FFFFFFC : 4 * n; }
 
-// Points one of the context's stroke nodes at an output for a single write
-// and gives it its own output back afterwards: the node may itself be open
-// as a tag of the document being written.
-class OutputLoan {
-public:
-    OutputLoan(Node& node, ByteArray* output) : node_(node), saved_(node.m_pBuf) { node.m_pBuf = output; }
-    ~OutputLoan() { node_.m_pBuf = saved_; }
-    OutputLoan(const OutputLoan&) = delete;
-    OutputLoan& operator=(const OutputLoan&) = delete;
-
-private:
-    Node& node_;
-    ByteArray* saved_;
-};
-
 }  // namespace
 
 int StrokeNode::parse(ByteStream& in) {
@@ -60,14 +45,12 @@ void Track::writeStroke(const ::PathData& r) {
         refuseWrite("Track check error\n");
         return;
     }
-    {
-        OutputLoan loan(store_.pointsNode, m_pBuf);
-        store_.pointsNode.writeBytes(kTagPoints, reinterpret_cast<const uint8_t*>(r.pPoints),
-                                     byteLength(r.nPointValues));
-    }
-    OutputLoan loan(store_.pressureNode, m_pBuf);
-    store_.pressureNode.writeBytes(kTagPressure, reinterpret_cast<const uint8_t*>(r.pPressure),
-                                   byteLength(r.nPressure));
+    // The run nodes write into this node's output; their own stays as it is
+    // (they may be open as records of the document being written).
+    store_.pointsNode.writeTo(*m_pBuf, reinterpret_cast<const uint8_t*>(r.pPoints),
+                              byteLength(r.nPointValues));
+    store_.pressureNode.writeTo(*m_pBuf, reinterpret_cast<const uint8_t*>(r.pPressure),
+                                byteLength(r.nPressure));
     store_.tables.pathDataCount.count += 1;
 }
 
@@ -77,15 +60,9 @@ void Outline::writeStroke(const ::PathData& r) {
         return;
     }
     payload.buffer.clear();
-    {
-        OutputLoan loan(store_.pointsNode, &payload.buffer);
-        store_.pointsNode.writeBytes(kTagPoints, reinterpret_cast<const uint8_t*>(r.pPoints),
-                                     byteLength(r.nPointValues));
-    }
-    {
-        OutputLoan loan(store_.verbsNode, &payload.buffer);
-        store_.verbsNode.writeBytes(kTagVerbs, r.pVerbs, r.nVerbs);
-    }
+    store_.pointsNode.writeTo(payload.buffer, reinterpret_cast<const uint8_t*>(r.pPoints),
+                              byteLength(r.nPointValues));
+    store_.verbsNode.writeTo(payload.buffer, r.pVerbs, r.nVerbs);
     store_.tables.pathDataCount.count += 1;
     m_pBuf->appendByte(kTagShape);
     writeVarint(*m_pBuf, static_cast<uint32_t>(payload.buffer.size()));

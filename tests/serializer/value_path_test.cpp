@@ -147,7 +147,44 @@ INSTANTIATE_TEST_SUITE_P(
                           s->endTag(84);
                           s->endTag(57);
                       },
-                      "39 09 54 07 61 08 81 03 00 00 01", ""}));
+                      "39 09 54 07 61 08 81 03 00 00 01", ""},
+        ValuePathCase{"strokes_written_and_refused",
+                      [](Serializer* s) {
+                          static const float xy[] = {1.0f, 2.0f, 3.5f, 4.25f, 100.0f, 0.0f};
+                          static const float pressure[] = {0.5f, 1.0f, 0.0f};
+                          static const unsigned char verbs[] = {0, 1, 1};
+                          PathData track{xy, 6, pressure, 3, nullptr, 0, 0};
+                          PathData outline{xy, 6, nullptr, 0, verbs, 3, 0};
+                          PathData refused{xy, 6, nullptr, 0, nullptr, 0, 0};
+                          s->startTag(57);
+                          Orvel::writePathData(s, Orvel::TAG_TRACK, &track);
+                          Orvel::writePathData(s, Orvel::TAG_OUTLINE, &outline);
+                          Orvel::writePathData(s, Orvel::TAG_TRACK, &refused);
+                          Orvel::writePathData(s, Orvel::TAG_OUTLINE, &refused);
+                          s->endTag(57);
+                          Orvel::writePathData(s, Orvel::TAG_TRACK, &track);  // at the top level
+                      },
+                      "05 03 07 09 08 06 06 03 39 30 32 0E 03 40 10 00 38 00 40 06 20 00 44 00 00 00 33 05 "
+                      "03 40 80 FF 00 38 17 32 0E 03 40 10 00 38 00 40 06 20 00 44 00 00 00 34 05 03 00 00 "
+                      "01 01 32 0E 03 40 10 00 38 00 40 06 20 00 44 00 00 00 33 05 03 40 80 FF 00",
+                      "verbs count=3\nTrack check error\nOutline check error\n"},
+        ValuePathCase{"a_track_inside_an_open_track",
+                      [](Serializer* s) {
+                          static const float xy[] = {1.0f, 2.0f};
+                          static const float pressure[] = {0.5f};
+                          PathData track{xy, 2, pressure, 1, nullptr, 0, 0};
+                          s->startTag(57);
+                          s->startTag(84);
+                          Orvel::writePathData(s, Orvel::TAG_TRACK, &track);
+                          s->startTag(58);
+                          Orvel::writePathData(s, Orvel::TAG_TRACK, &track);
+                          s->endTag(58);
+                          s->endTag(84);
+                          s->endTag(57);
+                      },
+                      "05 02 07 02 08 02 39 1C 32 06 01 40 10 00 20 00 33 03 01 40 80 3A 0D 32 06 01 40 10 "
+                      "00 20 00 33 03 01 40 80",
+                      ""}));
 
 }  // namespace
 }  // namespace orvel_test
