@@ -133,9 +133,11 @@ namespace {
 bool alwaysRunnable() { return true; }
 
 const StrokeCodec kVariants[] = {
+    // The portable encoders make no use of slack.
     {"portable", alwaysRunnable, encodePointsPortable, decodePointsPortable, encodePressurePortable,
-     decodePressurePortable},
-    {"avx2", avx2Runnable, encodePointsAvx2, decodePointsAvx2, encodePressureAvx2, decodePressureAvx2},
+     decodePressurePortable, encodePointsPortable, encodePressurePortable},
+    {"avx2", avx2Runnable, encodePointsAvx2, decodePointsAvx2, encodePressureAvx2, decodePressureAvx2,
+     encodePointsWithSlackAvx2, encodePressureWithSlackAvx2},
 };
 
 constexpr size_t kVariantCount = sizeof kVariants / sizeof kVariants[0];
@@ -167,6 +169,12 @@ void encodePressure(const float* values, size_t n, uint8_t* out) {
 }
 void decodePressure(const uint8_t* in, size_t n, float* values) {
     chosenStrokeCodec().decodePressure(in, n, values);
+}
+void encodePointsWithSlack(const float* xy, size_t n, uint8_t* out) {
+    chosenStrokeCodec().encodePointsWithSlack(xy, n, out);
+}
+void encodePressureWithSlack(const float* values, size_t n, uint8_t* out) {
+    chosenStrokeCodec().encodePressureWithSlack(values, n, out);
 }
 
 }  // namespace orvel

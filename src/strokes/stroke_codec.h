@@ -21,6 +21,12 @@ void decodePoints(const uint8_t* in, size_t n, float* xy);
 void encodePressure(const float* values, size_t n, uint8_t* out);
 void decodePressure(const uint8_t* in, size_t n, float* values);
 
+// The encoders for an output with kEncodeSlack writable bytes past its end,
+// which they may overwrite: short runs then need no scalar loop.
+constexpr size_t kEncodeSlack = 16;
+void encodePointsWithSlack(const float* xy, size_t n, uint8_t* out);
+void encodePressureWithSlack(const float* values, size_t n, uint8_t* out);
+
 // The four conversions built for one instruction set. Every variant gives
 // the same bytes and the same float bits as the portable one.
 struct StrokeCodec {
@@ -31,6 +37,8 @@ struct StrokeCodec {
     void (*decodePoints)(const uint8_t* in, size_t n, float* xy);
     void (*encodePressure)(const float* values, size_t n, uint8_t* out);
     void (*decodePressure)(const uint8_t* in, size_t n, float* values);
+    void (*encodePointsWithSlack)(const float* xy, size_t n, uint8_t* out);
+    void (*encodePressureWithSlack)(const float* values, size_t n, uint8_t* out);
 };
 
 // Every variant built into the library, the portable one first and then by

@@ -23,6 +23,9 @@ void encodePointsAvx2(const float* xy, size_t n, uint8_t* out);
 void decodePointsAvx2(const uint8_t* in, size_t n, float* xy);
 void encodePressureAvx2(const float* values, size_t n, uint8_t* out);
 void decodePressureAvx2(const uint8_t* in, size_t n, float* values);
+// Runs shorter than eight in one step, whose stores reach into the slack.
+void encodePointsWithSlackAvx2(const float* xy, size_t n, uint8_t* out);
+void encodePressureWithSlackAvx2(const float* values, size_t n, uint8_t* out);
 
 }  // namespace orvel
 

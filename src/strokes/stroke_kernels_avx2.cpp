@@ -51,20 +51,32 @@ __attribute__((target("avx2"), always_inline)) inline __m256i pressureCodes(__m2
 
 // One step of each conversion: the eight points or values from i on.
 
-__attribute__((target("avx2"), always_inline)) inline void encodePointStep(const float* xy, uint8_t* xs,
-                                                                           uint8_t* ys, size_t i) {
+// The codes of the eight points whose floats are in `first` (x0 y0 .. x3 y3)
+// and `second` (x4 y4 .. x7 y7), stored at xs and ys.
+__attribute__((target("avx2"), always_inline)) inline void storePointCodes(__m256 first, __m256 second,
+                                                                           uint8_t* xs, uint8_t* ys) {
     const __m256 scale = _mm256_set1_ps(kCoordScale);
     const __m256i split = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
-    // x0 y0 .. x3 y3 and x4 y4 .. x7 y7, each regrouped as four x then four y.
-    __m256 a = _mm256_permutevar8x32_ps(_mm256_loadu_ps(xy + 2 * i), split);
-    __m256 b = _mm256_permutevar8x32_ps(_mm256_loadu_ps(xy + 2 * i + 8), split);
+    // Each regrouped as four x then four y.
+    __m256 a = _mm256_permutevar8x32_ps(first, split);
+    __m256 b = _mm256_permutevar8x32_ps(second, split);
     __m256i cx = fixedCodes(_mm256_permute2f128_ps(a, b, 0x20), scale);
     __m256i cy = fixedCodes(_mm256_permute2f128_ps(a, b, 0x31), scale);
     // The codes fit 16 bits, so the saturating pack keeps them; it packs
     // within halves, which the permute puts back in order: x0..x7, y0..y7.
     __m256i codes = _mm256_permute4x64_epi64(_mm256_packus_epi32(cx, cy), 0xD8);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(xs + 2 * i), _mm256_castsi256_si128(codes));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(ys + 2 * i), _mm256_extracti128_si256(codes, 1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(xs), _mm256_castsi256_si128(codes));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(ys), _mm256_extracti128_si256(codes, 1));
+}
+
+__attribute__((target("avx2"), always_inline)) inline void encodePointStep(const float* xy, uint8_t* xs,
+                                                                           uint8_t* ys, size_t i) {
+    storePointCodes(_mm256_loadu_ps(xy + 2 * i), _mm256_loadu_ps(xy + 2 * i + 8), xs + 2 * i, ys + 2 * i);
+}
+
+// Lanes 0 .. k-1 on (all bits set), the others off, for masked loads.
+__attribute__((target("avx2"), always_inline)) inline __m256i firstLanes(int k) {
+    return _mm256_cmpgt_epi32(_mm256_set1_epi32(k), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
 }
 
 __attribute__((target("avx2"), always_inline)) inline void decodePointStep(const uint8_t* xs,
@@ -82,12 +94,16 @@ __attribute__((target("avx2"), always_inline)) inline void decodePointStep(const
     _mm256_storeu_ps(xy + 2 * i + 8, _mm256_permute2f128_ps(low, high, 0x31));
 }
 
-__attribute__((target("avx2"), always_inline)) inline void encodePressureStep(const float* values,
-                                                                              uint8_t* out, size_t i) {
-    __m256i codes = pressureCodes(_mm256_loadu_ps(values + i));
+__attribute__((target("avx2"), always_inline)) inline void storePressureCodes(__m256 values, uint8_t* out) {
+    __m256i codes = pressureCodes(values);
     // Codes 0 to 255: both saturating packs keep them.
     __m128i words = _mm_packus_epi32(_mm256_castsi256_si128(codes), _mm256_extracti128_si256(codes, 1));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(words, words));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(words, words));
+}
+
+__attribute__((target("avx2"), always_inline)) inline void encodePressureStep(const float* values,
+                                                                              uint8_t* out, size_t i) {
+    storePressureCodes(_mm256_loadu_ps(values + i), out + i);
 }
 
 __attribute__((target("avx2"), always_inline)) inline void decodePressureStep(const uint8_t* in,
@@ -117,6 +133,34 @@ __attribute__((target("avx2"))) void encodePointsAvx2(const float* xy, size_t n,
     size_t i = 0;
     for (; i + kStep <= n; i += kStep) encodePointStep(xy, out, ys, i);
     if (i < n) encodePointStep(xy, out, ys, n - kStep);
+}
+
+// A run shorter than eight: the floats it has are loaded under a mask (the
+// others read as zeros, never touched in memory), and the whole step is
+// stored: the x codes first, whose store the y codes then overwrite past the
+// x block, and the y codes, whose store reaches past the run into the slack
+// (at most 14 bytes).
+__attribute__((target("avx2"))) void encodePointsWithSlackAvx2(const float* xy, size_t n, uint8_t* out) {
+    if (n >= kStep) {
+        encodePointsAvx2(xy, n, out);
+        return;
+    }
+    if (n == 0) return;
+    int values = static_cast<int>(2 * n);
+    __m256 first = _mm256_maskload_ps(xy, firstLanes(values));
+    __m256 second = _mm256_maskload_ps(xy + 8, firstLanes(values - 8));
+    storePointCodes(first, second, out, out + 2 * n);
+}
+
+// As above: one masked load, and a store of eight codes (at most 7 bytes of slack).
+__attribute__((target("avx2"))) void encodePressureWithSlackAvx2(const float* values, size_t n,
+                                                                 uint8_t* out) {
+    if (n >= kStep) {
+        encodePressureAvx2(values, n, out);
+        return;
+    }
+    if (n == 0) return;
+    storePressureCodes(_mm256_maskload_ps(values, firstLanes(static_cast<int>(n))), out);
 }
 
 __attribute__((target("avx2"))) void decodePointsAvx2(const uint8_t* in, size_t n, float* xy) {
@@ -163,6 +207,10 @@ void encodePressureAvx2(const float* values, size_t n, uint8_t* out) {
     encodePressurePortable(values, n, out);
 }
 void decodePressureAvx2(const uint8_t* in, size_t n, float* values) { decodePressurePortable(in, n, values); }
+void encodePointsWithSlackAvx2(const float* xy, size_t n, uint8_t* out) { encodePointsPortable(xy, n, out); }
+void encodePressureWithSlackAvx2(const float* values, size_t n, uint8_t* out) {
+    encodePressurePortable(values, n, out);
+}
 
 }  // namespace orvel
 

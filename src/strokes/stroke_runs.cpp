@@ -65,8 +65,18 @@ inline bool spanRun(const uint8_t* p, const uint8_t* limit, uint8_t marker, uint
 // Appends a run record's tag byte, size prefix, count and marker, and room
 // for its `body` bytes of values, with one check of the room; returns where
 // the values go.
-uint8_t* appendRunHeader(ByteArray& out, uint8_t tag, uint32_t size, uint32_t count, uint8_t marker,
-                         size_t body) {
+inline uint8_t* appendRunHeader(ByteArray& out, uint8_t tag, uint32_t size, uint32_t count, uint8_t marker,
+                                size_t body) {
+    if (size < 0x80 && out.hasRoom(4 + body)) {
+        // The common short run: the size and the count one byte each.
+        uint8_t* p = out.tail();
+        p[0] = tag;
+        p[1] = static_cast<uint8_t>(size);
+        p[2] = static_cast<uint8_t>(count);  // below the size
+        p[3] = marker;
+        out.commit(4 + body);
+        return p + 4;
+    }
     size_t sizeLength = static_cast<size_t>(varintLength(size));
     size_t header = 2 + sizeLength + static_cast<size_t>(varintLength(count));
     uint8_t* p = out.extend(header + body);
@@ -87,7 +97,12 @@ void Points::writeTo(ByteArray& out, const uint8_t* data, int length) {
     s_dwSize = static_cast<uint32_t>(body + static_cast<uint64_t>(varintLength(un)) + 1);
     uint8_t* values = appendRunHeader(out, static_cast<uint8_t>(tag), s_dwSize, un, kFixedPointMarker,
                                       static_cast<size_t>(body));
-    encodePoints(reinterpret_cast<const float*>(data), un, values);
+    // Room past the record (kept by most outputs) lets short runs skip the scalar loop.
+    if (out.hasRoom(kEncodeSlack)) {
+        encodePointsWithSlack(reinterpret_cast<const float*>(data), un, values);
+    } else {
+        encodePoints(reinterpret_cast<const float*>(data), un, values);
+    }
     store_.tables.pointCount.count += un;
 }
 
@@ -204,7 +219,11 @@ void Pressure::writeTo(ByteArray& out, const uint8_t* data, int length) {
     s_dwSize = un + static_cast<uint32_t>(varintLength(un)) + 1;
     // The tag is written as a varint: one byte, as the pressure tag is below 128.
     uint8_t* values = appendRunHeader(out, static_cast<uint8_t>(tag), s_dwSize, un, kFixedPointMarker, un);
-    encodePressure(reinterpret_cast<const float*>(data), un, values);
+    if (out.hasRoom(kEncodeSlack)) {
+        encodePressureWithSlack(reinterpret_cast<const float*>(data), un, values);
+    } else {
+        encodePressure(reinterpret_cast<const float*>(data), un, values);
+    }
     store_.tables.pressureCount.count += un;
 }
 

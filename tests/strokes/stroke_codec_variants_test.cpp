@@ -3,7 +3,7 @@
 // byte, on floats at the edges of every code and of the 32-bit range, on
 // infinities, NaNs, zeros and subnormals, and on every run length around the
 // variants' steps (their tails and overlapping last steps). Nothing is
-// written past the run.
+// written past the run, or past the slack for the encoders given one.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -44,8 +44,16 @@ const StrokeCodec& portable() {
 }
 
 // The public functions, as the library calls them.
-const StrokeCodec kDispatched = {"dispatched",        [] { return true; },   orvel::encodePoints,
-                                 orvel::decodePoints, orvel::encodePressure, orvel::decodePressure};
+const StrokeCodec kDispatched = {
+    "dispatched",
+    [] { return true; },
+    orvel::encodePoints,
+    orvel::decodePoints,
+    orvel::encodePressure,
+    orvel::decodePressure,
+    orvel::encodePointsWithSlack,
+    orvel::encodePressureWithSlack,
+};
 
 // Floats that meet every edge of the encoders: each coordinate code and its
 // neighbours, the ends of the 32-bit range after scaling, the pressure steps
@@ -97,12 +105,14 @@ std::vector<size_t> runLengths(size_t longest) {
     return lengths;
 }
 
-// Output of `bytes` bytes followed by a canary; checks the canary afterwards.
+// Output of `bytes` bytes, then `slack` bytes the encoder may overwrite, then
+// a canary; checks the canary afterwards.
 struct Guarded {
-    explicit Guarded(size_t bytes) : storage(bytes + kCanary, kCanaryByte), size(bytes) {}
+    explicit Guarded(size_t bytes, size_t slack = 0)
+        : storage(bytes + slack + kCanary, kCanaryByte), size(bytes), slack(slack) {}
     uint8_t* data() { return storage.data(); }
     bool canaryIntact() const {
-        for (size_t k = size; k < storage.size(); ++k) {
+        for (size_t k = size + slack; k < storage.size(); ++k) {
             if (storage[k] != kCanaryByte) return false;
         }
         return true;
@@ -112,6 +122,7 @@ struct Guarded {
     }
     std::vector<uint8_t> storage;
     size_t size;
+    size_t slack;
 };
 
 // Decodes and compares with the portable variant, bit for bit.
@@ -123,24 +134,34 @@ void expectSameDecode(const std::vector<uint8_t>& in, size_t n, size_t floatsPer
         for (const StrokeCodec* c : {variant, &kDispatched}) {
             SCOPED_TRACE(c->name);
             Guarded got(4 * floatsPerValue * n);
-            decodeOf (*c)(in.data(), n, reinterpret_cast<float*>(got.data()));
+            auto decode = decodeOf(*c);
+            decode(in.data(), n, reinterpret_cast<float*>(got.data()));
             ASSERT_EQ(got.bytes(), want.bytes()) << "n = " << n;
             ASSERT_TRUE(got.canaryIntact()) << "n = " << n;
         }
     }
 }
 
-template <typename Encode>
-void expectSameEncode(const float* in, size_t n, size_t bytesPerValue, Encode encodeOf) {
+// Encodes with every variant, without slack and with it (the slack
+// encoders), and compares with the portable variant byte for byte.
+template <typename Encode, typename EncodeWithSlack>
+void expectSameEncode(const float* in, size_t n, size_t bytesPerValue, Encode encodeOf,
+                      EncodeWithSlack encodeWithSlackOf) {
     Guarded want(bytesPerValue * n);
     encodeOf(portable())(in, n, want.data());
     for (const StrokeCodec* variant : runnableVariants()) {
         for (const StrokeCodec* c : {variant, &kDispatched}) {
             SCOPED_TRACE(c->name);
             Guarded got(bytesPerValue * n);
-            encodeOf (*c)(in, n, got.data());
+            auto encode = encodeOf(*c);
+            encode(in, n, got.data());
             ASSERT_EQ(got.bytes(), want.bytes()) << "n = " << n;
             ASSERT_TRUE(got.canaryIntact()) << "n = " << n;
+            Guarded slack(bytesPerValue * n, orvel::kEncodeSlack);
+            auto encodeWithSlack = encodeWithSlackOf(*c);
+            encodeWithSlack(in, n, slack.data());
+            ASSERT_EQ(slack.bytes(), want.bytes()) << "n = " << n << ", with slack";
+            ASSERT_TRUE(slack.canaryIntact()) << "n = " << n << ", with slack";
         }
     }
 }
@@ -198,12 +219,13 @@ TEST(StrokeCodecVariants, EncodePointsAgreesOnTrickyFloats) {
     std::vector<float> values = trickyFloats();
     if (values.size() % 2 != 0) values.push_back(0.0f);
     auto encodeOf = [](const StrokeCodec& c) { return c.encodePoints; };
-    expectSameEncode(values.data(), values.size() / 2, 4, encodeOf);
+    auto withSlackOf = [](const StrokeCodec& c) { return c.encodePointsWithSlack; };
+    expectSameEncode(values.data(), values.size() / 2, 4, encodeOf, withSlackOf);
     // Every value once as an x and once as a y, in runs of every short length.
     for (size_t n : runLengths(501)) {
         for (size_t start = 0; start + 2 * n + 1 <= values.size(); start += 2 * n + 4099) {
-            expectSameEncode(values.data() + start, n, 4, encodeOf);
-            expectSameEncode(values.data() + start + 1, n, 4, encodeOf);
+            expectSameEncode(values.data() + start, n, 4, encodeOf, withSlackOf);
+            expectSameEncode(values.data() + start + 1, n, 4, encodeOf, withSlackOf);
         }
     }
 }
@@ -211,10 +233,11 @@ TEST(StrokeCodecVariants, EncodePointsAgreesOnTrickyFloats) {
 TEST(StrokeCodecVariants, EncodePressureAgreesOnTrickyFloats) {
     std::vector<float> values = trickyFloats();
     auto encodeOf = [](const StrokeCodec& c) { return c.encodePressure; };
-    expectSameEncode(values.data(), values.size(), 1, encodeOf);
+    auto withSlackOf = [](const StrokeCodec& c) { return c.encodePressureWithSlack; };
+    expectSameEncode(values.data(), values.size(), 1, encodeOf, withSlackOf);
     for (size_t n : runLengths(333)) {
         for (size_t start = 0; start + n <= values.size(); start += n + 8191) {
-            expectSameEncode(values.data() + start, n, 1, encodeOf);
+            expectSameEncode(values.data() + start, n, 1, encodeOf, withSlackOf);
         }
     }
 }
