@@ -58,10 +58,9 @@ constexpr size_t kVarintRoom = 8;
 // the length, so values of every length take the same branch-free path.
 inline size_t putVarint(uint8_t* p, uint32_t v) {
     size_t length = static_cast<size_t>(varintLength(v));
-    uint64_t groups = (v & 0x7Fu) | (static_cast<uint64_t>((v >> 7) & 0x7Fu) << 8) |
-                      (static_cast<uint64_t>((v >> 14) & 0x7Fu) << 16) |
-                      (static_cast<uint64_t>((v >> 21) & 0x7Fu) << 24) |
-                      (static_cast<uint64_t>(v >> 28) << 32);
+    uint64_t x = v;
+    uint64_t groups = (x & 0x7Fu) | ((x << 1) & 0x7F00u) | ((x << 2) & 0x7F0000u) | ((x << 3) & 0x7F000000u) |
+                      ((x << 4) & 0xF00000000ull);
     uint64_t continuation = 0x80808080ull & ((1ull << (8 * (length - 1))) - 1);
     uint64_t word = groups | continuation;
     if constexpr (std::endian::native == std::endian::little) {

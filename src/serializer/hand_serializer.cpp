@@ -283,11 +283,11 @@ void HandSerializer::endRangeValue(Node* n) {
 // that reads as a container swallowing what follows.
 
 void HandSerializer::writeBytes(int tag, const void* data, int length) {
-    bindStaging();
-    if (tag == ROOT_TAG) return;
+    // The fast path first, for a serializer whose staging is in place (its
+    // tag test leaves out the root tag); everything else the general way.
     uint32_t t = static_cast<uint32_t>(tag);
     bool arrayTag = t > static_cast<uint32_t>(kFloatTags.last) && t != kTagProxy;
-    if (arrayTag && length >= 0 && (data != nullptr || length == 0)) {
+    if (arrayTag && length >= 0 && (data != nullptr || length == 0) && stagingBound()) {
         HandContext& c = *context_;
         if (ByteArray* out = freeValueOutput(c.arrayNode, c.arrayNode, local_.buffer, t)) {
             c.arrayNode.s_dwSize = 0;  // the flush of an empty payload
@@ -296,6 +296,12 @@ void HandSerializer::writeBytes(int tag, const void* data, int length) {
             return;
         }
     }
+    writeBytesGenerally(tag, data, length);
+}
+
+void HandSerializer::writeBytesGenerally(int tag, const void* data, int length) {
+    bindStaging();
+    if (tag == ROOT_TAG) return;
     if (Node* n = openRangeValue(tag)) {
         if (data != nullptr || length <= 0) n->writeBytes(tag, static_cast<const uint8_t*>(data), length);
         if (n == &context_->arrayNode) context_->arrayNode.s_dwSize = 0;  // the flush of an empty payload
@@ -317,9 +323,7 @@ void HandSerializer::writeDouble(int tag, double value) {
 }
 
 void HandSerializer::writeFloat(int tag, float value) {
-    bindStaging();
-    if (tag == ROOT_TAG) return;
-    if (kFloatTags.holds(tag)) {
+    if (kFloatTags.holds(tag) && stagingBound()) {
         HandContext& c = *context_;
         if (ByteArray* out =
                 freeValueOutput(c.floatNode, c.floatNodeGlobal, global_.buffer, static_cast<uint32_t>(tag))) {
@@ -327,6 +331,12 @@ void HandSerializer::writeFloat(int tag, float value) {
             return;
         }
     }
+    writeFloatGenerally(tag, value);
+}
+
+void HandSerializer::writeFloatGenerally(int tag, float value) {
+    bindStaging();
+    if (tag == ROOT_TAG) return;
     if (Node* n = openRangeValue(tag)) {
         n->writeFloat(tag, value);
         endRangeValue(n);
@@ -366,11 +376,7 @@ void HandSerializer::writeLong(int tag, long long value) {
 }
 
 void HandSerializer::writeInt(int tag, int value) {
-    bindStaging();
-    if (tag == ROOT_TAG) return;
-    bool strokeTag = tag == kTagTrack || tag == kTagOutline;
-    if (strokeTag && sizeof(void*) <= sizeof(int32_t) && writeFreeStroke(tag, value)) return;
-    if (kIntegerTags.holds(tag)) {
+    if (kIntegerTags.holds(tag) && stagingBound()) {
         HandContext& c = *context_;
         if (ByteArray* out =
                 freeValueOutput(c.longNode, c.longNodeGlobal, global_.buffer, static_cast<uint32_t>(tag))) {
@@ -378,6 +384,14 @@ void HandSerializer::writeInt(int tag, int value) {
             return;
         }
     }
+    writeIntGenerally(tag, value);
+}
+
+void HandSerializer::writeIntGenerally(int tag, int value) {
+    bindStaging();
+    if (tag == ROOT_TAG) return;
+    bool strokeTag = tag == kTagTrack || tag == kTagOutline;
+    if (strokeTag && sizeof(void*) <= sizeof(int32_t) && writeFreeStroke(tag, value)) return;
     if (Node* n = openRangeValue(tag)) {
         n->writeInt(tag, value);
         endRangeValue(n);

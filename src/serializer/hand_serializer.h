@@ -66,6 +66,10 @@ private:
     // close of its tag come down to the write into the output. False when the
     // general path must run.
     bool writeFreeStroke(int tag, int64_t address);
+    // The value writes where the fast path does not apply.
+    void writeBytesGenerally(int tag, const void* data, int length);
+    void writeFloatGenerally(int tag, float value);
+    void writeIntGenerally(int tag, int value);
     // The fast path of the value writes: when the embedded node of the value
     // tag t is free (no record holds it, and no pending draw attributes wait
     // in it), its whole cycle of open, write, flush and close comes down to
@@ -117,8 +121,9 @@ private:
     ByteArray* sectionOf(const Node& n) { return n.isGlobal() ? &global_.buffer : &local_.buffer; }
     // Puts this serializer's image and text staging into the context, where
     // the nodes write them, and gives the serializer that had them there its own back.
+    bool stagingBound() const { return context_->stagingOwner == &stash_; }
     void bindStaging() {
-        if (context_->stagingOwner != &stash_) takeStaging();
+        if (!stagingBound()) takeStaging();
     }
     void takeStaging();
     // Closes what is still open and lets go of everything that points into
