@@ -359,17 +359,24 @@ bool HandSerializer::writeFreeStroke(int tag, int64_t address) {
     } else {
         n.writeInt(tag, static_cast<int32_t>(address));
     }
-    n.flush();
+    // The flush of the close: the stroke node's payload is empty by now (a
+    // track writes none, an outline empties its own), so it only sets the size.
+    n.s_dwSize = static_cast<uint32_t>(n.payload.buffer.size());
+    if (n.s_dwSize != 0) n.flush();
     n.m_pBuf = nullptr;
     n.writer = nullptr;
     return true;
 }
 
 void HandSerializer::writeLong(int tag, long long value) {
+    bool strokeTag = tag == kTagTrack || tag == kTagOutline;
+    if (strokeTag && sizeof(void*) > sizeof(int32_t) && stagingBound() && writeFreeStroke(tag, value)) return;
+    writeLongGenerally(tag, value);
+}
+
+void HandSerializer::writeLongGenerally(int tag, long long value) {
     bindStaging();
     if (tag == ROOT_TAG) return;
-    bool strokeTag = tag == kTagTrack || tag == kTagOutline;
-    if (strokeTag && sizeof(void*) > sizeof(int32_t) && writeFreeStroke(tag, value)) return;
     Node* n = openTag(tag);
     if (n != nullptr) n->writeLong(tag, value);
     endTag(tag);

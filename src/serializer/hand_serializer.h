@@ -70,6 +70,7 @@ private:
     void writeBytesGenerally(int tag, const void* data, int length);
     void writeFloatGenerally(int tag, float value);
     void writeIntGenerally(int tag, int value);
+    void writeLongGenerally(int tag, long long value);
     // The fast path of the value writes: when the embedded node of the value
     // tag t is free (no record holds it, and no pending draw attributes wait
     // in it), its whole cycle of open, write, flush and close comes down to

@@ -142,13 +142,6 @@ const StrokeCodec kVariants[] = {
 
 constexpr size_t kVariantCount = sizeof kVariants / sizeof kVariants[0];
 
-const StrokeCodec& widestRunnable() {
-    size_t k = kVariantCount;
-    while (--k != 0 && !kVariants[k].runnable()) {
-    }
-    return kVariants[k];
-}
-
 }  // namespace
 
 const StrokeCodec* strokeCodecVariants(size_t* count) {
@@ -156,25 +149,11 @@ const StrokeCodec* strokeCodecVariants(size_t* count) {
     return kVariants;
 }
 
-const StrokeCodec& chosenStrokeCodec() {
-    // Chosen once; constant from then on.
-    static const StrokeCodec& chosen = widestRunnable();
-    return chosen;
-}
-
-void encodePoints(const float* xy, size_t n, uint8_t* out) { chosenStrokeCodec().encodePoints(xy, n, out); }
-void decodePoints(const uint8_t* in, size_t n, float* xy) { chosenStrokeCodec().decodePoints(in, n, xy); }
-void encodePressure(const float* values, size_t n, uint8_t* out) {
-    chosenStrokeCodec().encodePressure(values, n, out);
-}
-void decodePressure(const uint8_t* in, size_t n, float* values) {
-    chosenStrokeCodec().decodePressure(in, n, values);
-}
-void encodePointsWithSlack(const float* xy, size_t n, uint8_t* out) {
-    chosenStrokeCodec().encodePointsWithSlack(xy, n, out);
-}
-void encodePressureWithSlack(const float* values, size_t n, uint8_t* out) {
-    chosenStrokeCodec().encodePressureWithSlack(values, n, out);
+const StrokeCodec& widestRunnableStrokeCodec() {
+    size_t k = kVariantCount;
+    while (--k != 0 && !kVariants[k].runnable()) {
+    }
+    return kVariants[k];
 }
 
 }  // namespace orvel

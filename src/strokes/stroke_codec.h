@@ -11,24 +11,12 @@
 
 namespace orvel {
 
-// Writes the x codes of n interleaved points and then their y codes, each
-// 16 bits little-endian, to out (4n bytes).
-void encodePoints(const float* xy, size_t n, uint8_t* out);
-// Decodes the x block and the y block of n points (4n bytes at in) into
-// interleaved floats x0, y0, x1, y1, ...
-void decodePoints(const uint8_t* in, size_t n, float* xy);
-// One byte per pressure value in units of 1/256; 0.996 and above store 255.
-void encodePressure(const float* values, size_t n, uint8_t* out);
-void decodePressure(const uint8_t* in, size_t n, float* values);
-
-// The encoders for an output with kEncodeSlack writable bytes past its end,
-// which they may overwrite: short runs then need no scalar loop.
+// The encoders may overwrite this many bytes past the end of an output
+// given with slack (see encodePointsWithSlack).
 constexpr size_t kEncodeSlack = 16;
-void encodePointsWithSlack(const float* xy, size_t n, uint8_t* out);
-void encodePressureWithSlack(const float* values, size_t n, uint8_t* out);
 
-// The four conversions built for one instruction set. Every variant gives
-// the same bytes and the same float bits as the portable one.
+// The conversions built for one instruction set. Every variant gives the
+// same bytes and the same float bits as the portable one.
 struct StrokeCodec {
     const char* name;
     // Whether this machine runs the variant.
@@ -44,8 +32,40 @@ struct StrokeCodec {
 // Every variant built into the library, the portable one first and then by
 // width; *count receives their number.
 const StrokeCodec* strokeCodecVariants(size_t* count);
-// The variant the four functions above use: the widest one this machine runs.
-const StrokeCodec& chosenStrokeCodec();
+// The widest variant this machine runs.
+const StrokeCodec& widestRunnableStrokeCodec();
+// The variant the functions below use, chosen at the first call and
+// constant from then on.
+inline const StrokeCodec& chosenStrokeCodec() {
+    static const StrokeCodec& chosen = widestRunnableStrokeCodec();
+    return chosen;
+}
+
+// Writes the x codes of n interleaved points and then their y codes, each
+// 16 bits little-endian, to out (4n bytes).
+inline void encodePoints(const float* xy, size_t n, uint8_t* out) {
+    chosenStrokeCodec().encodePoints(xy, n, out);
+}
+// Decodes the x block and the y block of n points (4n bytes at in) into
+// interleaved floats x0, y0, x1, y1, ...
+inline void decodePoints(const uint8_t* in, size_t n, float* xy) {
+    chosenStrokeCodec().decodePoints(in, n, xy);
+}
+// One byte per pressure value in units of 1/256; 0.996 and above store 255.
+inline void encodePressure(const float* values, size_t n, uint8_t* out) {
+    chosenStrokeCodec().encodePressure(values, n, out);
+}
+inline void decodePressure(const uint8_t* in, size_t n, float* values) {
+    chosenStrokeCodec().decodePressure(in, n, values);
+}
+// The encoders for an output with kEncodeSlack writable bytes past its end,
+// which they may overwrite: short runs then need no scalar loop.
+inline void encodePointsWithSlack(const float* xy, size_t n, uint8_t* out) {
+    chosenStrokeCodec().encodePointsWithSlack(xy, n, out);
+}
+inline void encodePressureWithSlack(const float* values, size_t n, uint8_t* out) {
+    chosenStrokeCodec().encodePressureWithSlack(values, n, out);
+}
 
 }  // namespace orvel
 
