@@ -12,25 +12,6 @@
 namespace orvel_test {
 namespace {
 
-Serializer* newSerializer(long handle) {
-    Serializer* s = nullptr;
-    captureOutput([&] { s = Orvel::Factory::newSerializer(handle); });
-    return s;
-}
-
-PullParser* newParser(long handle) {
-    PullParser* p = nullptr;
-    captureOutput([&] { p = Orvel::Factory::newPullParser(handle); });
-    return p;
-}
-
-void del(Serializer* s) {
-    captureOutput([&] { Orvel::Factory::delSerializer(s); });
-}
-void del(PullParser* p) {
-    captureOutput([&] { Orvel::Factory::delPullParser(p); });
-}
-
 // `count` integers in container 57, in container 58 when `nested`: from a
 // few bytes to far more than the storage of a smaller document holds.
 void values(Serializer* s, int first, int count, bool nested = true) {
@@ -53,7 +34,7 @@ Bytes bytesAt(const unsigned char* p, size_t n) { return Bytes(p, p + n); }
 TEST(DocumentStorage, TheLastDocumentStaysAsItWasWhileTheNextIsWritten) {
     for (bool reset : {false, true}) {
         SCOPED_TRACE(reset);
-        Serializer* s = newSerializer(0);
+        Serializer* s = quietSerializer(0);
         Writing first = writeDocumentOn(s, [](Serializer* w) { values(w, 1, 3); });
         const unsigned char* handedOut = s->getData();
         captureOutput([&] {
@@ -68,7 +49,7 @@ TEST(DocumentStorage, TheLastDocumentStaysAsItWasWhileTheNextIsWritten) {
         }
         captureOutput([&] { s->endDocument(); });
         EXPECT_EQ(readDocument(documentOf(s)).trace, valuesTrace(100, 5000));
-        del(s);
+        deleteQuietly(s);
     }
 }
 
@@ -77,7 +58,7 @@ TEST(DocumentStorage, OneStorageWhenEachDocumentIsLetGoTwoOtherwise) {
     // without one, the two alternate.
     for (bool reset : {false, true}) {
         SCOPED_TRACE(reset);
-        Serializer* s = newSerializer(0);
+        Serializer* s = quietSerializer(0);
         const unsigned char* seen[4] = {};
         for (int k = 0; k < 4; ++k) {
             if (reset) captureOutput([&] { s->reset(); });
@@ -88,7 +69,7 @@ TEST(DocumentStorage, OneStorageWhenEachDocumentIsLetGoTwoOtherwise) {
         EXPECT_EQ(seen[2], seen[0]);
         EXPECT_EQ(seen[3], seen[1]);
         EXPECT_EQ(seen[1] == seen[0], reset);
-        del(s);
+        deleteQuietly(s);
     }
 }
 
@@ -120,18 +101,18 @@ TEST(DocumentStorage, ARepeatedEndDocumentGivesItsDocumentAgainWhateverCameInBet
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
-        Serializer* a = newSerializer(0);
-        Serializer* b = newSerializer(a->getContext());
-        PullParser* p = newParser(a->getContext());
+        Serializer* a = quietSerializer(0);
+        Serializer* b = quietSerializer(a->getContext());
+        PullParser* p = quietParser(a->getContext());
         ExactBytes in(input);
         Writing first = writeDocumentOn(a, [](Serializer* w) { values(w, 1, 200); });
         step.between(b, p, in);
         captureOutput([&] { a->endDocument(); });
         EXPECT_EQ(toHex(documentOf(a)), toHex(first.document));
         EXPECT_EQ(toHex(documentOf(b)), toHex(first.document));  // the context's one document
-        del(p);
-        del(b);
-        del(a);
+        deleteQuietly(p);
+        deleteQuietly(b);
+        deleteQuietly(a);
     }
 }
 
@@ -140,8 +121,8 @@ TEST(DocumentStorage, ARepeatedEndDocumentGivesItsDocumentAgainWhateverCameInBet
 TEST(DocumentStorage, AWalkOverTheHandedOutDocumentOutlivesLaterDocumentsAndTheSerializer) {
     for (bool reset : {false, true}) {
         SCOPED_TRACE(reset);
-        Serializer* s = newSerializer(0);
-        PullParser* p = newParser(s->getContext());
+        Serializer* s = quietSerializer(0);
+        PullParser* p = quietParser(s->getContext());
         writeDocumentOn(s, [](Serializer* w) { values(w, 1, 100); });
         std::string head;
         captureOutput([&] {
@@ -153,11 +134,11 @@ TEST(DocumentStorage, AWalkOverTheHandedOutDocumentOutlivesLaterDocumentsAndTheS
             if (reset) captureOutput([&] { s->reset(); });
             writeDocumentOn(s, [k](Serializer* w) { values(w, 1000 * k, 50 + 2000 * (k % 2)); });
         }
-        del(s);
+        deleteQuietly(s);
         std::string rest;
         captureOutput([&] { rest = trace(p); });
         EXPECT_EQ("3:85 3:57 3:58 5:96=1 " + rest, valuesTrace(1, 100));
-        del(p);
+        deleteQuietly(p);
     }
 }
 
@@ -166,12 +147,12 @@ TEST(DocumentStorage, AWalkOverTheHandedOutDocumentOutlivesLaterDocumentsAndTheS
 TEST(DocumentStorage, TheDocumentOfADeletedSerializerStaysWithTheContext) {
     for (bool copy : {false, true}) {
         SCOPED_TRACE(copy);
-        Serializer* a = newSerializer(0);
-        Serializer* b = newSerializer(a->getContext());
+        Serializer* a = quietSerializer(0);
+        Serializer* b = quietSerializer(a->getContext());
         Writing w = writeDocumentOn(a, [](Serializer* ser) { values(ser, 5, 30); });
-        del(a);
+        deleteQuietly(a);
         EXPECT_EQ(toHex(documentOf(b)), toHex(w.document));
-        PullParser* p = newParser(b->getContext());
+        PullParser* p = quietParser(b->getContext());
         std::string t;
         captureOutput([&] {
             p->setInput(b->getData(), b->getDataSize(), copy);
@@ -181,24 +162,24 @@ TEST(DocumentStorage, TheDocumentOfADeletedSerializerStaysWithTheContext) {
         // The next documents of the survivor replace it as usual.
         Writing next = writeDocumentOn(b, [](Serializer* ser) { values(ser, 9, 2); });
         EXPECT_EQ(readDocument(next.document).trace, valuesTrace(9, 2));
-        del(p);
-        del(b);
+        deleteQuietly(p);
+        deleteQuietly(b);
     }
 }
 
 // The same copy while the context keeps a larger storage aside that a walk
 // no longer reads: the deleted serializer's storage is the one let go then.
 TEST(DocumentStorage, ACopyOfADeletedSerializersDocumentIsTakenBeforeItsStorageGoes) {
-    Serializer* a = newSerializer(0);
-    Serializer* b = newSerializer(a->getContext());
-    PullParser* p = newParser(a->getContext());
+    Serializer* a = quietSerializer(0);
+    Serializer* b = quietSerializer(a->getContext());
+    PullParser* p = quietParser(a->getContext());
     ExactBytes other(documentWithBody(hex("60 01")));
     writeDocumentOn(a, [](Serializer* w) { values(w, 1, 2000); });
     captureOutput([&] { p->setInput(a->getData(), a->getDataSize(), false); });
     writeDocumentOn(a, [](Serializer* w) { values(w, 1, 3); });  // the walk's storage is set aside
     captureOutput([&] { p->setInput(other.data(), other.size(), false); });
     Writing last = writeDocumentOn(a, [](Serializer* w) { values(w, 7, 3); });
-    del(a);
+    deleteQuietly(a);
     std::string t;
     captureOutput([&] {
         p->setInput(b->getData(), b->getDataSize(), true);
@@ -206,8 +187,8 @@ TEST(DocumentStorage, ACopyOfADeletedSerializersDocumentIsTakenBeforeItsStorageG
     });
     EXPECT_EQ(t, valuesTrace(7, 3));
     EXPECT_EQ(toHex(documentOf(b)), toHex(last.document));
-    del(p);
-    del(b);
+    deleteQuietly(p);
+    deleteQuietly(b);
 }
 
 // A parser reading a copy of its input in the context's document buffer: a
@@ -215,8 +196,8 @@ TEST(DocumentStorage, ACopyOfADeletedSerializersDocumentIsTakenBeforeItsStorageG
 TEST(DocumentStorage, AWalkOverACopiedInputIsNotWrittenOver) {
     for (int count : {1, 400}) {
         SCOPED_TRACE(count);
-        Serializer* s = newSerializer(0);
-        PullParser* p = newParser(s->getContext());
+        Serializer* s = quietSerializer(0);
+        PullParser* p = quietParser(s->getContext());
         Writing original = writeDocument([](Serializer* w) { values(w, 1, 60); });
         ExactBytes doc(original.document);
         std::string rest;
@@ -229,8 +210,8 @@ TEST(DocumentStorage, AWalkOverACopiedInputIsNotWrittenOver) {
             rest = trace(p);
         });
         EXPECT_EQ("3:85 3:57 3:58 " + rest, valuesTrace(1, 60));
-        del(p);
-        del(s);
+        deleteQuietly(p);
+        deleteQuietly(s);
     }
 }
 

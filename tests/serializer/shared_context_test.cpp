@@ -9,25 +9,6 @@
 namespace orvel_test {
 namespace {
 
-Serializer* newSerializer(long handle) {
-    Serializer* s = nullptr;
-    captureOutput([&] { s = Orvel::Factory::newSerializer(handle); });
-    return s;
-}
-
-PullParser* newParser(long handle) {
-    PullParser* p = nullptr;
-    captureOutput([&] { p = Orvel::Factory::newPullParser(handle); });
-    return p;
-}
-
-void del(Serializer* s) {
-    captureOutput([&] { Orvel::Factory::delSerializer(s); });
-}
-void del(PullParser* p) {
-    captureOutput([&] { Orvel::Factory::delPullParser(p); });
-}
-
 // Reads a document lent from exactly sized heap blocks with a given parser.
 std::string traceWith(PullParser* p, const Bytes& document, const Bytes& imagePool = {}) {
     ExactBytes doc(document);
@@ -49,8 +30,8 @@ void shapeWithAttributes(Serializer* s, int tag, int attrib, int value) {
 }
 
 TEST(SharedContext, SerializersWriteDocumentsInTurn) {
-    Serializer* a = newSerializer(0);
-    Serializer* b = newSerializer(a->getContext());
+    Serializer* a = quietSerializer(0);
+    Serializer* b = quietSerializer(a->getContext());
     Writing first = writeDocumentOn(a, [](Serializer* s) { shapeWithAttributes(s, 57, 5, 1); });
     Writing second = writeDocumentOn(b, [](Serializer* s) {
         shapeWithAttributes(s, 57, 6, 2);
@@ -64,26 +45,26 @@ TEST(SharedContext, SerializersWriteDocumentsInTurn) {
     EXPECT_EQ(toHex(documentOf(a)), toHex(second.document));
     Writing third = writeDocumentOn(a, [](Serializer* s) { shapeWithAttributes(s, 59, 6, 4); });
     EXPECT_EQ(readDocument(third.document).trace, "3:85 3:59 5:96=4 5:82=6 4:59 2:85");
-    del(a);
-    del(b);
+    deleteQuietly(a);
+    deleteQuietly(b);
 }
 
 TEST(SharedContext, ParserFirstThenSerializer) {
-    PullParser* p = newParser(0);
+    PullParser* p = quietParser(0);
     Serializer* s = nullptr;
     EXPECT_EQ(captureOutput([&] { s = Orvel::Factory::newSerializer(p->getContext()); }), "");
     EXPECT_EQ(s->getContext(), p->getContext());
     EXPECT_EQ(contextOf(s)->refCount, 2);
-    del(p);
+    deleteQuietly(p);
     EXPECT_EQ(contextOf(s)->refCount, 1);
     Writing w = writeDocumentOn(s, [](Serializer* ser) { shapeWithAttributes(ser, 57, 5, 1); });
     EXPECT_EQ(readDocument(w.document).trace, "3:85 3:57 5:96=1 5:82=5 4:57 2:85");
-    del(s);
+    deleteQuietly(s);
 }
 
 TEST(SharedContext, SerializerFirstThenParser) {
-    Serializer* s = newSerializer(0);
-    PullParser* p = newParser(s->getContext());
+    Serializer* s = quietSerializer(0);
+    PullParser* p = quietParser(s->getContext());
     Writing w = writeDocumentOn(s, [](Serializer* ser) {
         shapeWithAttributes(ser, 57, 5, 1);
         ser->startTag(57);
@@ -92,16 +73,16 @@ TEST(SharedContext, SerializerFirstThenParser) {
         ser->endTag(72);
         ser->endTag(57);
     });
-    del(s);
+    deleteQuietly(s);
     EXPECT_EQ(contextOf(p)->refCount, 1);
     EXPECT_EQ(traceWith(p, w.document, w.imagePool),
               "3:85 3:57 5:96=1 5:82=5 4:57 3:57 3:72 5:96=2 4:72 4:57 2:85");
-    del(p);
+    deleteQuietly(p);
 }
 
 TEST(SharedContext, ParserReadsTheSerializersOwnBuffers) {
-    Serializer* s = newSerializer(0);
-    PullParser* p = newParser(s->getContext());
+    Serializer* s = quietSerializer(0);
+    PullParser* p = quietParser(s->getContext());
     for (bool copy : {false, true}) {
         writeDocumentOn(s, [](Serializer* ser) {
             ser->startTag(57);
@@ -119,13 +100,13 @@ TEST(SharedContext, ParserReadsTheSerializersOwnBuffers) {
         });
         EXPECT_EQ(t, "3:85 3:57 3:72 5:96=2 5:82=7 4:72 4:57 2:85") << copy;
     }
-    del(p);
-    del(s);
+    deleteQuietly(p);
+    deleteQuietly(s);
 }
 
 TEST(SharedContext, TablesReadByAParserServeTheNextDocument) {
-    Serializer* s = newSerializer(0);
-    PullParser* p = newParser(s->getContext());
+    Serializer* s = quietSerializer(0);
+    PullParser* p = quietParser(s->getContext());
     // A document whose table holds two combinations, lent read-only.
     const Bytes original =
         documentWithBody(hex("03 10 01 00 00 00 00 00 00 01 02 00 00 00 00 00 00 01 39 02 30 01"));
@@ -143,14 +124,14 @@ TEST(SharedContext, TablesReadByAParserServeTheNextDocument) {
               "39 04 60 01 30 01 39 04 60 02 30 02");
     // The lent document was not written into.
     EXPECT_EQ(toHex(Bytes(lent.data(), lent.data() + lent.size())), toHex(original));
-    del(p);
-    del(s);
+    deleteQuietly(p);
+    deleteQuietly(s);
 }
 
 TEST(SharedContext, SerializerDeletedWithAttributesPendingInAnOpenContainer) {
     for (int nextTag : {57, 58}) {
-        Serializer* first = newSerializer(0);
-        Serializer* second = newSerializer(first->getContext());
+        Serializer* first = quietSerializer(0);
+        Serializer* second = quietSerializer(first->getContext());
         captureOutput([&] {
             first->startDocument();
             first->startTag(57);
@@ -158,7 +139,7 @@ TEST(SharedContext, SerializerDeletedWithAttributesPendingInAnOpenContainer) {
             first->writeInt(82, 5);
             first->writeFloat(81, 1.5f);
         });
-        del(first);
+        deleteQuietly(first);
         Writing w = writeDocumentOn(second, [&](Serializer* s) {
             s->startTag(nextTag);
             s->writeInt(96, 2);
@@ -167,32 +148,32 @@ TEST(SharedContext, SerializerDeletedWithAttributesPendingInAnOpenContainer) {
         EXPECT_EQ(toHex(bodyOf(w.document)), nextTag == 57 ? "39 02 60 02" : "3A 02 60 02");
         EXPECT_EQ(readDocument(w.document).trace,
                   "3:85 3:" + std::to_string(nextTag) + " 5:96=2 4:" + std::to_string(nextTag) + " 2:85");
-        del(second);
+        deleteQuietly(second);
     }
 }
 
 TEST(SharedContext, SerializerDeletedWithTheIndexNodeOpen) {
-    Serializer* first = newSerializer(0);
-    Serializer* second = newSerializer(first->getContext());
+    Serializer* first = quietSerializer(0);
+    Serializer* second = quietSerializer(first->getContext());
     captureOutput([&] {
         first->startDocument();
         first->startTag(57);
         first->startTag(82);
         first->writeInt(82, 5);
     });
-    del(first);
+    deleteQuietly(first);
     Writing w = writeDocumentOn(second, [](Serializer* s) {
         s->startTag(57);
         s->writeInt(96, 2);
         s->endTag(57);
     });
     EXPECT_EQ(toHex(w.document), "00 04 39 02 60 02");
-    del(second);
+    deleteQuietly(second);
 }
 
 TEST(SharedContext, SerializerDeletedWhileAParserWalks) {
-    Serializer* s = newSerializer(0);
-    PullParser* p = newParser(s->getContext());
+    Serializer* s = quietSerializer(0);
+    PullParser* p = quietParser(s->getContext());
     Writing w = writeDocumentOn(s, [](Serializer* ser) { shapeWithAttributes(ser, 57, 5, 1); });
     ExactBytes doc(w.document);
     captureOutput([&] {
@@ -200,18 +181,18 @@ TEST(SharedContext, SerializerDeletedWhileAParserWalks) {
         EXPECT_EQ(p->next(), Orvel::START_TAG);
         EXPECT_EQ(p->next(), Orvel::START_TAG);
     });
-    del(s);
+    deleteQuietly(s);
     captureOutput([&] { EXPECT_EQ(trace(p), "5:96=1 5:82=5 4:57 2:85"); });
-    del(p);
+    deleteQuietly(p);
 }
 
 // Two serializers writing documents at once on one context: each document's
 // candidate (image pool) and text records are its own, whatever the other
 // stages, starts or gives up in between.
 TEST(SharedContext, SerializersWritingAtOnceStageTheirOwnPools) {
-    Serializer* a = newSerializer(0);
-    Serializer* b = newSerializer(a->getContext());
-    Serializer* c = newSerializer(a->getContext());
+    Serializer* a = quietSerializer(0);
+    Serializer* b = quietSerializer(a->getContext());
+    Serializer* c = quietSerializer(a->getContext());
     auto stage = [](Serializer* s, int value, const char* text) {
         s->startTag(57);
         s->startTag(72);
@@ -228,7 +209,7 @@ TEST(SharedContext, SerializersWritingAtOnceStageTheirOwnPools) {
         c->startDocument();
         stage(c, 3, "ef");
     });
-    del(c);  // gives up its document with its staged records
+    deleteQuietly(c);  // gives up its document with its staged records
     for (Serializer* s : {a, b}) {
         captureOutput([&] { s->endDocument(); });
         Reading r = readDocument(documentOf(s), imagePoolOf(s), textPoolOf(s));
@@ -237,8 +218,8 @@ TEST(SharedContext, SerializersWritingAtOnceStageTheirOwnPools) {
                                " 4:72 4:57 3:70 5:78=b2 4:70 2:85");
         EXPECT_EQ(textPoolOf(s), (first ? std::vector<uint16_t>{0x6261} : std::vector<uint16_t>{0x6463}));
     }
-    del(a);
-    del(b);
+    deleteQuietly(a);
+    deleteQuietly(b);
 }
 
 // A record opened by two serializers on one context, the second of which is
@@ -259,7 +240,7 @@ class RecordOpenInTwoSerializers : public testing::TestWithParam<TakenOverCase> 
 
 TEST_P(RecordOpenInTwoSerializers, TheSurvivorWritesNoFreedOrForeignBytes) {
     const TakenOverCase& c = GetParam();
-    Serializer* a = newSerializer(0);
+    Serializer* a = quietSerializer(0);
     Serializer* b = nullptr;
     std::string before = captureOutput([&] {
         a->startDocument();
@@ -281,7 +262,7 @@ TEST_P(RecordOpenInTwoSerializers, TheSurvivorWritesNoFreedOrForeignBytes) {
     EXPECT_EQ(readDocument(document).trace, c.trace) << toHex(document);
     // Each value of the first's that is dropped is announced.
     EXPECT_EQ(after.find("dropped") != std::string::npos, c.takenOver) << after;
-    del(a);
+    deleteQuietly(a);
 }
 
 // The tags of the measurements. Containers of their own (56, 57)
@@ -321,8 +302,8 @@ class ParserWalkInterrupted : public testing::TestWithParam<WalkInterruptedCase>
 
 TEST_P(ParserWalkInterrupted, TheWalkGoesOnOverItsOwnDocument) {
     const WalkInterruptedCase& c = GetParam();
-    Serializer* s = newSerializer(0);
-    PullParser* p = newParser(s->getContext());
+    Serializer* s = quietSerializer(0);
+    PullParser* p = quietParser(s->getContext());
     ExactBytes doc(documentWithBody(hex(c.body)));
     std::string rest;
     captureOutput([&] {
@@ -334,8 +315,8 @@ TEST_P(ParserWalkInterrupted, TheWalkGoesOnOverItsOwnDocument) {
         rest = trace(p);
     });
     EXPECT_EQ(rest, c.rest);
-    del(p);
-    del(s);
+    deleteQuietly(p);
+    deleteQuietly(s);
 }
 
 void manyValuesIn(Serializer* s, int tag) {

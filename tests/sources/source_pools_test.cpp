@@ -8,7 +8,10 @@
 namespace {
 
 using orvel_test::Bytes;
+using orvel_test::deleteQuietly;
 using orvel_test::hex;
+using orvel_test::quietParser;
+using orvel_test::quietSerializer;
 using orvel_test::toHex;
 using source_test::offsetTable;
 using stroke_test::concat;
@@ -20,26 +23,6 @@ struct Quiet {
         orvel_test::captureOutput(f);
     }
 };
-
-PullParser* quietParser(long handle = 0) {
-    PullParser* p = nullptr;
-    orvel_test::captureOutput([&] { p = Orvel::Factory::newPullParser(handle); });
-    return p;
-}
-
-Serializer* quietSerializer(long handle = 0) {
-    Serializer* s = nullptr;
-    orvel_test::captureOutput([&] { s = Orvel::Factory::newSerializer(handle); });
-    return s;
-}
-
-void deleteQuietly(Serializer* s) {
-    orvel_test::captureOutput([&] { Orvel::Factory::delSerializer(s); });
-}
-
-void deleteQuietly(PullParser* p) {
-    orvel_test::captureOutput([&] { Orvel::Factory::delPullParser(p); });
-}
 
 std::vector<orvel_test::Event> walkQuietly(PullParser* p) {
     std::vector<orvel_test::Event> events;

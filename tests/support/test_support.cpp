@@ -127,4 +127,24 @@ std::string traceOf(const Bytes& doc, const Bytes& imagePool, const std::vector<
     return result;
 }
 
+PullParser* quietParser(long handle) {
+    PullParser* p = nullptr;
+    captureOutput([&] { p = Orvel::Factory::newPullParser(handle); });
+    return p;
+}
+
+Serializer* quietSerializer(long handle) {
+    Serializer* s = nullptr;
+    captureOutput([&] { s = Orvel::Factory::newSerializer(handle); });
+    return s;
+}
+
+void deleteQuietly(PullParser* p) {
+    captureOutput([&] { Orvel::Factory::delPullParser(p); });
+}
+
+void deleteQuietly(Serializer* s) {
+    captureOutput([&] { Orvel::Factory::delSerializer(s); });
+}
+
 }  // namespace orvel_test

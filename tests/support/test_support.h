@@ -25,6 +25,13 @@ Bytes varint(uint32_t v);
 // Runs fn and returns what it printed to standard output.
 std::string captureOutput(const std::function<void()>& fn);
 
+// A parser or serializer on the context of `handle` (a new one for 0), made
+// and deleted with the library's lines captured.
+PullParser* quietParser(long handle = 0);
+Serializer* quietSerializer(long handle = 0);
+void deleteQuietly(PullParser* p);
+void deleteQuietly(Serializer* s);
+
 // One parser event with what the getters report for it.
 struct Event {
     int event;
