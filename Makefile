@@ -252,9 +252,11 @@ FORMAT_FILES = $(shell find include src tests tools examples bench fuzz python/s
     \( -name '*.h' -o -name '*.hpp' -o -name '*.cpp' \) -type f 2>/dev/null)
 
 format:
+	$(INSTALL_DEPS) format
 	clang-format -i $(FORMAT_FILES)
 
 format-check:
+	@$(INSTALL_DEPS) format
 	@status=0; for f in $(FORMAT_FILES); do \
 	    if ! clang-format --dry-run --Werror "$$f" >/dev/null 2>&1; then echo "needs formatting: $$f"; status=1; fi; \
 	done; exit $$status
