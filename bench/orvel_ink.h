@@ -17,7 +17,7 @@ void writeInkDocument(Serializer& serializer, const InkPage& page);
 
 template <typename Consumer>
 void readInkValue(PullParser& parser, Consumer& consumer) {
-    if (parser.getTag() == Orvel::TAG_TRACK) {
+    if (parser.getTag() == Orvel::TAG_TRACK || parser.getTag() == Orvel::TAG_OUTLINE) {
         const PathData* stroke = Orvel::readPathData(&parser);
         if (stroke != nullptr) {
             consumer.addStroke(stroke->pPoints, stroke->nPointValues, stroke->pPressure, stroke->nPressure);
@@ -32,7 +32,13 @@ void readInkValue(PullParser& parser, Consumer& consumer) {
             consumer.addFloat(parser.getFloat());
             break;
         case Orvel::VALUE_BYTES:
-            if (parser.getTag() == INK_TRANSFORM_TAG && parser.getBytesLength() == 4 * INK_TRANSFORM_FLOATS) {
+            if (parser.getTag() == orvel::kTagPoints || parser.getTag() == orvel::kTagLocalPoints) {
+                // A stroke without pressure (the workloads write tracks only; every
+                // kind of stroke is counted as one).
+                consumer.addStroke(reinterpret_cast<const float*>(parser.getBytes()),
+                                   parser.getBytesLength() / 4, nullptr, 0);
+            } else if (parser.getTag() == INK_TRANSFORM_TAG &&
+                       parser.getBytesLength() == 4 * INK_TRANSFORM_FLOATS) {
                 float matrix[INK_TRANSFORM_FLOATS];
                 std::memcpy(matrix, parser.getBytes(), sizeof(matrix));
                 consumer.addTransform(matrix, INK_TRANSFORM_FLOATS);

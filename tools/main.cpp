@@ -68,10 +68,12 @@ const char* kFromJsonHelp =
     "standard output (not to a terminal). IN may be - for standard input.";
 
 const char* kSvgHelp =
-    "Renders the ink: tracks as segments whose width follows the pressure, outlines\n"
-    "as closed shapes, rectangles as outlines, with the transforms of the enclosing\n"
-    "containers applied. The integer draw attribute gives the colour (0xRRGGBB), the\n"
-    "fractional one the base width. The viewBox fits the content.\n"
+    "Renders the ink: tracks as segments whose width follows the pressure, strokes\n"
+    "without pressure (bare points records) as lines of the width a track has at\n"
+    "middle pressure, outlines as closed shapes, rectangles as outlines, with the\n"
+    "transforms of the enclosing containers applied. The integer draw attribute\n"
+    "gives the colour (0xRRGGBB), the fractional one the base width. The viewBox\n"
+    "fits the content.\n"
     "The image and text sources of a container are drawn in its first rectangle:\n"
     "PNG and JPEG images embedded as data: URIs (keeping their proportions, side\n"
     "by side), other kinds of image as a labelled box, texts as lines of SVG text\n"
@@ -80,7 +82,8 @@ const char* kSvgHelp =
 const char* kStatHelp =
     "Prints the sizes of the header, the global and the local section and the pools,\n"
     "the number of records of each tag (in the document and in the image pool), the\n"
-    "strokes, points, pressure values and verb bytes, and the tables and counters.";
+    "strokes (tracks, outlines and bare points records, the strokes without\n"
+    "pressure), points, pressure values and verb bytes, and the tables and counters.";
 
 const char* kCheckHelp =
     "Walks each document, with its pools, to the end with the library's pull parser\n"

@@ -24,8 +24,8 @@ struct ByName {
 struct Counts {
     // Records by (tag, class): the class as read at that place; in the document and in the image pool.
     std::map<std::pair<int, const char*>, std::pair<size_t, size_t>, ByName> records;
-    size_t tracks = 0, outlines = 0, points = 0, pressure = 0, verbs = 0, images = 0, imageBytes = 0,
-           texts = 0, textBytes = 0, candidates = 0;
+    size_t tracks = 0, outlines = 0, barePoints = 0, points = 0, pressure = 0, verbs = 0, images = 0,
+           imageBytes = 0, texts = 0, textBytes = 0, candidates = 0;
 
     void add(const Counts& o) {
         for (const auto& kv : o.records) {
@@ -34,6 +34,7 @@ struct Counts {
         }
         tracks += o.tracks;
         outlines += o.outlines;
+        barePoints += o.barePoints;
         points += o.points;
         pressure += o.pressure;
         verbs += o.verbs;
@@ -91,6 +92,10 @@ private:
                 c.verbs += r.bytes.size;
                 break;
             case RecordKind::Points:
+                // A stroke without pressure (what from-inkml makes of a trace
+                // without F); one without points is no stroke, as for the
+                // Python package, which reads it as a plain value.
+                if (r.pointCount) c.barePoints++;
                 c.points += r.pointCount;
                 break;
             case RecordKind::Image:
@@ -134,8 +139,8 @@ void report(OutputBuffer& o, const std::string& name, const DocumentBytes& bytes
         std::string label = strprintf("%3d %s", kv.first.first, kv.first.second);
         o.put(strprintf("  %-24s %8zu  %10zu\n", label.c_str(), kv.second.first, kv.second.second));
     }
-    o.put(strprintf("strokes           %8zu (tracks %zu, outlines %zu)\n", s.tracks + s.outlines, s.tracks,
-                    s.outlines));
+    o.put(strprintf("strokes           %8zu (tracks %zu, outlines %zu, bare points %zu)\n",
+                    s.tracks + s.outlines + s.barePoints, s.tracks, s.outlines, s.barePoints));
     o.put(strprintf("points            %8zu\n", s.points));
     o.put(strprintf("pressure values   %8zu\n", s.pressure));
     o.put(strprintf("verb bytes        %8zu\n", s.verbs));

@@ -1,7 +1,9 @@
-// svg: tracks as runs of segments whose width follows the pressure, outlines
-// as closed shapes, rectangles as outlines, each with the transform of its
-// enclosing containers applied; the image and text sources of a container in
-// its first rectangle (render_sources.h); the viewBox fits the content.
+// svg: tracks as runs of segments whose width follows the pressure, strokes
+// without pressure (bare points records) as lines of the width of a track at
+// middle pressure, outlines as closed shapes, rectangles as outlines, each
+// with the transform of its enclosing containers applied; the image and text
+// sources of a container in its first rectangle (render_sources.h); the
+// viewBox fits the content.
 //
 // A container's first transform and its draw attributes apply to all of its
 // records, also those before them, and the viewBox comes first in the file:
@@ -27,6 +29,9 @@ namespace {
 
 // Containers nested deeper than this are not drawn.
 constexpr int kMaxDrawnDepth = 500;
+
+// The pressure that a stroke without pressure values is drawn with.
+constexpr double kMiddlePressure = 0.5;
 
 struct Matrix {
     double a = 1, b = 0, c = 0, d = 0, e = 1, f = 0;  // x' = a x + b y + c, y' = d x + e y + f
@@ -258,14 +263,55 @@ private:
         s.m.apply(r.x(i) * 0.0625, r.y(i) * 0.0625, x, y);
     }
 
+    // The pen's width at a pressure (0 to 1); base is the style's width scaled
+    // by the transform.
+    static double penWidth(double base, double pressure) {
+        return std::max(0.3, base * (0.2 + 1.6 * pressure));
+    }
+    static double baseWidth(const Scope& s) { return s.st.width * s.m.scale(); }
+
+    // A dot where a stroke has a single point.
+    void dot(const Scope& s, const char* indent, const char* cls, double x, double y, double w) {
+        see(x, y, w);
+        put(indent);
+        put("<circle");
+        if (cls) {
+            put(" class=\"");
+            put(cls);
+            put("\"");
+        }
+        put(" cx=\"");
+        num(x);
+        put("\" cy=\"");
+        num(y);
+        put("\" r=\"");
+        num(w / 2);
+        put("\" fill=\"");
+        color(s.st);
+        put("\" stroke=\"none\"/>\n");
+    }
+
+    // A stroke without pressure: drawn as a track whose pressure is the middle
+    // of the range all along, one line of that width.
     void points(const Record& r, const Scope& s) {
+        size_t n = r.pointCount;
+        if (n == 0) return;
+        double w = penWidth(baseWidth(s), kMiddlePressure);
+        if (n == 1) {
+            double x, y;
+            point(s, r, 0, x, y);
+            dot(s, "  ", "points", x, y, w);
+            return;
+        }
         put("  <polyline class=\"points\" fill=\"none\" stroke=\"");
         color(s.st);
-        put("\" stroke-width=\"1\" points=\"");
-        for (size_t i = 0; i < r.pointCount; ++i) {
+        put("\" stroke-width=\"");
+        num(w);
+        put("\" stroke-linecap=\"round\" stroke-linejoin=\"round\" points=\"");
+        for (size_t i = 0; i < n; ++i) {
             double x, y;
             point(s, r, i, x, y);
-            see(x, y, 1);
+            see(x, y, w);
             if (i) put(" ");
             num(x);
             put(",");
@@ -296,31 +342,19 @@ private:
     void track(const Record& r, const Scope& s) {
         size_t n = r.pointCount;
         if (n == 0) return;
-        double sc = s.m.scale();
+        double base = baseWidth(s);
         const ByteSpan& p = r.pressure;
         auto pr = [&](size_t i) {
-            if (p.size == 0) return 0.5;
+            if (p.size == 0) return kMiddlePressure;
             return p.data[std::min(i, p.size - 1)] * 0.00390625;
         };
-        auto width = [&](double v) { return std::max(0.3, s.st.width * sc * (0.2 + 1.6 * v)); };
+        auto width = [&](double v) { return penWidth(base, v); };
         put("  <g class=\"track\" stroke=\"");
         color(s.st);
         put("\" fill=\"none\" stroke-linecap=\"round\">\n");
         double x0, y0;
         point(s, r, 0, x0, y0);
-        if (n == 1) {
-            double w = width(pr(0));
-            see(x0, y0, w);
-            put("    <circle cx=\"");
-            num(x0);
-            put("\" cy=\"");
-            num(y0);
-            put("\" r=\"");
-            num(w / 2);
-            put("\" fill=\"");
-            color(s.st);
-            put("\" stroke=\"none\"/>\n");
-        }
+        if (n == 1) dot(s, "    ", nullptr, x0, y0, width(pr(0)));
         for (size_t i = 0; i + 1 < n; ++i) {
             double x1, y1;
             point(s, r, i + 1, x1, y1);

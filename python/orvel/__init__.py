@@ -4,7 +4,8 @@
     doc = orvel.read("page.orvel")            # pools from page.orvel.images / .texts
     for stroke in doc.strokes():
         stroke.points      # (n, 2) float32
-        stroke.pressure    # (n,) float32 (tracks) -- or stroke.verbs, (n,) uint8 (outlines)
+        stroke.pressure    # (n,) float32 (tracks) -- or stroke.verbs, (n,) uint8 (outlines);
+                           # both None for strokes without pressure (orvel.Points)
         stroke.attributes  # the draw attributes it is under, stroke.transform its transform
     data, images, texts = orvel.write(doc)
 

@@ -45,8 +45,9 @@ class Document:
         self.body: List[Node] = list(body)
 
     def strokes(self) -> Iterator[Stroke]:
-        """Every stroke of the document in document order, each with the draw attributes and the
-        transform it is under (.attributes, .transform)."""
+        """Every stroke of the document in document order (tracks, outlines, and bare points records as
+        Points, whose pressure is None), each with the draw attributes and the transform it is under
+        (.attributes, .transform)."""
         return _strokes_under(self.body)
 
     def walk(self) -> Iterator[Node]:

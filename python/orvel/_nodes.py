@@ -72,7 +72,8 @@ class Container(_Node, _orvel._ContainerBase):
 
 
 class Stroke(_Node, _orvel._StrokeBase):
-    """A stroke: a track (tag 84: points and pressure) or an outline (tag 83: points and verbs).
+    """A stroke: a track (tag 84: points and pressure), an outline (tag 83: points and verbs), or bare
+    points (the subclass Points, tags 50 and 67: points alone, pressure and verbs None).
 
     points is an (n, 2) float32 array of x, y (0 to 4095.9375, stored in 1/16
     units); pressure an (n,) float32 array (0 to 1, in 1/256 units); verbs an
@@ -99,7 +100,7 @@ class Stroke(_Node, _orvel._StrokeBase):
 
     @property
     def kind(self) -> str:
-        """"track" or "outline"."""
+        """"track" or "outline" ("points" for Points)."""
         return "track" if self.tag == _orvel.TAG_TRACK else "outline"
 
     def transformed_points(self) -> np.ndarray:
@@ -230,18 +231,37 @@ class Text(_Node, _orvel._TextBase):
             return f"Text({self.data!r})"
 
 
-class Points(_Node, _orvel._PointsBase):
-    """A bare points record (tag 50 or 67) without pressure or verbs: points (n, 2) float32."""
+class Points(Stroke, _orvel._PointsBase):
+    """A bare points record (tag 50 or 67): a stroke without pressure or verbs, as from-inkml writes a
+    trace without pressure. points is an (n, 2) float32 array; pressure and verbs are None.
+
+    A Points node is a Stroke (Document.strokes() gives it, with the draw attributes and the
+    transform it is under); it is written back as a bare points record."""
 
     __slots__ = ()
     _compared = ("tag", "points")
 
-    def __init__(self, points: Any, tag: int = 50) -> None:
+    def __init__(self, points: Any, tag: int = 50, *, attributes: Optional["Attributes"] = None,
+                 transform: Optional[Matrix] = None) -> None:
         self.tag = tag
         self.points = np.asarray(points, dtype=np.float32).reshape(-1, 2)
+        self.pressure = None
+        self.verbs = None
+        self.attributes = attributes
+        self.transform = transform
+
+    @property
+    def kind(self) -> str:
+        """"points": a stroke without pressure."""
+        return "points"
 
     def __repr__(self) -> str:
-        return f"Points(tag={self.tag}, {_count(self.points)} points)"
+        s = f"Points(tag={self.tag}, {_count(self.points)} points"
+        if self.attributes is not None:
+            s += f", attributes={self.attributes!r}"
+        if self.transform is not None:
+            s += f", transform={self.transform!r}"
+        return s + ")"
 
 
 _EVENT_NAMES = {_orvel.NONE: "NONE", _orvel.START_DOCUMENT: "START_DOCUMENT", _orvel.END_DOCUMENT: "END_DOCUMENT",

@@ -73,9 +73,8 @@ class _TextBase:
     data: bytes
 
 
-class _PointsBase:
-    tag: int
-    points: np.ndarray
+class _PointsBase(_StrokeBase):
+    ...
 
 
 class _EventBase:

@@ -14,7 +14,12 @@ namespace {
 struct KindFields {
     const char* typeName;
     std::vector<const char*> fields;
+    // A kind that is a variety of another has that kind's fields and type as its base.
+    const Kind* base = nullptr;
 };
+
+// Bare points are strokes without pressure or verbs: the same fields.
+constexpr Kind STROKE_KIND = Kind::Stroke;
 
 const std::array<KindFields, static_cast<size_t>(Kind::COUNT)>& kinds() {
     static const std::array<KindFields, static_cast<size_t>(Kind::COUNT)> all = {{
@@ -26,7 +31,7 @@ const std::array<KindFields, static_cast<size_t>(Kind::COUNT)>& kinds() {
         {"orvel._orvel._AttributesBase", {"tag", "int", "fraction"}},
         {"orvel._orvel._ImageBase", {"tag", "data"}},
         {"orvel._orvel._TextBase", {"tag", "data"}},
-        {"orvel._orvel._PointsBase", {"tag", "points"}},
+        {"orvel._orvel._PointsBase", {}, &STROKE_KIND},
         {"orvel._orvel._EventBase", {"event", "tag", "value_type", "value"}},
     }};
     return all;
@@ -87,9 +92,10 @@ void nodeDealloc(PyObject* self) {
     Py_DECREF(type);
 }
 
-PyTypeObject* makeType(const KindFields& kind) {
+PyTypeObject* makeType(const KindFields& kind, PyTypeObject* base) {
     // The member table and the type description must outlive the type: they are kept for
-    // the life of the process with the type itself.
+    // the life of the process with the type itself. A kind with a base adds no
+    // fields and inherits its members.
     auto* members = new std::vector<PyMemberDef>();
     for (size_t i = 0; i < kind.fields.size(); ++i) {
         members->push_back({const_cast<char*>(kind.fields[i]), T_OBJECT,
@@ -100,13 +106,26 @@ PyTypeObject* makeType(const KindFields& kind) {
         {Py_tp_dealloc, reinterpret_cast<void*>(nodeDealloc)},
         {Py_tp_traverse, reinterpret_cast<void*>(nodeTraverse)},
         {Py_tp_clear, reinterpret_cast<void*>(nodeClear)},
-        {Py_tp_members, members->data()},
-        {0, nullptr},
     };
-    auto* description = new PyType_Spec{
-        kind.typeName, static_cast<int>(sizeof(PyObject) + kind.fields.size() * sizeof(PyObject*)), 0,
-        Py_TPFLAGS_DEFAULT | Py_TPFLAGS_BASETYPE | Py_TPFLAGS_HAVE_GC, typeSlots->data()};
-    return reinterpret_cast<PyTypeObject*>(PyType_FromSpec(description));
+    if (!base) {
+        typeSlots->push_back({Py_tp_members, members->data()});
+    }
+    typeSlots->push_back({0, nullptr});
+    int size = base ? static_cast<int>(base->tp_basicsize)
+                    : static_cast<int>(sizeof(PyObject) + kind.fields.size() * sizeof(PyObject*));
+    auto* description =
+        new PyType_Spec{kind.typeName, size, 0, Py_TPFLAGS_DEFAULT | Py_TPFLAGS_BASETYPE | Py_TPFLAGS_HAVE_GC,
+                        typeSlots->data()};
+    if (!base) {
+        return reinterpret_cast<PyTypeObject*>(PyType_FromSpec(description));
+    }
+    PyObject* bases = PyTuple_Pack(1, reinterpret_cast<PyObject*>(base));
+    if (!bases) {
+        return nullptr;
+    }
+    PyObject* t = PyType_FromSpecWithBases(description, bases);
+    Py_DECREF(bases);
+    return reinterpret_cast<PyTypeObject*>(t);
 }
 
 }  // namespace
@@ -114,7 +133,8 @@ PyTypeObject* makeType(const KindFields& kind) {
 bool addNodeTypes(PyObject* module) {
     Registry& r = registry();
     for (size_t k = 0; k < kinds().size(); ++k) {
-        PyTypeObject* t = makeType(kinds()[k]);
+        const Kind* base = kinds()[k].base;
+        PyTypeObject* t = makeType(kinds()[k], base ? r.bases[static_cast<size_t>(*base)] : nullptr);
         if (!t) {
             return false;
         }
@@ -163,5 +183,7 @@ void setField(PyObject* node, int index, PyObject* value) {
 }
 
 bool isNode(PyObject* o, Kind kind) { return PyObject_TypeCheck(o, nodeBase(kind)) != 0; }
+
+bool isPathStroke(PyObject* o) { return isNode(o, Kind::Stroke) && !isNode(o, Kind::Points); }
 
 }  // namespace orvel_python

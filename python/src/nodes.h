@@ -16,7 +16,7 @@ namespace f {
 constexpr int TAG = 0;
 constexpr int CHILDREN = 1;  // Container
 constexpr int POINTS = 1, PRESSURE = 2, VERBS = 3, ATTRIBUTES = 4,
-              TRANSFORM = 5;                                              // Stroke; Points uses POINTS
+              TRANSFORM = 5;                                              // Stroke and Points
 constexpr int VALUE = 1;                                                  // Value
 constexpr int RECT = 1;                                                   // Rect
 constexpr int MATRIX = 1;                                                 // Transform
@@ -43,7 +43,12 @@ PyObject* newNode(Kind kind);
 PyObject* getField(PyObject* node, int index);
 void setField(PyObject* node, int index, PyObject* value);
 
+// Points nodes are strokes too (isNode(o, Kind::Stroke) holds for them): bare
+// points records, strokes without pressure or verbs.
 bool isNode(PyObject* o, Kind kind);
+
+// A track or an outline: a stroke that is written from its arrays with writePathData.
+bool isPathStroke(PyObject* o);
 
 }  // namespace orvel_python
 

@@ -261,7 +261,7 @@ bool leafItem(PyObject* node, const Path& path, bool top, ot::Item& it) {
         return false;
     }
     it.tag = tag;
-    if (isNode(node, Kind::Stroke)) {
+    if (isPathStroke(node)) {
         if (top && tag == Orvel::TAG_OUTLINE) {
             return fail(PyExc_ValueError, path,
                         "an outline at the top level is not read back by the parser; put it in a container");
@@ -378,7 +378,7 @@ bool writeNodes(Serializer* s, PyObject* body) {
         }
         ++fr.next;
         bool top = frames.size() == 1;
-        if (isNode(node, Kind::Stroke)) {
+        if (isPathStroke(node)) {
             int tag = 0;
             ok = tagOf(node, path, tag);
             if (ok && top && tag == Orvel::TAG_OUTLINE) {

@@ -1,6 +1,8 @@
 """orvel.read, orvel.write, the node tree and the JSON form, on the sample and on
 random documents, against the orvel tool."""
 
+import re
+
 import numpy as np
 import pytest
 from hypothesis import given
@@ -23,6 +25,55 @@ def test_sample_strokes_carry_their_attributes_and_transform(sample):
     images, texts = doc.images(), doc.texts()
     assert len(images) == 1 and images[0].data.startswith(b"\x89PNG")
     assert [t.text for t in texts] == ["ink"]
+
+
+def test_traces_without_pressure_are_strokes(tool, tmp_path):
+    # from-inkml writes a trace with X and Y only as a bare points record (50).
+    fixture = SOURCE_DIR / "tests" / "tools" / "fixtures" / "inkml" / "pressureless.inkml"
+    path = tmp_path / "pressureless.orvel"
+    made = run_tool(tool, "from-inkml", str(fixture), "-o", str(path))
+    assert made.returncode == 0, made.stderr
+    traces = [[[float(v) for v in p.split()] for p in t.split(",")]
+              for t in re.findall(r"<trace[^>]*>([^<]*)</trace>", fixture.read_text())]
+    for copy in (True, False):
+        doc = orvel.read(path, copy=copy)
+        strokes = list(doc.strokes())
+        assert len(strokes) == len(traces)
+        assert all(isinstance(s, orvel.Points) and isinstance(s, orvel.Stroke) for s in strokes)
+        assert [(s.kind, s.tag, s.pressure, s.verbs) for s in strokes] == [("points", 50, None, None)] * len(traces)
+        # With the transform that from-inkml chose, the points are the trace's own values.
+        assert all(s.transform is not None for s in strokes)
+        for s, t in zip(strokes, traces):
+            assert s.points.dtype == np.float32 and s.points.shape == (len(t), 2)
+            assert np.allclose(s.transformed_points(), t, atol=1e-3)
+        assert orvel.write(doc).data == path.read_bytes()
+
+
+def test_points_nodes_are_strokes_under_their_attributes_and_transform():
+    line = orvel.Points([[1, 2], [3, 4]], attributes=orvel.Attributes(9), transform=(1, 0, 0, 0, 1, 0))
+    assert line.kind == "points" and line.pressure is None and line.verbs is None
+    assert line == orvel.Points([[1, 2], [3, 4]]) != orvel.Stroke([[1, 2], [3, 4]], [0.5, 0.5])
+    body = [
+        orvel.Points([[9, 9]], tag=67),
+        orvel.Container(57, [
+            orvel.Transform((2, 0, 10, 0, 2, 20)),
+            orvel.Stroke([[1, 1], [2, 2]], [0.5, 0.5]),
+            orvel.Attributes(255, 1.5),
+            line,
+            orvel.Container(58, [orvel.Points([[5, 6]]), orvel.Stroke([[1, 1], [2, 2], [3, 3]], verbs=[0, 1, 4])]),
+        ]),
+    ]
+    doc = orvel.read(orvel.write(body).data)
+    assert doc == orvel.Document(body)
+    strokes = list(doc.strokes())
+    assert [(s.kind, s.tag, len(s.points)) for s in strokes] == [
+        ("points", 67, 1), ("track", 84, 2), ("points", 50, 2), ("points", 50, 1), ("outline", 83, 3)]
+    assert strokes[0].transform is None and strokes[0].attributes is None
+    assert all(s.transform == (2.0, 0.0, 10.0, 0.0, 2.0, 20.0) for s in strokes[1:])
+    assert all(s.attributes == orvel.Attributes(255, 1.5) for s in strokes[1:])
+    assert strokes[2].transformed_points().tolist() == [[12.0, 24.0], [16.0, 28.0]]
+    assert list(doc.body[1].strokes()) == strokes[1:]
+    assert "Points(tag=50, 2 points, attributes=" in repr(strokes[2])
 
 
 def test_sample_writes_back_byte_for_byte(sample):
@@ -111,6 +162,9 @@ BAD_NODES = [
     (orvel.Stroke([[4096, 2]], [0.5]), ValueError, "points[0]: 4096 is outside"),
     (orvel.Stroke([[1, np.nan]], [0.5]), ValueError, "nan is outside"),
     (orvel.Stroke(np.zeros((0, 2)), [0.5]), ValueError, "at least one point"),
+    (orvel.Points([[1, 2]], tag=84), ValueError, "bare points (50 or 67)"),
+    (orvel.Points([[4096, 2]]), ValueError, "points[0]: 4096 is outside"),
+    (orvel.Points(np.zeros((0, 2))), ValueError, "at least one point"),
     (orvel.Rect((1, 2, 3)), ValueError, "needs 4 numbers"),
     (orvel.Rect((1, 2, 3, 5000)), ValueError, "outside its range"),
     (orvel.Text(""), ValueError, "empty text"),

@@ -520,7 +520,7 @@ def ink_marks(doc_json):
 
     def visit(items, m):
         for it in items:
-            if it["tag"] in (84, 83) and "points" in it:
+            if it["tag"] in (84, 83, 50, 67) and "points" in it:
                 p = it["points"]
                 marks.extend(apply(m, p[i], p[i + 1]) for i in range(0, len(p), 2))
             elif it["tag"] == 54 and "rect" in it:
@@ -773,6 +773,62 @@ def test_inkml_files():
     run(["to-inkml", work("deep.orvel"), "-o", work("deep.out.inkml")], expect=0)
     xmllint(work("deep.out.inkml"), huge=True)
     check(read(work("deep.out.inkml")).count(b"<traceGroup") == depth, "deep: the groups do not come back")
+
+
+def test_pressureless_strokes():
+    """Traces without pressure become bare points records (50), which every command takes as strokes."""
+    import json
+    os.makedirs(ARGS.work, exist_ok=True)
+    doc = work("pressureless.orvel")
+    p = run(["from-inkml", inkml("pressureless"), "-o", doc], expect=0)
+    check(p.stderr == b"", "from-inkml pressureless: warnings %r" % p.stderr)
+    traces = len(re.findall(r"<trace[ >]", read(inkml("pressureless")).decode()))
+    # stat counts them as strokes, and says how.
+    out = run(["stat", doc], expect=0).stdout.decode()
+    want = "strokes %d (tracks 0, outlines 0, bare points %d)" % (traces, traces)
+    check(re.sub(" +", " ", want) in re.sub(" +", " ", out), "stat: no %r in\n%s" % (want, out))
+    check(re.search(r"^points +31$", out, re.M) is not None, "stat: points line in\n%s" % out)
+    check(run(["check", doc], expect=0).stdout.decode().startswith(doc + ": ok"), "check pressureless")
+    # The JSON form: one points item a trace, and the same document back from it.
+    text = run(["to-json", "--strict", doc], expect=0).stdout
+    items = []
+    walk_scopes(json.loads(text)["body"], lambda its, m: items.extend(i for i in its if "points" in i))
+    check([i["tag"] for i in items] == [50] * traces and all("pressure" not in i for i in items),
+          "to-json pressureless: %r" % items)
+    write(work("pressureless.json"), text)
+    run(["from-json", work("pressureless.json"), "-o", work("pressureless.json.orvel")], expect=0)
+    check(read(work("pressureless.json.orvel")) == read(doc), "pressureless: not the same document from its JSON")
+    # InkML out: one trace X Y each, and the same document back.
+    run(["to-inkml", doc, "-o", work("pressureless.out.inkml")], expect=0)
+    out_text = read(work("pressureless.out.inkml")).decode()
+    check(len(inkml_values(out_text)) == traces and 'name="F"' not in out_text,
+          "to-inkml pressureless: %s" % out_text)
+    run(["from-inkml", work("pressureless.out.inkml"), "-o", work("pressureless.2.orvel")], expect=0)
+    check(read(work("pressureless.2.orvel")) == read(doc), "pressureless: not the same document from its InkML")
+    # SVG: drawn with the pen's width as a track at middle pressure; a single point as a dot.
+    svg = run(["svg", doc], expect=0).stdout.decode()
+    lines = re.findall(r'<polyline class="points"[^>]*stroke-width="([0-9.]+)"[^>]*stroke-linecap="round"', svg)
+    dots = re.findall(r'<circle class="points" [^>]*r="([0-9.]+)"', svg)
+    check(len(lines) == traces - 1 and len(dots) == 1, "svg pressureless: %s" % svg)
+    check(all(float(r) * 2 == float(w) for w in lines for r in dots), "svg pressureless: dot and lines: %s" % svg)
+    cases = [  # (draw width, what a bare points record and a track at pressure 0.5 are drawn with)
+        (None, "2"), (4, "4"), (0.1, "0.3")]
+    for width, want in cases:
+        attrs = [] if width is None else [{"tag": 48, "attributes": {"fraction": width}}]
+        body = [{"tag": 57, "children": attrs + [{"tag": 50, "points": [1, 1, 5, 5]},
+                                                 {"tag": 84, "points": [1, 1, 5, 5], "pressure": [0.5, 0.5]}]}]
+        write(work("widths.json"), json.dumps({"format": "orvel-json", "version": 1, "body": body}).encode())
+        run(["from-json", work("widths.json"), "-o", work("widths.orvel")], expect=0)
+        svg = run(["svg", work("widths.orvel")], expect=0).stdout.decode()
+        got = re.findall(r'stroke-width="([0-9.]+)"', svg)
+        check(got == [want, want], "svg, draw width %s: widths %r, want %s\n%s" % (width, got, want, svg))
+    # PNG: ink at every point, paper elsewhere.
+    import shutil
+    if shutil.which("rsvg-convert"):
+        write(work("pressureless.svg"), run(["svg", doc], expect=0).stdout)
+        run(["png", doc, "--width", "600", "-o", work("pressureless.png")], expect=0)
+        r = Raster(work("pressureless.svg"), work("pressureless.png"))
+        check_ink(r, json.loads(text), "png of the pressure-less fixture")
 
 
 def test_inkml_damaged():
