@@ -52,6 +52,7 @@ struct Ctx {  // what a trace or group is drawn with
 
 struct TraceRec {
     std::vector<double> x, y, f;
+    std::vector<unsigned char> xd, yd;  // the decimals each X and Y value was written with
     bool hasF = false;
     bool fDeclared = false;
     double fMin = 0, fMax = 0;
@@ -76,6 +77,11 @@ struct Tree {
     Node top;
     std::vector<const Format*> formats;
     size_t unknownValues = 0;
+    size_t traces = 0;  // <trace> elements read
+    // Traces left out for want of X and Y channels or of points, and the
+    // lines of the first few of each.
+    size_t withoutXY = 0, withoutPoints = 0;
+    std::string withoutXYLines, withoutPointsLines;
 };
 
 // The document's items: one container of tag kInkTag with the coordinate map
