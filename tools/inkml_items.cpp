@@ -48,9 +48,9 @@ public:
                 r.fTraces, r.fTraces == 1 ? "" : "s", fMax_));
         if (fClamped_) report_.lose("channel F values outside the declared range (made 0 or 1)", fClamped_);
         if (tree.unknownValues)
-            report_.notes.push_back(
-                strprintf("%zu unknown value%s (?) given the previous value of the channel",
-                          tree.unknownValues, tree.unknownValues == 1 ? " was" : "s were"));
+            report_.notes.push_back(strprintf(
+                "%zu unknown value%s (?) given the previous value of %s channel", tree.unknownValues,
+                tree.unknownValues == 1 ? "" : "s", tree.unknownValues == 1 ? "its" : "their"));
         out.body.clear();
         out.body.push_back(std::move(ink));
         return true;
@@ -101,6 +101,7 @@ private:
             }
             if (t.hasF && !t.fDeclared && b > a) r.fUndeclared = true, ++r.fTraces;
             if (b > a) r.declare(*t.fmt);
+            if (b > a && xUnitCm_ == 0) xUnitCm_ = t.fmt->ch[size_t(t.fmt->x)].unitCm;
         }
         for (const Node& k : n.children) measure(k, r);
     }
@@ -196,14 +197,13 @@ private:
         for (size_t i = 1; i < pts.size(); ++i)
             if (pts[i][0] == pts[i - 1][0] && (pts[i][1] != pts[i - 1][1] || pts[i][2] != pts[i - 1][2]))
                 ++merged;
-        report_.notes.push_back(
-            strprintf("coordinate precision lost: the ink is %g by %g units, wider than the document's 65536 "
-                      "steps at the "
-                      "source's resolution (%g); one step is %g units: %zu value%s moved by up to %g units, "
-                      "%zu point%s on "
-                      "the code of a different point",
-                      r.hiX - r.loX, r.hiY - r.loY, tenTo(r.decimals), map_.step(), loss.values,
-                      loss.values == 1 ? "" : "s", loss.most, merged, merged == 1 ? "" : "s"));
+        report_.notes.push_back(strprintf(
+            "coordinate precision lost: the ink spans %g by %g units, which the document's 65536 "
+            "steps hold at %g units a step, coarser than the source's %g: %zu value%s moved by more "
+            "than half their last digit (by up to %g), %zu point%s merged onto the code of a "
+            "different point",
+            r.hiX - r.loX, r.hiY - r.loY, map_.step(), tenTo(r.decimals), loss.values,
+            loss.values == 1 ? "" : "s", loss.most, merged, merged == 1 ? "" : "s"));
     }
 
     CoordMap map_;
@@ -223,13 +223,26 @@ private:
         for (int k = 0; k < 6; ++k) it.xf[k] = floatBits(x.m[k]);
         return it;
     }
-    static Item attrsItem(const DrawValue& d) {
+    // A width with units in a file whose X channel has units is made
+    // coordinate units, then document units, so that it is drawn as wide
+    // against the ink as the source draws it.
+    Item attrsItem(const DrawValue& d) {
         Item it;
+        uint16_t fixed = d.fixed;
+        if ((d.flags & 2) && d.widthCm > 0 && xUnitCm_ > 0) {
+            double fx = std::round(d.widthCm / xUnitCm_ / map_.scale() * 256.0);
+            if (fx > 65535) {
+                report_.lose(
+                    "<brushProperty name=\"width\"> beyond 255.99 units of the document (made 255.99)");
+                fx = 65535;
+            }
+            fixed = uint16_t(std::max(fx, 1.0));
+        }
         it.kind = IK::DrawAttr;
         it.tag = 48;
         it.daFlags = d.flags;
         it.daInt = d.i;
-        it.daFixed = d.fixed;
+        it.daFixed = fixed;
         return it;
     }
     static bool textItem(const std::string& s, Item& it) {
@@ -248,6 +261,7 @@ private:
     }
 
     size_t strokes_ = 0;
+    double xUnitCm_ = 0;  // the length of the X unit of the first trace whose X channel has units
 
     uint16_t code(double v, double t) const {
         double c = std::round((v - t) / map_.step());

@@ -249,6 +249,7 @@ private:
         auto add = [&f](xml_node c, bool intermittent) {
             Channel ch;
             ch.name = c.attribute("name").value();
+            ch.unitCm = centimetres(c.attribute("units").value());
             double v;
             if (c.attribute("min") && number(c.attribute("min").value(), v)) ch.hasMin = true, ch.min = v;
             if (c.attribute("max") && number(c.attribute("max").value(), v)) ch.hasMax = true, ch.max = v;
@@ -344,6 +345,7 @@ private:
                 }
                 d.fixed = uint16_t(fx);
                 d.flags |= 2;
+                d.widthCm = v * centimetres(p.attribute("units").value());
             } else {
                 report_.lose("<brushProperty name=\"" + name + "\">");
             }
@@ -807,6 +809,17 @@ private:
 };
 
 }  // namespace
+
+double centimetres(const char* units) {
+    static const struct {
+        const char* name;
+        double cm;
+    } lengths[] = {{"cm", 1},         {"mm", 0.1},      {"m", 100},          {"in", 2.54},
+                   {"pt", 2.54 / 72}, {"pc", 2.54 / 6}, {"himetric", 0.001}, {"um", 1e-4}};
+    for (const auto& l : lengths)
+        if (std::strcmp(units, l.name) == 0) return l.cm;
+    return 0;
+}
 
 bool inkmlToItems(const std::string& text, ItemDoc& out, Report& report, std::string& err) {
     Reader r(text, report);

@@ -15,6 +15,7 @@ namespace ot::inkml {
 
 struct Channel {
     std::string name;
+    double unitCm = 0;  // the length of one unit in centimetres when its units are known, else 0
     bool hasMin = false, hasMax = false;
     double min = 0, max = 0, def = 0;
 };
@@ -30,6 +31,7 @@ struct DrawValue {
     int flags = 0;  // 1 the integer attribute (colour, transparency), 2 the fraction (width)
     int32_t i = 0;
     uint16_t fixed = 0;
+    double widthCm = 0;  // the width in centimetres when its units are known (then made coordinate units)
     bool operator==(const DrawValue& o) const {
         return flags == o.flags && (!(flags & 1) || i == o.i) && (!(flags & 2) || fixed == o.fixed);
     }
@@ -83,6 +85,9 @@ struct Tree {
     size_t withoutXY = 0, withoutPoints = 0;
     std::string withoutXYLines, withoutPointsLines;
 };
+
+// Centimetres per unit of a length unit, 0 for units of no known length.
+double centimetres(const char* units);
 
 // The document's items: one container of tag kInkTag with the coordinate map
 // first. False with err when the coordinates cannot be held.
