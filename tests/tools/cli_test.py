@@ -731,6 +731,7 @@ def test_inkml_files():
             check(read(doc + ".texts") == read(doc2 + ".texts"), "%s: the texts do not come back" % name)
         # --strict fails, and writes nothing, exactly when there is a warning.
         strict_doc = work(name + ".strict.orvel")
+        remove(strict_doc)
         p = run(["from-inkml", "--strict", inkml(name), "-o", strict_doc], expect=0 if lossless else 1)
         check(os.path.exists(strict_doc) == lossless, "from-inkml --strict %s: output file" % name)
     # The warning names the element and how many, one line per kind.
@@ -755,6 +756,7 @@ def test_inkml_files():
                                        for p, q in zip(a, b)), "crohme: trace %r came back as %r" % (a, b))
     check_inkml_resolution()
     # A file whose traces all lack X and Y converts nothing: an error, no document.
+    remove(work("no-xy.orvel"))
     p = run(["from-inkml", inkml("no-xy"), "-o", work("no-xy.orvel")], expect=1)
     check(b"no trace has X and Y channels" in p.stderr, "no-xy: %r" % p.stderr)
     check(not os.path.exists(work("no-xy.orvel")), "no-xy: a document was written")
@@ -781,6 +783,12 @@ def test_inkml_files():
     run(["to-inkml", work("deep.orvel"), "-o", work("deep.out.inkml")], expect=0)
     xmllint(work("deep.out.inkml"), huge=True)
     check(read(work("deep.out.inkml")).count(b"<traceGroup") == depth, "deep: the groups do not come back")
+
+
+def remove(path):
+    """Removes what an earlier run left, so that a check that nothing is written sees this run."""
+    if os.path.exists(path):
+        os.remove(path)
 
 
 def decode_trace(text):
