@@ -40,10 +40,12 @@ struct CoordMap {
 // transform of 32-bit floats can hold.
 bool chooseCoordMap(double loX, double hiX, double loY, double hiY, CoordMap& m, std::string& err);
 
-// What a conversion could not carry over, by element or channel, and notes.
+// What a conversion could not carry over, by element or channel, and the other
+// warnings, each saying what it cost (--strict fails on any of them).
 struct Report {
     std::map<std::string, size_t> lost;  // "<inkSource>" -> how many
-    std::vector<std::string> notes;      // said, but nothing is lost
+    std::vector<std::string> notes;      // what was changed or made up, with how much
+    bool empty() const { return lost.empty() && notes.empty(); }
     void lose(const std::string& what, size_t n = 1) {
         if (n) lost[what] += n;
     }

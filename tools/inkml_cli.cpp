@@ -38,14 +38,14 @@ int failed(const std::string& msg) {
     return 1;
 }
 
-// Prints the report; true when something was not converted.
+// Prints the report; true when it has a warning.
 bool printReport(const std::string& name, const inkml::Report& r, const char* side) {
     for (const std::string& n : r.notes)
         std::fprintf(stderr, "orvel: %s: warning: %s\n", name.c_str(), n.c_str());
     for (const auto& [what, n] : r.lost)
         std::fprintf(stderr, "orvel: %s: warning: not converted (%s has no place for it): %s, %zu time%s\n",
                      name.c_str(), side, what.c_str(), n, n == 1 ? "" : "s");
-    return !r.lost.empty();
+    return !r.empty();
 }
 
 bool loadPools(const InkmlCommand& c, Doc& d, std::string& err) {

@@ -47,6 +47,11 @@ public:
         if (!build(root_, tree.top)) return fail(err);
         for (const auto& f : formats_) tree.formats.push_back(f.second.get());
         tree.unknownValues = unknownValues_;
+        tree.traces = tracesRead_;
+        tree.withoutXY = withoutXY_;
+        tree.withoutPoints = withoutPoints_;
+        tree.withoutXYLines = withoutXYLines_;
+        tree.withoutPointsLines = withoutPointsLines_;
         return treeToItems(tree, out, report_, err);
     }
 
@@ -59,7 +64,10 @@ private:
     std::string err_;
     Format defaultFormat_;
 
-    std::unordered_map<std::string, xml_node> ids_;
+    std::unordered_map<std::string, xml_node> ids_;      // any element outside annotations, by id
+    std::unordered_map<std::string, xml_node> targets_;  // what references name, by targetKey
+    std::unordered_set<std::string> shared_;             // target keys that several elements have
+    std::vector<xml_node> views_;
     std::unordered_map<const void*, std::unique_ptr<Format>> formats_;
     std::unordered_map<const void*, DrawValue> brushes_;
     std::unordered_map<const void*, Xf> xforms_;
@@ -71,7 +79,10 @@ private:
     std::unordered_set<const void*> placed_;  // already in the tree
     std::unordered_set<const void*> active_;  // being resolved (reference cycles)
     size_t unknownValues_ = 0;
-    int depth_ = 0;  // groups open while the tree is built
+    size_t tracesRead_ = 0, withoutXY_ = 0, withoutPoints_ = 0;
+    std::string withoutXYLines_, withoutPointsLines_;
+    static const size_t kLinesNamed = 5;  // lines named in a warning; the count says the rest
+    int depth_ = 0;                       // groups open while the tree is built
 
     // Documents are read back only up to this nesting (the library's limit,
     // less the file's container, a trace's container and the stroke).
@@ -138,15 +149,40 @@ private:
         return *id ? id : n.attribute("id").value();
     }
 
-    // Every element with an id, in one walk without recursion.
+    // What a reference to an element of this name may name: a traceDataRef a
+    // trace, a group or a view; every other reference elements of one name.
+    // Empty for elements no reference names.
+    static std::string_view targetClass(std::string_view name) {
+        if (name == "trace" || name == "traceGroup" || name == "traceView") return "traceData";
+        static const std::string_view named[] = {"context",         "brush",  "traceFormat", "inkSource",
+                                                 "canvasTransform", "canvas", "mapping",     "timestamp"};
+        for (std::string_view n : named)
+            if (n == name) return n;
+        return {};
+    }
+    static std::string targetKey(std::string_view cls, std::string_view id) {
+        std::string k(cls);
+        k += '\0';
+        k += id;
+        return k;
+    }
+
+    // Every element with an id, in one walk without recursion. Annotations are
+    // not entered: what they hold (MathML with ids of its own) is no target.
     void index(xml_node root) {
         for (xml_node n = root; n;) {
+            bool enter = true;
             if (n.type() == pugi::node_element) {
+                std::string_view name = localName(n.name());
+                enter = name != "annotationXML" && name != "annotation";
                 const char* id = idOf(n);
+                std::string_view cls = targetClass(name);
                 if (*id) ids_.emplace(id, n);
-                if (isElement(n, "traceView")) markView(n);
+                if (*id && !cls.empty() && !targets_.emplace(targetKey(cls, id), n).second)
+                    shared_.insert(targetKey(cls, id));
+                if (name == "traceView") views_.push_back(n);
             }
-            if (n.first_child()) {
+            if (enter && n.first_child()) {
                 n = n.first_child();
                 continue;
             }
@@ -154,6 +190,7 @@ private:
             if (!n || n == root) break;
             n = n.next_sibling();
         }
+        for (xml_node v : views_) markView(v);
     }
 
     void markView(xml_node v) {
@@ -161,24 +198,36 @@ private:
         if (!*ref || v.attribute("from") || v.attribute("to")) return;
         for (xml_node p = v.parent(); p; p = p.parent())
             if (isElement(p, "definitions")) return;  // a view there is never placed
-        xml_node t = lookup(ref);
+        xml_node t = lookup("traceView", ref, false);
         if (t) moved_.insert(key(t));
     }
 
-    xml_node lookup(const char* ref) const {
+    // The element of the kind that an element named want belongs to with the
+    // id ref ("#id" or "id"); the first when several have it (said once per id).
+    xml_node lookup(std::string_view want, const char* ref, bool count = true) {
         std::string_view r(ref);
         if (!r.empty() && r[0] == '#') r.remove_prefix(1);
+        std::string k = targetKey(targetClass(want), r);
+        auto it = targets_.find(k);
+        if (it == targets_.end()) return xml_node();
+        if (count && shared_.count(k))
+            report_.lose("reference to an id that several elements have (the first is taken)");
+        return it->second;
+    }
+    // Why a reference found nothing: an element of another kind, or none.
+    bool notFound(xml_node n, const char* attr, const char* v, const char* want) {
+        std::string_view r(v);
+        if (!r.empty() && r[0] == '#') r.remove_prefix(1);
         auto it = ids_.find(std::string(r));
-        return it == ids_.end() ? xml_node() : it->second;
+        if (it == ids_.end()) return failAt(n, strprintf("%s \"%s\" names no element of the file", attr, v));
+        return failAt(n, strprintf("%s \"%s\" names a <%s>, not a <%s>", attr, v, it->second.name(), want));
     }
     bool ref(xml_node n, const char* attr, const char* want, xml_node& out) {
         out = xml_node();
         const char* v = n.attribute(attr).value();
         if (!*v) return true;
-        out = lookup(v);
-        if (!out) return failAt(n, strprintf("%s \"%s\" names no element of the file", attr, v));
-        if (!isElement(out, want))
-            return failAt(n, strprintf("%s \"%s\" names a <%s>, not a <%s>", attr, v, out.name(), want));
+        out = lookup(want, v);
+        if (!out) return notFound(n, attr, v, want);
         return true;
     }
 
@@ -200,6 +249,7 @@ private:
         auto add = [&f](xml_node c, bool intermittent) {
             Channel ch;
             ch.name = c.attribute("name").value();
+            ch.unitCm = centimetres(c.attribute("units").value());
             double v;
             if (c.attribute("min") && number(c.attribute("min").value(), v)) ch.hasMin = true, ch.min = v;
             if (c.attribute("max") && number(c.attribute("max").value(), v)) ch.hasMax = true, ch.max = v;
@@ -295,6 +345,7 @@ private:
                 }
                 d.fixed = uint16_t(fx);
                 d.flags |= 2;
+                d.widthCm = v * centimetres(p.attribute("units").value());
             } else {
                 report_.lose("<brushProperty name=\"" + name + "\">");
             }
@@ -503,16 +554,21 @@ private:
         auto rec = std::make_unique<TraceRec>();
         rec->ctx = c;
         rec->fmt = f;
+        ++tracesRead_;
         if (f->x < 0 || f->y < 0) {
-            report_.lose("<trace> without X and Y channels");
+            skipped(t, withoutXY_, withoutXYLines_);
         } else {
             size_t nch = f->ch.size();
             rec->x.resize(tv.points);
             rec->y.resize(tv.points);
+            rec->xd.resize(tv.points);
+            rec->yd.resize(tv.points);
             bool fGiven = false;
             for (size_t i = 0; i < tv.points; ++i) {
                 rec->x[i] = tv.v[i * nch + size_t(f->x)];
                 rec->y[i] = tv.v[i * nch + size_t(f->y)];
+                rec->xd[i] = tv.decimals[i * nch + size_t(f->x)];
+                rec->yd[i] = tv.decimals[i * nch + size_t(f->y)];
                 if (f->f >= 0) fGiven = fGiven || tv.given[i * nch + size_t(f->f)];
             }
             if (f->f >= 0 && (size_t(f->f) < f->regular || fGiven)) {
@@ -528,11 +584,23 @@ private:
                 if (int(k) == f->x || int(k) == f->y || int(k) == f->f) continue;
                 report_.lose("channel " + f->ch[k].name + " (traces)");
             }
-            if (tv.points == 0) report_.lose("<trace> without points");
+            if (tv.points == 0) skipped(t, withoutPoints_, withoutPointsLines_);
         }
         traceIndex_.emplace(key(t), traces_.size());
         traces_.push_back(std::move(rec));
         return true;
+    }
+
+    // A trace left out: counted, and the line of the first few kept for the warning.
+    void skipped(xml_node t, size_t& count, std::string& lines) {
+        if (count < kLinesNamed) {
+            std::string w = where(t.offset_debug());  // "line L, column C: "
+            std::string line = w.substr(5, w.find(',') - 5);
+            lines += (count ? ", " : "") + line;
+        } else if (count == kLinesNamed) {
+            lines += ", ...";
+        }
+        ++count;
     }
 
     bool walkDecode(xml_node parent, Ctx ctx, bool inkLevel, int depth) {
@@ -662,8 +730,8 @@ private:
             out.children.push_back(std::move(g));
             return true;
         }
-        xml_node t = lookup(refText);
-        if (!t) return failAt(v, strprintf("traceDataRef \"%s\" names no element of the file", refText));
+        xml_node t = lookup("traceView", refText);
+        if (!t) return notFound(v, "traceDataRef", refText, "trace>, <traceGroup> or <traceView");
         bool ranged = v.attribute("from") || v.attribute("to");
         if (isElement(t, "trace")) {
             size_t from = 0, to = SIZE_MAX;
@@ -698,7 +766,7 @@ private:
             active_.erase(key(t));
             return ok;
         }
-        return failAt(v, strprintf("traceDataRef \"%s\" names a <%s>", refText, t.name()));
+        return failAt(v, strprintf("traceDataRef \"%s\" names a <%s>", refText, t.name()));  // not reached
     }
 
     bool group(xml_node g, Node& out, const Ctx& outer) {
@@ -741,6 +809,17 @@ private:
 };
 
 }  // namespace
+
+double centimetres(const char* units) {
+    static const struct {
+        const char* name;
+        double cm;
+    } lengths[] = {{"cm", 1},         {"mm", 0.1},      {"m", 100},          {"in", 2.54},
+                   {"pt", 2.54 / 72}, {"pc", 2.54 / 6}, {"himetric", 0.001}, {"um", 1e-4}};
+    for (const auto& l : lengths)
+        if (std::strcmp(units, l.name) == 0) return l.cm;
+    return 0;
+}
 
 bool inkmlToItems(const std::string& text, ItemDoc& out, Report& report, std::string& err) {
     Reader r(text, report);

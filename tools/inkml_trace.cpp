@@ -1,5 +1,6 @@
 #include "inkml_trace.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -13,8 +14,9 @@ enum class Mode { Explicit, First, Second };
 
 struct ChannelState {
     Mode mode = Mode::Explicit;
-    double last = 0, before = 0;  // the values of the two previous points
-    int seen = 0;                 // how many previous points (0, 1, 2 or more)
+    double last = 0, before = 0;     // the values of the two previous points
+    int lastDec = 0, beforeDec = 0;  // and their decimals
+    int seen = 0;                    // how many previous points (0, 1, 2 or more)
 };
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
@@ -41,10 +43,11 @@ public:
     void advance() { ++i_; }
 
     // One value after its prefix: a number, a boolean, * or ?.
-    bool value(Tok& kind, double& v, TraceError& err) {
+    bool value(Tok& kind, double& v, int& dec, TraceError& err) {
         skipSpace();
         size_t start = i_;
         char c = peek();
+        dec = 0;
         if (c == '*' || c == '?') {
             ++i_;
             kind = c == '*' ? Tok::Repeat : Tok::Unknown;
@@ -64,7 +67,7 @@ public:
             c = peek();
         }
         if (c == '#') return hex(start, neg, v, err);
-        return decimal(start, neg, v, err);
+        return decimal(start, neg, v, dec, err);
     }
 
 private:
@@ -88,7 +91,10 @@ private:
         return true;
     }
 
-    bool decimal(size_t start, bool neg, double& v, TraceError& err) {
+    // The most decimals a value is taken to have (finer than any coordinate).
+    static const int kMaxDecimals = 60;
+
+    bool decimal(size_t start, bool neg, double& v, int& dec, TraceError& err) {
         size_t numStart = i_;
         uint64_t whole = 0;
         size_t intDigits = 0;
@@ -110,15 +116,20 @@ private:
                         err);
         }
         bool exponent = false;
+        long exp10 = 0;
         if ((peek() == 'e' || peek() == 'E') && i_ + 1 < t_.size()) {
             size_t j = i_ + 1;
+            bool negExp = t_[j] == '-';
             if (t_[j] == '+' || t_[j] == '-') ++j;
             if (j < t_.size() && isDigit(t_[j])) {
                 exponent = true;
                 i_ = j;
-                while (i_ < t_.size() && isDigit(t_[i_])) ++i_;
+                for (; i_ < t_.size() && isDigit(t_[i_]); ++i_)
+                    if (exp10 < 100000) exp10 = exp10 * 10 + (t_[i_] - '0');
+                if (negExp) exp10 = -exp10;
             }
         }
+        dec = int(std::clamp(long(fracDigits) - exp10, 0L, long(kMaxDecimals)));
         if (!point && !exponent && intDigits <= 18) {
             v = double(whole);  // exact for the integers of 53 bits
         } else {
@@ -162,9 +173,24 @@ double resolve(ChannelState& s, Tok kind, double given, double def) {
     return x;
 }
 
-void remember(ChannelState& s, double x) {
+// The decimals of a value: its own, or for a difference those of the values it adds to.
+int decimalsOf(const ChannelState& s, Tok kind, int given) {
+    if (kind != Tok::Number) return s.lastDec;
+    switch (s.mode) {
+        case Mode::Explicit:
+            return given;
+        case Mode::First:
+            return std::max(s.lastDec, given);
+        default:
+            return std::max({s.lastDec, s.beforeDec, given});
+    }
+}
+
+void remember(ChannelState& s, double x, int dec) {
     s.before = s.last;
     s.last = x;
+    s.beforeDec = s.lastDec;
+    s.lastDec = dec;
     if (s.seen < 2) ++s.seen;
 }
 
@@ -201,7 +227,8 @@ bool parseTrace(std::string_view text, const TraceLayout& layout, TraceValues& o
             }
             Tok kind;
             double given = 0;
-            if (!lx.value(kind, given, err)) return false;
+            int dec = 0;
+            if (!lx.value(kind, given, dec, err)) return false;
             double x = resolve(st[c], kind, given, def(c));
             if (!std::isfinite(x)) {
                 err.offset = valueStart;
@@ -211,6 +238,7 @@ bool parseTrace(std::string_view text, const TraceLayout& layout, TraceValues& o
             if (kind == Tok::Unknown) ++out.unknown;
             out.v.push_back(x);
             out.given.push_back(kind == Tok::Number);
+            out.decimals.push_back((unsigned char)decimalsOf(st[c], kind, dec));
             ++c;
         }
         if (c < layout.regular) {
@@ -224,8 +252,10 @@ bool parseTrace(std::string_view text, const TraceLayout& layout, TraceValues& o
         for (; c < nch; ++c) {  // intermittent channels left out keep their value
             out.v.push_back(resolve(st[c], Tok::Repeat, 0, def(c)));
             out.given.push_back(0);
+            out.decimals.push_back((unsigned char)st[c].lastDec);
         }
-        for (size_t k = 0; k < nch; ++k) remember(st[k], out.v[out.points * nch + k]);
+        for (size_t k = 0; k < nch; ++k)
+            remember(st[k], out.v[out.points * nch + k], out.decimals[out.points * nch + k]);
         ++out.points;
         lx.skipSpace();
         if (lx.atEnd()) return true;

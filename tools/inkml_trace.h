@@ -21,7 +21,10 @@ struct TraceValues {
     size_t points = 0;
     std::vector<double> v;             // points x channels, row by row
     std::vector<unsigned char> given;  // 1 where the point gave the channel a value (not ?, * or omitted)
-    size_t unknown = 0;                // ? values (taken as the channel's previous value)
+    // The decimals each value was written with (for a difference, the most of
+    // the values it adds up): its resolution is 10^-decimals.
+    std::vector<unsigned char> decimals;
+    size_t unknown = 0;  // ? values (taken as the channel's previous value)
 };
 
 struct TraceError {

@@ -15,6 +15,7 @@ namespace ot::inkml {
 
 struct Channel {
     std::string name;
+    double unitCm = 0;  // the length of one unit in centimetres when its units are known, else 0
     bool hasMin = false, hasMax = false;
     double min = 0, max = 0, def = 0;
 };
@@ -30,6 +31,7 @@ struct DrawValue {
     int flags = 0;  // 1 the integer attribute (colour, transparency), 2 the fraction (width)
     int32_t i = 0;
     uint16_t fixed = 0;
+    double widthCm = 0;  // the width in centimetres when its units are known (then made coordinate units)
     bool operator==(const DrawValue& o) const {
         return flags == o.flags && (!(flags & 1) || i == o.i) && (!(flags & 2) || fixed == o.fixed);
     }
@@ -52,6 +54,7 @@ struct Ctx {  // what a trace or group is drawn with
 
 struct TraceRec {
     std::vector<double> x, y, f;
+    std::vector<unsigned char> xd, yd;  // the decimals each X and Y value was written with
     bool hasF = false;
     bool fDeclared = false;
     double fMin = 0, fMax = 0;
@@ -76,7 +79,15 @@ struct Tree {
     Node top;
     std::vector<const Format*> formats;
     size_t unknownValues = 0;
+    size_t traces = 0;  // <trace> elements read
+    // Traces left out for want of X and Y channels or of points, and the
+    // lines of the first few of each.
+    size_t withoutXY = 0, withoutPoints = 0;
+    std::string withoutXYLines, withoutPointsLines;
 };
+
+// Centimetres per unit of a length unit, 0 for units of no known length.
+double centimetres(const char* units);
 
 // The document's items: one container of tag kInkTag with the coordinate map
 // first. False with err when the coordinates cannot be held.

@@ -691,8 +691,8 @@ def test_render_sample():
     check_render(svg, src("examples", "sample.json"))
 
 
-INKML_FIXTURES = ["simple", "differences", "contexts", "office", "crohme", "xyt"]
-LOSSLESS_FIXTURES = ["simple", "differences", "contexts", "crohme"]
+INKML_FIXTURES = ["simple", "differences", "contexts", "office", "crohme", "xyt", "office-wide", "dataset"]
+LOSSLESS_FIXTURES = ["simple", "contexts", "crohme", "office-wide", "dataset"]
 
 
 def inkml(name):
@@ -721,7 +721,7 @@ def test_inkml_files():
         doc, out, doc2 = work(name + ".orvel"), work(name + ".out.inkml"), work(name + ".2.orvel")
         p = run(["from-inkml", inkml(name), "-o", doc], expect=0)
         lossless = name in LOSSLESS_FIXTURES
-        check((b"not converted" in p.stderr) != lossless, "from-inkml %s: warnings %r" % (name, p.stderr))
+        check((b"warning:" in p.stderr) != lossless, "from-inkml %s: warnings %r" % (name, p.stderr))
         run(["to-inkml", doc, "-o", out], expect=0)
         xmllint(out)
         # InkML -> document -> InkML -> document gives the same document and texts.
@@ -729,8 +729,9 @@ def test_inkml_files():
         check(read(doc) == read(doc2), "%s: the document does not come back from its InkML" % name)
         if os.path.exists(doc + ".texts") or os.path.exists(doc2 + ".texts"):
             check(read(doc + ".texts") == read(doc2 + ".texts"), "%s: the texts do not come back" % name)
-        # --strict fails, and writes nothing, exactly when something is not converted.
+        # --strict fails, and writes nothing, exactly when there is a warning.
         strict_doc = work(name + ".strict.orvel")
+        remove(strict_doc)
         p = run(["from-inkml", "--strict", inkml(name), "-o", strict_doc], expect=0 if lossless else 1)
         check(os.path.exists(strict_doc) == lossless, "from-inkml --strict %s: output file" % name)
     # The warning names the element and how many, one line per kind.
@@ -753,6 +754,15 @@ def test_inkml_files():
     for a, b in zip(want, got):
         check(len(a) == len(b) and all(abs(p[0] - q[0]) <= step / 2 and abs(p[1] - q[1]) <= step / 2
                                        for p, q in zip(a, b)), "crohme: trace %r came back as %r" % (a, b))
+    check_inkml_resolution()
+    # A file whose traces all lack X and Y converts nothing: an error, no document.
+    remove(work("no-xy.orvel"))
+    p = run(["from-inkml", inkml("no-xy"), "-o", work("no-xy.orvel")], expect=1)
+    check(b"no trace has X and Y channels" in p.stderr, "no-xy: %r" % p.stderr)
+    check(not os.path.exists(work("no-xy.orvel")), "no-xy: a document was written")
+    # A warning that costs precision makes --strict fail (differences.inkml: 0.01 units on 18,582).
+    p = run(["from-inkml", "--strict", inkml("differences"), "-o", work("differences.strict.orvel")], expect=1)
+    check(b"coordinate precision lost" in p.stderr, "differences --strict: %r" % p.stderr)
     # A document with what InkML cannot hold: images, values, outline verbs.
     make_fixtures()
     p = run(["to-inkml", work("sample.orvel"), "-o", work("sample.inkml")], expect=0)
@@ -829,6 +839,58 @@ def test_pressureless_strokes():
         run(["png", doc, "--width", "600", "-o", work("pressureless.png")], expect=0)
         r = Raster(work("pressureless.svg"), work("pressureless.png"))
         check_ink(r, json.loads(text), "png of the pressure-less fixture")
+
+
+def remove(path):
+    """Removes what an earlier run left, so that a check that nothing is written sees this run."""
+    if os.path.exists(path):
+        os.remove(path)
+
+
+def decode_trace(text):
+    """The points of a trace of the fixtures: explicit values, ' first and " second differences."""
+    points, last, before, mode = [], [], [], []
+    for i, pt in enumerate(t for t in text.strip().split(",")):
+        vals = re.findall(r"""(['"!]?)(-?[0-9.]+)""", pt)
+        if not mode:
+            mode, last, before = ["!"] * len(vals), [0.0] * len(vals), [0.0] * len(vals)
+        cur = []
+        for c, (prefix, v) in enumerate(vals):
+            mode[c] = prefix or mode[c]
+            x = float(v)
+            if mode[c] == "'":
+                x += last[c]
+            elif mode[c] == '"':
+                x += last[c] + (last[c] - before[c] if i >= 2 else 0)
+            cur.append(x)
+        before, last = last, cur
+        points.append(tuple(cur))
+    return points
+
+
+def check_inkml_resolution():
+    """From-inkml and to-inkml of the producers' fixtures give every point back to its last digit."""
+    for name, decimals in [("office-wide", 0), ("dataset", 3), ("crohme", 4)]:
+        src_text = read(inkml(name)).decode("utf-8-sig")
+        want = [[p[:2] for p in decode_trace(t)] for t in re.findall(r"<(?:inkml:)?trace(?:\s[^>]*)?>([^<]*)<", src_text)]
+        got = inkml_values(read(work(name + ".out.inkml")).decode())
+        check(sorted(want) == sorted([[(round(x, decimals), round(y, decimals)) for x, y in t] for t in got]),
+              "%s: the points do not come back to %d decimals" % (name, decimals))
+    # The office-suite-style file draws its ink: every point inked, the inside of the O and of the H paper.
+    import shutil
+    if not shutil.which("rsvg-convert"):
+        return
+    svg = work("office-wide.svg")
+    run(["svg", work("office-wide.orvel"), "-o", svg], expect=0)
+    r = Raster(svg)
+    if not r.ok:
+        return
+    pts = [p for t in re.findall(r"<inkml:trace\s[^>]*>([^<]*)<", read(inkml("office-wide")).decode())
+           for p in decode_trace(t)]
+    missing = [p[:2] for p in pts if not r.inked(*r.to_px(p[0], p[1]))]
+    check(not missing, "office-wide: %d of %d points have no ink, e.g. %s" % (len(missing), len(pts), missing[:3]))
+    for x, y in [(6500, 3500), (3000, 2700), (3000, 4300)]:
+        check(not r.inked(*r.to_px(x, y)), "office-wide: ink at %d %d, inside a letter" % (x, y))
 
 
 def test_inkml_damaged():

@@ -7,6 +7,7 @@
 #include <Orvel.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -101,6 +102,28 @@ TEST(InkmlTrace, ErrorOffsetPointsAtTheFault) {
     TraceValues u;
     ASSERT_TRUE(parseTrace("1 2, ? ?", lay, u, e));
     EXPECT_EQ(u.unknown, 2u);
+}
+
+TEST(InkmlTrace, DecimalsOfEachValue) {
+    // A difference has the decimals of the values it adds up; an exponent moves the point.
+    const struct {
+        const char* text;
+        std::vector<unsigned char> want;
+    } cases[] = {
+        {"12 0.5, 1.25 3", {0, 1, 2, 0}},
+        {"1e3 2.5e-1, 1.5E2 7.125e1", {0, 2, 0, 2}},
+        {"10 20, '0.5 '1, 1 1, !7 8", {0, 0, 1, 0, 1, 0, 0, 0}},
+        {"1.5 2, \"1 \"1, 1 1", {1, 0, 1, 0, 1, 0}},
+        {"#1F 2.75, * ?", {0, 2, 0, 2}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        TraceLayout lay;
+        TraceValues v;
+        TraceError e;
+        ASSERT_TRUE(parseTrace(c.text, lay, v, e)) << e.message;
+        EXPECT_EQ(v.decimals, c.want);
+    }
 }
 
 // The coordinate map -------------------------------------------------------------
@@ -784,6 +807,155 @@ TEST(InkmlRead, PressureByDeclaredRangeOrLargestValue) {
               (std::vector<float>{0.0f, 0.5f, 1.0f}));
     ASSERT_EQ(b.notes.size(), 1u);
     EXPECT_NE(b.notes[0].find("largest value met (1024)"), std::string::npos);
+}
+
+// The source coordinates of the points of a document made from InkML.
+std::vector<std::pair<double, double>> sourcePoints(const ItemDoc& items, double* step = nullptr) {
+    const Item& ink = items.body[0];
+    double s = bitsFloat(ink.children[0].xf[0]), tx = bitsFloat(ink.children[0].xf[2]),
+           ty = bitsFloat(ink.children[0].xf[5]);
+    if (step) *step = s / 16;
+    std::vector<const Item*> st;
+    strokesOf(items.body, st);
+    std::vector<std::pair<double, double>> out;
+    for (const Item* it : st)
+        for (size_t i = 0; i + 1 < it->points.size(); i += 2)
+            out.push_back({tx + s * double(it->points[i]), ty + s * double(it->points[i + 1])});
+    return out;
+}
+
+std::string xyFile(const std::string& channelAttrs, const std::string& traces) {
+    return "<ink><definitions><traceFormat xml:id=\"f\"><channel name=\"X\" " + channelAttrs +
+           "/><channel name=\"Y\" " + channelAttrs +
+           "/></traceFormat></definitions><context traceFormatRef=\"#f\"/>" + traces + "</ink>";
+}
+
+TEST(InkmlCoords, TheMapFitsTheInkAndDeclaredRangesWidenItOnlyWithoutLoss) {
+    const struct {
+        const char* name;
+        std::string xml;
+        double step;         // of the map chosen
+        bool precisionLost;  // said in a warning
+    } cases[] = {
+        // office-suite ranges of +-2^31 around ink 5,400 units across: the ink's own map
+        {"office ranges",
+         xyFile("type=\"integer\" min=\"-2.14748E9\" max=\"2.14748E9\"",
+                "<trace>2000 2000'1'100'1'100\"0\"0</trace><trace>7400 5000, 7399 4999</trace>"),
+         0.125, false},
+        // a range of 0 to 32767 widens integer ink (one unit a step is still finer than the source)
+        {"integer ink, wide range",
+         xyFile("type=\"integer\" max=\"32767\"", "<trace>1000 1000, 14000 9000</trace>"), 0.5, false},
+        // but not ink written with two decimals: the ink's own map, 1/128 a step
+        {"decimal ink, wide range",
+         xyFile("type=\"decimal\" max=\"32767\"", "<trace>100.25 100, 500 310.75</trace>"), 1.0 / 128, false},
+        // a declared range that costs nothing widens the map to itself
+        {"declared range kept", xyFile("min=\"0\" max=\"4095.9375\"", "<trace>10 10, 11.5 12.25</trace>"),
+         1.0 / 16, false},
+        // integer ink 200,000 units across cannot keep every unit
+        {"ink too wide", xyFile("", "<trace>0 0, 1 0, 2 0, 3 0, 200000 0</trace>"), 4, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ItemDoc items;
+        Report r;
+        std::string err;
+        ASSERT_TRUE(inkmlToItems(c.xml, items, r, err)) << err;
+        double step = 0;
+        std::vector<std::pair<double, double>> pts = sourcePoints(items, &step);
+        EXPECT_EQ(step, c.step);
+        std::string notes;
+        for (const std::string& n : r.notes) notes += n + "\n";
+        EXPECT_EQ(notes.find("coordinate precision lost") != std::string::npos, c.precisionLost) << notes;
+        if (c.precisionLost) {
+            EXPECT_NE(notes.find("3 values moved by more than half their last digit (by up to 2), 2 points "
+                                 "merged onto the code of a "
+                                 "different point"),
+                      std::string::npos)
+                << notes;
+            continue;
+        }
+        // Distinct source points keep distinct codes.
+        std::sort(pts.begin(), pts.end());
+        EXPECT_EQ(std::unique(pts.begin(), pts.end()) - pts.begin(), ptrdiff_t(pts.size()));
+    }
+}
+
+TEST(InkmlRead, ReferencesResolveAmongTheirTargets) {
+    const struct {
+        const char* name;
+        const char* xml;
+        std::vector<std::pair<int, int>> strokes;  // points and depth of each stroke
+        size_t shared;                             // references to an id several targets have
+    } cases[] = {
+        {"MathML ids in annotationXML are no targets",
+         "<ink><annotationXML><math><mn xml:id=\"3\">2</mn></math></annotationXML>"
+         "<trace id=\"3\">0 0, 1 1</trace><traceGroup xml:id=\"4\"><traceView "
+         "traceDataRef=\"3\"/></traceGroup></ink>",
+         {{2, 2}},
+         0},
+        {"a brush and a trace with one id",
+         "<ink><definitions><brush id=\"1\"><brushProperty name=\"color\" "
+         "value=\"#FF0000\"/></brush></definitions>"
+         "<trace xml:id=\"1\" brushRef=\"#1\">0 0</trace><traceGroup><traceView "
+         "traceDataRef=\"1\"/></traceGroup></ink>",
+         {{1, 3}},
+         0},
+        {"views of views and groups, by id and xml:id",
+         "<ink><trace id=\"a\">0 0</trace><trace xml:id=\"b\">0 0, 1 1</trace>"
+         "<traceView id=\"v\"><traceView traceDataRef=\"#b\"/></traceView>"
+         "<traceGroup><traceView traceDataRef=\"v\"/><traceView traceDataRef=\"a\"/></traceGroup></ink>",
+         {{2, 3}, {1, 2}},
+         0},
+        {"two traces with one id: the first",
+         "<ink><trace id=\"t\">0 0</trace><trace id=\"t\">0 0, 1 1, 2 2</trace>"
+         "<traceGroup><traceView traceDataRef=\"t\"/></traceGroup></ink>",
+         {{3, 1}, {1, 2}},
+         1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ItemDoc items;
+        Report r;
+        std::string err;
+        ASSERT_TRUE(inkmlToItems(c.xml, items, r, err)) << err;
+        std::vector<std::pair<int, int>> got;
+        strokeList(items.body, 0, got);
+        EXPECT_EQ(got, c.strokes);
+        EXPECT_EQ(r.lost["reference to an id that several elements have (the first is taken)"], c.shared);
+    }
+}
+
+TEST(InkmlRead, AConversionThatConvertsNothingFails) {
+    const struct {
+        const char* xml;
+        const char* error;  // null: converts, with the warning
+        const char* warning;
+    } cases[] = {
+        {"<ink><traceFormat><channel name=\"T\"/><channel name=\"F\"/></traceFormat><trace>1 2, 3 4</trace>"
+         "<trace>5 6</trace></ink>",
+         "no trace has X and Y channels", nullptr},
+        {"<ink><trace></trace><trace> </trace></ink>", "no trace has points", nullptr},
+        {"<ink><definitions><trace>1 2</trace></definitions></ink>", "no trace stands outside <definitions>",
+         nullptr},
+        {"<ink>\n<trace>1 2</trace>\n<trace/>\n</ink>", nullptr, "trace without points, skipped (line 3)"},
+        {"<ink/>", nullptr, nullptr},  // a file without ink gives a document without ink
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.xml);
+        ItemDoc items;
+        Report r;
+        std::string err;
+        bool ok = inkmlToItems(c.xml, items, r, err);
+        if (c.error) {
+            EXPECT_FALSE(ok);
+            EXPECT_NE(err.find(c.error), std::string::npos) << err;
+            continue;
+        }
+        ASSERT_TRUE(ok) << err;
+        if (c.warning) {
+            EXPECT_EQ(r.lost[c.warning], 1u) << lostText(r);
+        }
+    }
 }
 
 TEST(InkmlWrite, WhatInkmlCannotHoldIsCounted) {
