@@ -22,7 +22,7 @@
 #   make test-valgrind  native suite under valgrind memcheck, errors fatal, build/valgrind
 #   make test-python  the Python package: its pytest suite, and the README's pip install in a venv
 #   make wasm         WebAssembly build with emscripten (emcmake), build/wasm
-#   make test-wasm    the C++ suite of the WebAssembly build under Node
+#   make test-wasm    the C++ suite of the WebAssembly build under Node, the npm package's tests
 #   make clean        remove build/
 
 SHELL := /bin/bash
@@ -197,7 +197,8 @@ test-python: demo
 	$(PYTHON_VENV)/bin/python -c "import orvel; print(list(orvel.read('build/sample.orvel').strokes()))"
 
 # ---- WebAssembly (emscripten) ------------------------------------------------------
-# The library and its test programs built with emcmake (cmake/OrvelWasm.cmake:
+# The library, its test programs and the npm package's module (wasm/, js/,
+# assembled in build/wasm/js/package) built with emcmake (cmake/OrvelWasm.cmake:
 # exceptions, memory growth, Node as the emulator), GoogleTest from Debian's
 # sources as for the other cross builds. Release by default: -g keeps the
 # DWARF sections, which slow the link and triple the test programs' size.
@@ -281,7 +282,7 @@ bench-inkml:
 	build/bench/bin/orvel_inkml_bench $(BENCH_ARGS)
 
 # ---- formatting --------------------------------------------------------------
-FORMAT_FILES = $(shell find include src tests tools examples bench fuzz python/src \
+FORMAT_FILES = $(shell find include src tests tools examples bench fuzz python/src wasm/src \
     \( -name '*.h' -o -name '*.hpp' -o -name '*.cpp' \) -type f 2>/dev/null)
 
 format:
