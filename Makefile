@@ -23,6 +23,7 @@
 #   make test-python  the Python package: its pytest suite, and the README's pip install in a venv
 #   make wasm         WebAssembly build with emscripten (emcmake), build/wasm
 #   make test-wasm    the C++ suite of the WebAssembly build under Node, the npm package's tests
+#                     and the viewer's in headless Chromium
 #   make clean        remove build/
 
 SHELL := /bin/bash
