@@ -47,7 +47,12 @@ void walkPage(const PageInput& input, PageArrays& out) {
     p->setImageData(input.images ? input.images : &noBytes, static_cast<int>(input.imagesSize), false);
     p->setTextData(input.texts ? input.texts : &noUnits, static_cast<int>(input.textUnits), false);
     p->setInput(input.document ? input.document : &noBytes, static_cast<int>(input.documentSize), false);
+    // Room for what the document can hold, so that the arrays are not moved
+    // while they grow: a point takes at least four bytes of the document
+    // (two floats here), a pressure value one byte.
     out.events.reserve(input.documentSize / 8 * kEventFields + 16);
+    out.points.reserve(input.documentSize / 2);
+    out.pressure.reserve(input.documentSize / 4);
     int ev = p->getEventType();
     if (ev == Orvel::START_DOCUMENT) {
         const int32_t start[kEventFields] = {ev, Orvel::ROOT_TAG, Orvel::VALUE_NONE, 0, 0};
