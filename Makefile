@@ -21,6 +21,9 @@
 #   make fuzz         each libFuzzer target for FUZZ_SECONDS (300), build/fuzz; fuzz-smoke: 60 s
 #   make test-valgrind  native suite under valgrind memcheck, errors fatal, build/valgrind
 #   make test-python  the Python package: its pytest suite, and the README's pip install in a venv
+#   make wasm         WebAssembly build with emscripten (emcmake), build/wasm
+#   make test-wasm    the C++ suite of the WebAssembly build under Node, the npm package's tests
+#                     and the viewer's in headless Chromium
 #   make clean        remove build/
 
 SHELL := /bin/bash
@@ -194,6 +197,38 @@ test-python: demo
 	JOBS=$(JOBS) $(PYTHON_VENV)/bin/pip install --no-build-isolation --no-index ./python
 	$(PYTHON_VENV)/bin/python -c "import orvel; print(list(orvel.read('build/sample.orvel').strokes()))"
 
+# ---- WebAssembly (emscripten) ------------------------------------------------------
+# The library, its test programs and the npm package's module (wasm/, js/,
+# assembled in build/wasm/js/package) built with emcmake (cmake/OrvelWasm.cmake:
+# exceptions, memory growth, Node as the emulator), GoogleTest from Debian's
+# sources as for the other cross builds. Release by default: -g keeps the
+# DWARF sections, which slow the link and triple the test programs' size.
+# WASM_EXCEPTIONS=js uses JavaScript exceptions (-fexceptions) instead of
+# WebAssembly's own. emscripten's optimizer loads acorn from NODE_PATH. Each
+# test program runs once (ORVEL_WHOLE_BINARY_TESTS): a Node process per test
+# costs a minute on two cores, the whole suite in four processes two seconds;
+# a failure still shows GoogleTest's report of each failing test.
+WASM_BUILD_TYPE ?= Release
+WASM_WHOLE_BINARY_TESTS ?= ON
+WASM_EXCEPTIONS ?= wasm
+WASM_BUILD ?= build/wasm
+EMCMAKE ?= emcmake
+WASM_ENV = NODE_PATH=/usr/share/nodejs$${NODE_PATH:+:$$NODE_PATH}
+
+.PHONY: configure-wasm wasm test-wasm
+configure-wasm:
+	$(INSTALL_DEPS) base wasm
+	$(WASM_ENV) $(EMCMAKE) $(CMAKE) -S . -B $(WASM_BUILD) -DCMAKE_BUILD_TYPE=$(WASM_BUILD_TYPE) \
+	    -DORVEL_GTEST_FROM_SOURCE=ON -DORVEL_WASM_EXCEPTIONS=$(WASM_EXCEPTIONS) \
+	    -DORVEL_WHOLE_BINARY_TESTS=$(WASM_WHOLE_BINARY_TESTS) \
+	    "-DCMAKE_CROSSCOMPILING_EMULATOR=$$(command -v node);--no-experimental-fetch" $(CONFIGURE_ARGS)
+
+wasm: configure-wasm
+	$(WASM_ENV) $(CMAKE) --build $(WASM_BUILD) -j$(JOBS)
+
+test-wasm: wasm
+	$(call CTEST_RUN,$(WASM_BUILD))
+
 # ---- the README's Install section ------------------------------------------------
 # Its commands as they stand (Release, plain cmake, so warnings stay warnings),
 # in a fresh copy of the tree, with g++ and with clang, then the hosts of
@@ -248,7 +283,7 @@ bench-inkml:
 	build/bench/bin/orvel_inkml_bench $(BENCH_ARGS)
 
 # ---- formatting --------------------------------------------------------------
-FORMAT_FILES = $(shell find include src tests tools examples bench fuzz python/src \
+FORMAT_FILES = $(shell find include src tests tools examples bench fuzz python/src wasm/src \
     \( -name '*.h' -o -name '*.hpp' -o -name '*.cpp' \) -type f 2>/dev/null)
 
 format:

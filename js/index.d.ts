@@ -1,0 +1,92 @@
+// Types of the orvel package.
+
+export type Bytes = Uint8Array | ArrayBuffer | ArrayBufferView;
+
+export interface ReadOptions {
+  /** The image pool (the document's `.images` file). */
+  images?: Bytes;
+  /** The text pool, 16-bit units (the document's `.texts` file). */
+  texts?: Uint16Array | Bytes;
+}
+
+export type Node =
+  | { kind: 'container'; tag: number; children: Node[] }
+  | { kind: 'stroke'; tag: 84 | 83; index: number; points?: Float32Array; pressure?: Float32Array; verbs?: Uint8Array }
+  | { kind: 'value'; tag: number; type: 'int' | 'float' | 'bytes' | 'none'; value: number | Uint8Array | null }
+  | { kind: 'rect'; tag: number; rect: number[] }
+  | { kind: 'transform'; tag: 49; matrix: number[] }
+  | { kind: 'attributes'; tag: 48; int?: number; fraction?: number }
+  | { kind: 'image'; tag: number; data: Uint8Array }
+  | { kind: 'text'; tag: number; data: Uint8Array }
+  | { kind: 'points'; tag: number; points: Float32Array };
+
+export interface Document {
+  /** Every stroke's points, x and y interleaved. */
+  points: Float32Array;
+  /** The pressure values of every track (tag 84). */
+  pressure: Float32Array;
+  /** The verbs of every outline (tag 83). */
+  verbs: Uint8Array;
+  /** Stroke i is points offsets[i] to offsets[i + 1] (strokes + 1 entries). */
+  offsets: Uint32Array;
+  /** Stroke i's pressure values, pressureOffsets[i] to pressureOffsets[i + 1]. */
+  pressureOffsets: Uint32Array;
+  /** Stroke i's verbs, verbOffsets[i] to verbOffsets[i + 1]. */
+  verbOffsets: Uint32Array;
+  /** Each stroke's tag: 84 (track) or 83 (outline). */
+  tag: Uint8Array;
+  /** The draw attributes each stroke is under; given: 1 the integer, 2 the fraction. */
+  attributes: { int: Int32Array; fraction: Float32Array; given: Uint8Array };
+  /** The transform each stroke is under, a b c d e f per stroke. */
+  transform: Float32Array;
+  /** The containers, values, rectangles and sources; strokes by index. */
+  tree: Node[];
+}
+
+export type EventName = 'START_TAG' | 'END_TAG' | 'VALUE';
+
+export interface Event {
+  event: EventName;
+  tag: number;
+  type?: 'int' | 'float' | 'bytes' | 'stroke' | 'none';
+  value?: number | Uint8Array | null | { points: Float32Array; pressure?: Float32Array; verbs?: Uint8Array };
+}
+
+export interface Written {
+  data: Uint8Array;
+  images: Uint8Array;
+  texts: Uint16Array;
+}
+
+export class OrvelError extends Error {
+  /** The library's own message, when it gave one. */
+  libraryMessage: string | null;
+  /** The byte offset of the damage, or null when it cannot be located. */
+  offset: number | null;
+  /** events(): the events read before the damage. */
+  events?: Event[];
+}
+
+/** Loads the WebAssembly module; every other call needs it done. */
+export function ready(): Promise<void>;
+export function read(bytes: Bytes, options?: ReadOptions): Document;
+export function events(bytes: Bytes, options?: ReadOptions): Event[];
+export function write(document: Pick<Document, 'tree'> & Partial<Document>): Written;
+/** Where the library's lines go (null: kept for takeLines()). */
+export function setLineSink(sink: ((line: string) => void) | null): void;
+export function takeLines(): string[];
+export const TAG_TRACK: 84;
+export const TAG_OUTLINE: 83;
+
+declare const orvel: {
+  ready: typeof ready;
+  read: typeof read;
+  events: typeof events;
+  write: typeof write;
+  setLineSink: typeof setLineSink;
+  takeLines: typeof takeLines;
+  OrvelError: typeof OrvelError;
+  TAG_TRACK: 84;
+  TAG_OUTLINE: 83;
+};
+export default orvel;

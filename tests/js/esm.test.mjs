@@ -1,0 +1,20 @@
+// The npm package as an ES module: the same interface as require() gives.
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import { createRequire } from 'node:module';
+import { join } from 'node:path';
+import { pathToFileURL } from 'node:url';
+
+const require = createRequire(import.meta.url);
+const { packageDir, smallDocument } = require('./support.cjs');
+
+test('import gives ready, read, events and write, and reads the tool\'s document', async () => {
+  const orvel = await import(pathToFileURL(join(packageDir, 'index.mjs')).href);
+  await orvel.ready();
+  assert.equal(orvel.default.read, orvel.read);
+  const small = smallDocument();
+  const doc = orvel.read(small.data, small);
+  assert.deepEqual(Array.from(doc.tag), [84, 83, 84]);
+  assert.deepEqual(orvel.write(doc).images, small.images);
+  assert.throws(() => orvel.read(small.data.slice(1)), orvel.OrvelError);
+});

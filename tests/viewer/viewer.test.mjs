@@ -1,0 +1,290 @@
+// The viewer page (viewer/) in headless Chromium, driven by playwright-core,
+// against the repository served on 127.0.0.1: the tool's document of every
+// kind and a page with an image and a text drawn where `orvel svg` puts
+// them, a damaged file showing its error, a page of 10,000 strokes drawn.
+//
+// Environment: ORVEL_JS_PACKAGE (the assembled package), ORVEL_PLAYWRIGHT
+// (a folder whose node_modules holds playwright-core), ORVEL_SHOTS (where the
+// screenshots go; optional). Chromium is Debian's, found on PATH.
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { createServer } from 'node:http';
+import { mkdtempSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { tmpdir } from 'node:os';
+import { extname, join, normalize, resolve } from 'node:path';
+import { deflateSync } from 'node:zlib';
+
+const require = createRequire(import.meta.url);
+const { packageDir, repo, smallDocument } = require('../js/support.cjs');
+const orvel = require(join(packageDir, 'index.cjs'));
+const { chromium } = createRequire(join(resolve(process.env.ORVEL_PLAYWRIGHT || '.'), 'package.json'))(
+  'playwright-core',
+);
+const shots = process.env.ORVEL_SHOTS ? resolve(process.env.ORVEL_SHOTS) : null;
+
+// A PNG of w x h pixels from RGB rows (node's zlib; the CRC by hand).
+function png(w, h, pixel) {
+  const crcTable = Array.from({ length: 256 }, (_, n) => {
+    let c = n;
+    for (let k = 0; k < 8; ++k) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+    return c >>> 0;
+  });
+  const crc = (buf) => {
+    let c = 0xffffffff;
+    for (const b of buf) c = crcTable[(c ^ b) & 0xff] ^ (c >>> 8);
+    return (c ^ 0xffffffff) >>> 0;
+  };
+  const chunk = (type, data) => {
+    const out = Buffer.alloc(12 + data.length);
+    out.writeUInt32BE(data.length, 0);
+    out.write(type, 4, 'latin1');
+    data.copy(out, 8);
+    out.writeUInt32BE(crc(out.subarray(4, 8 + data.length)), 8 + data.length);
+    return out;
+  };
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(w, 0);
+  header.writeUInt32BE(h, 4);
+  header[8] = 8; // bit depth
+  header[9] = 2; // RGB
+  const rows = Buffer.alloc(h * (1 + 3 * w));
+  for (let y = 0; y < h; ++y) {
+    for (let x = 0; x < w; ++x) rows.set(pixel(x, y), y * (1 + 3 * w) + 1 + 3 * x);
+  }
+  return new Uint8Array(
+    Buffer.concat([
+      Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
+      chunk('IHDR', header),
+      chunk('IDAT', deflateSync(rows)),
+      chunk('IEND', Buffer.alloc(0)),
+    ]),
+  );
+}
+
+const RED = [255, 0, 0];
+const BLUE = [0, 0, 255];
+
+// A frame (rectangle 0,0 to 80,40) holding a 2x1 PNG (red, blue) and a text,
+// and a blue track beside it, under a transform.
+function sourcesDocument() {
+  const text = new Uint8Array(new Uint16Array([...'Hello'].map((c) => c.charCodeAt(0))).buffer);
+  return orvel.write({
+    tree: [
+      {
+        kind: 'container',
+        tag: 57,
+        children: [
+          { kind: 'transform', tag: 49, matrix: [1, 0, 10, 0, 1, 10] },
+          { kind: 'attributes', tag: 48, int: 0x0000ff, fraction: 3 },
+          { kind: 'rect', tag: 54, rect: [0, 0, 80, 40] },
+          { kind: 'image', tag: 69, data: png(2, 1, (x) => (x === 0 ? RED : BLUE)) },
+          { kind: 'text', tag: 70, data: text },
+          { kind: 'stroke', tag: 84, index: 0 },
+        ],
+      },
+    ],
+    points: new Float32Array([100, 5, 100, 45]),
+    pressure: new Float32Array([0.5, 0.5]),
+    offsets: new Uint32Array([0, 2]),
+    pressureOffsets: new Uint32Array([0, 2]),
+  });
+}
+
+// 10,000 tracks on a grid of 100 x 100 cells, five points each.
+function largeDocument() {
+  const points = [];
+  const pressure = [];
+  const offsets = [0];
+  const pressureOffsets = [0];
+  const children = [];
+  for (let i = 0; i < 10000; ++i) {
+    const x = (i % 100) * 10;
+    const y = Math.floor(i / 100) * 10;
+    for (let k = 0; k < 5; ++k) {
+      points.push(x + 2 * k, y + (k % 2) * 4);
+      pressure.push(0.5);
+    }
+    offsets.push(points.length / 2);
+    pressureOffsets.push(pressure.length);
+    children.push({ kind: 'stroke', tag: 84, index: i });
+  }
+  return orvel.write({
+    tree: [{ kind: 'container', tag: 57, children }],
+    points: Float32Array.from(points),
+    pressure: Float32Array.from(pressure),
+    offsets: Uint32Array.from(offsets),
+    pressureOffsets: Uint32Array.from(pressureOffsets),
+  });
+}
+
+const TYPES = { '.html': 'text/html', '.mjs': 'text/javascript', '.js': 'text/javascript', '.wasm': 'application/wasm' };
+
+// The repository at /, the package at /__package/, the fixtures at /__fixtures/.
+function serve(fixtures) {
+  const roots = [
+    ['/__package/', packageDir],
+    ['/__fixtures/', fixtures],
+    ['/', repo],
+  ];
+  const server = createServer((req, res) => {
+    const url = decodeURIComponent(new URL(req.url, 'http://127.0.0.1').pathname);
+    const [prefix, root] = roots.find(([p]) => url.startsWith(p));
+    const file = normalize(join(root, url.slice(prefix.length)));
+    if (!file.startsWith(normalize(root))) {
+      res.writeHead(403).end();
+      return;
+    }
+    try {
+      const body = readFileSync(file);
+      res.writeHead(200, { 'content-type': TYPES[extname(file)] || 'application/octet-stream' }).end(body);
+    } catch {
+      res.writeHead(404).end();
+    }
+  });
+  return new Promise((ok) => server.listen(0, '127.0.0.1', () => ok(server)));
+}
+
+let server;
+let browser;
+let base;
+let home;
+
+test.before(async () => {
+  await orvel.ready();
+  home = mkdtempSync(join(tmpdir(), 'orvel-viewer-'));
+  const fixtures = join(home, 'fixtures');
+  mkdirSync(fixtures);
+  const save = (name, w) => {
+    writeFileSync(join(fixtures, name), w.data);
+    if (w.images.length) writeFileSync(join(fixtures, `${name}.images`), w.images);
+    if (w.texts.length) writeFileSync(join(fixtures, `${name}.texts`), new Uint8Array(w.texts.buffer));
+  };
+  save('small.orvel', smallDocument());
+  save('sources.orvel', sourcesDocument());
+  save('large.orvel', largeDocument());
+  writeFileSync(join(fixtures, 'damaged.orvel'), smallDocument().data.slice(0, 60));
+  server = await serve(fixtures);
+  base = `http://127.0.0.1:${server.address().port}`;
+  // Chromium writes its profile, caches and crash reports under HOME and XDG_*.
+  const env = { ...process.env, HOME: home };
+  for (const v of ['XDG_CONFIG_HOME', 'XDG_CACHE_HOME', 'XDG_DATA_HOME', 'XDG_RUNTIME_DIR']) {
+    env[v] = join(home, v.toLowerCase());
+    mkdirSync(env[v], { mode: 0o700 });
+  }
+  const executablePath = execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim();
+  // The sandbox refuses to start as root; elsewhere it stays.
+  const args = process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [];
+  browser = await chromium.launch({ executablePath, headless: true, args, env });
+});
+
+test.after(async () => {
+  if (browser) await browser.close();
+  if (server) server.close();
+  if (home) rmSync(home, { recursive: true, force: true });
+});
+
+async function open(name) {
+  const page = await browser.newPage();
+  const console = [];
+  // What the page logs (the library's lines must not be among it).
+  page.on('console', (m) => {
+    if (m.type() === 'log' || m.type() === 'info') console.push(m.text());
+  });
+  await page.goto(`${base}/viewer/index.html?module=/__package/index.mjs&doc=/__fixtures/${name}`);
+  await page.waitForFunction(() => ['ready', 'error'].includes(document.getElementById('status').dataset.state), null, {
+    timeout: 60000,
+  });
+  if (shots) {
+    mkdirSync(shots, { recursive: true });
+    await page.screenshot({ path: join(shots, `${name}.png`), fullPage: true });
+  }
+  return { page, console };
+}
+
+// The canvas pixel at document coordinates (x, y), as [r, g, b].
+function pixelAt(page, x, y) {
+  return page.evaluate(
+    ([x, y]) => {
+      const c = document.getElementById('canvas');
+      const v = JSON.parse(c.dataset.view);
+      const px = Math.floor((x - v.x0) * v.scale);
+      const py = Math.floor((y - v.y0) * v.scale);
+      return Array.from(c.getContext('2d').getImageData(px, py, 1, 1).data.slice(0, 3));
+    },
+    [x, y],
+  );
+}
+
+const near = (a, b, tolerance = 40) => a.every((v, i) => Math.abs(v - b[i]) <= tolerance);
+const WHITE = [255, 255, 255];
+
+test('the document of every kind is drawn: its strokes in their colour, paper elsewhere', async () => {
+  const { page, console } = await open('small.orvel');
+  assert.equal(await page.$eval('#status', (e) => e.dataset.state), 'ready');
+  // The first container is red (0xff0000) under [2 0 10; 0 2 5]: its track
+  // from (1, 2) is drawn at (12, 9); the outline, the square (1, 1) to (9, 9),
+  // from (12, 7) to (28, 23), filled at 35 %.
+  assert.ok(near(await pixelAt(page, 12, 9), RED), 'track');
+  assert.ok(near(await pixelAt(page, 20, 15), [255, 166, 166]), 'outline');
+  // The candidate's track (30, 30) to (31, 33) is black.
+  assert.ok(near(await pixelAt(page, 30.5, 31.5), [0, 0, 0], 80), 'candidate track');
+  assert.ok(near(await pixelAt(page, 55, 40), WHITE, 0), 'paper');
+  const stat = await page.$eval('#stat', (t) => t.textContent);
+  assert.match(stat, /strokes3/);
+  const events = await page.$eval('#events', (e) => e.textContent);
+  assert.match(events, /100: 300/);
+  assert.deepEqual(console, []);
+});
+
+test('an image and a text are drawn in their frame', async () => {
+  const { page } = await open('sources.orvel');
+  assert.equal(await page.$eval('#status', (e) => e.dataset.state), 'ready');
+  // The frame is 0,0 to 80,40 in the container, moved by 10, 10. The text
+  // band is its lower 30 % (12 units); the image box above it is padded by
+  // 5 % of 28 (1.4) and the 2 x 1 image kept in proportion: 25.2 units a
+  // pixel, centred, so x 14.8 to 65.2 and y 1.4 to 26.6, or 24.8 to 75.2 and
+  // 11.4 to 36.6 on the page.
+  const left = await pixelAt(page, 30, 24);
+  const right = await pixelAt(page, 70, 24);
+  assert.ok(near(left, RED), `left pixel ${left}`);
+  assert.ok(near(right, BLUE), `right pixel ${right}`);
+  assert.ok(near(await pixelAt(page, 20, 24), WHITE, 0), 'beside the image');
+  // The text band (y 38 to 50) has ink of the text's colour (blue) somewhere.
+  const inked = await page.evaluate(() => {
+    const c = document.getElementById('canvas');
+    const v = JSON.parse(c.dataset.view);
+    const x = Math.floor((20 - v.x0) * v.scale);
+    const y = Math.floor((39 - v.y0) * v.scale);
+    const w = Math.floor(60 * v.scale);
+    const h = Math.floor(10 * v.scale);
+    const d = c.getContext('2d').getImageData(x, y, w, h).data;
+    let n = 0;
+    for (let k = 0; k < d.length; k += 4) n += d[k + 2] > 150 && d[k] < 120 ? 1 : 0;
+    return n;
+  });
+  assert.ok(inked > 20, `text pixels: ${inked}`);
+  // The blue track beside the frame: (100, 5) to (100, 45), moved by 10, 10.
+  assert.ok(near(await pixelAt(page, 110, 35), BLUE), 'track');
+});
+
+test('a damaged file shows what is wrong with it', async () => {
+  const { page } = await open('damaged.orvel');
+  assert.equal(await page.$eval('#status', (e) => e.dataset.state), 'error');
+  const error = await page.$eval('#error', (e) => e.textContent);
+  assert.match(error, /damaged document: \S/);
+});
+
+test('a page of 10,000 strokes is drawn', async () => {
+  const { page } = await open('large.orvel');
+  assert.equal(await page.$eval('#status', (e) => e.textContent), '/__fixtures/large.orvel: 10000 strokes.');
+  for (const i of [0, 4999, 9999]) {
+    const x = (i % 100) * 10;
+    const y = Math.floor(i / 100) * 10;
+    // Its first segment, (x, y) to (x + 2, y + 4), is about a pixel wide.
+    const ink = await pixelAt(page, x + 1, y + 2);
+    assert.ok(ink[0] + ink[1] + ink[2] < 500, `stroke ${i}: ${ink}`);
+    assert.ok(near(await pixelAt(page, x + 5, y + 7), WHITE, 30), `paper beside stroke ${i}`);
+  }
+});

@@ -1,0 +1,179 @@
+// The viewer page: opens a document and its pools (file input, drag and
+// drop, or ?doc=URL with URL.images and URL.texts beside it), draws it
+// (render.mjs), shows its summary and its events as a tree, and says what is
+// wrong with a damaged one. The package comes from the build
+// (build/wasm/js/package), or from ?module=URL.
+import { render } from './render.mjs';
+
+const params = new URLSearchParams(location.search);
+const moduleUrl = params.get('module') || '../build/wasm/js/package/index.mjs';
+const $ = (id) => document.getElementById(id);
+const MAX_EVENTS_SHOWN = 20000;
+
+let orvel = null;
+
+function setStatus(state, text) {
+  $('status').dataset.state = state;
+  $('status').textContent = text;
+}
+
+function showError(message) {
+  $('error').textContent = message;
+  setStatus('error', 'The document could not be read.');
+}
+
+function summary(doc, bytes) {
+  const counts = { containers: 0, values: 0, rectangles: 0, transforms: 0, attributes: 0, images: 0, texts: 0 };
+  const key = { container: 'containers', value: 'values', rect: 'rectangles', transform: 'transforms',
+    attributes: 'attributes', image: 'images', text: 'texts' };
+  const pending = [doc.tree];
+  while (pending.length > 0) {
+    for (const n of pending.pop()) {
+      if (key[n.kind]) ++counts[key[n.kind]];
+      if (n.kind === 'container') pending.push(n.children);
+    }
+  }
+  let tracks = 0;
+  for (const t of doc.tag) tracks += t === 84 ? 1 : 0;
+  return [
+    ['document bytes', bytes.document.length],
+    ['image pool bytes', bytes.images.length],
+    ['text pool units', bytes.texts.length / 2],
+    ['strokes', doc.tag.length],
+    ['tracks', tracks],
+    ['outlines', doc.tag.length - tracks],
+    ['points', doc.points.length / 2],
+    ...Object.entries(counts),
+  ];
+}
+
+function showSummary(rows) {
+  const table = $('stat');
+  table.replaceChildren();
+  for (const [name, value] of rows) {
+    const tr = table.insertRow();
+    tr.insertCell().textContent = name;
+    tr.insertCell().textContent = String(value);
+  }
+}
+
+function valueText(e) {
+  if (e.type === 'stroke') {
+    const n = e.value.points.length / 2;
+    return e.value.pressure ? `track, ${n} points` : `outline, ${n} points, ${e.value.verbs.length} verbs`;
+  }
+  if (e.type === 'bytes') {
+    const hex = Array.from(e.value.subarray(0, 16), (b) => b.toString(16).padStart(2, '0')).join(' ');
+    return `${e.value.length} bytes: ${hex}${e.value.length > 16 ? ' ...' : ''}`;
+  }
+  return String(e.value);
+}
+
+function showEvents(list) {
+  const root = document.createElement('details');
+  root.open = true;
+  root.append(Object.assign(document.createElement('summary'), { textContent: 'document' }));
+  const open = [root];
+  let shown = 0;
+  for (const e of list) {
+    if (shown++ >= MAX_EVENTS_SHOWN) {
+      root.append(Object.assign(document.createElement('div'), { textContent: `... ${list.length - MAX_EVENTS_SHOWN} more events` }));
+      break;
+    }
+    const parent = open[open.length - 1];
+    if (e.event === 'START_TAG') {
+      const d = document.createElement('details');
+      d.append(Object.assign(document.createElement('summary'), { textContent: `tag ${e.tag}` }));
+      parent.append(d);
+      open.push(d);
+    } else if (e.event === 'END_TAG') {
+      if (open.length > 1) open.pop();
+    } else if (e.event === 'VALUE') {
+      parent.append(Object.assign(document.createElement('div'), { textContent: `${e.tag}: ${valueText(e)}` }));
+    }
+  }
+  $('events').replaceChildren(root);
+}
+
+async function show(name, bytes) {
+  $('error').textContent = '';
+  setStatus('loading', `Reading ${name} ...`);
+  try {
+    const doc = orvel.read(bytes.document, bytes);
+    const view = await render(doc, $('canvas'));
+    showSummary(summary(doc, bytes));
+    showEvents(orvel.events(bytes.document, bytes));
+    $('canvas').dataset.view = JSON.stringify(view);
+    setStatus('ready', `${name}: ${doc.tag.length} strokes.`);
+  } catch (e) {
+    $('stat').replaceChildren();
+    $('events').replaceChildren();
+    showError(`${name}: ${e.message}`);
+  }
+}
+
+const asBytes = async (blob) => new Uint8Array(await blob.arrayBuffer());
+
+// A document and its pools from files: the pools by their names' endings.
+async function openFiles(files) {
+  const list = Array.from(files);
+  const pool = (ending) => list.find((f) => f.name.endsWith(ending));
+  const doc = list.find((f) => !f.name.endsWith('.images') && !f.name.endsWith('.texts'));
+  if (!doc) {
+    showError('No document among the files (only pools).');
+    return;
+  }
+  const images = pool('.images');
+  const texts = pool('.texts');
+  await show(doc.name, {
+    document: await asBytes(doc),
+    images: images ? await asBytes(images) : new Uint8Array(0),
+    texts: texts ? await asBytes(texts) : new Uint8Array(0),
+  });
+}
+
+async function openUrl(url) {
+  const fetchBytes = async (u, required) => {
+    const r = await fetch(u);
+    if (!r.ok) {
+      if (required) throw new Error(`cannot load ${u} (${r.status})`);
+      return new Uint8Array(0);
+    }
+    return asBytes(await r.blob());
+  };
+  try {
+    const document = await fetchBytes(url, true);
+    const [images, texts] = await Promise.all([fetchBytes(`${url}.images`, false), fetchBytes(`${url}.texts`, false)]);
+    await show(url, { document, images, texts });
+  } catch (e) {
+    showError(e.message);
+  }
+}
+
+async function main() {
+  try {
+    orvel = (await import(moduleUrl)).default;
+    await orvel.ready();
+  } catch (e) {
+    showError(`The orvel package could not be loaded from ${moduleUrl} (make wasm builds it): ${e.message}`);
+    return;
+  }
+  orvel.setLineSink(() => {});
+  $('files').addEventListener('change', (ev) => openFiles(ev.target.files));
+  const drop = $('drop');
+  drop.addEventListener('dragover', (ev) => {
+    ev.preventDefault();
+    drop.classList.add('over');
+  });
+  drop.addEventListener('dragleave', () => drop.classList.remove('over'));
+  drop.addEventListener('drop', (ev) => {
+    ev.preventDefault();
+    drop.classList.remove('over');
+    openFiles(ev.dataTransfer.files);
+  });
+  const doc = params.get('doc');
+  if (doc) await openUrl(doc);
+  else setStatus('idle', 'No document.');
+}
+
+main();
