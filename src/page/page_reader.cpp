@@ -158,6 +158,7 @@ bool PageReader::walkDirect(const uint8_t* document, int32_t size) {
     const uint8_t* transformEntries = nullptr;
     uint32_t transformCount = 0;
 
+    const StrokeCodec& codec = chosenStrokeCodec();
     frames_.clear();
     frames_.push(Frame{p, docEnd, 0});
     while (!frames_.empty()) {
@@ -197,7 +198,7 @@ bool PageReader::walkDirect(const uint8_t* document, int32_t size) {
                 const uint8_t* end;
                 if (!run(f.p, limit, kFixedPointMarker, 4, &xy, &n, &end) || 8ull * n > kMaxValueBytes)
                     return false;
-                decodePoints(xy, n, a.points.extend(2 * static_cast<size_t>(n)));
+                codec.decodePoints(xy, n, a.points.extend(2 * static_cast<size_t>(n)));
                 uint8_t strokeTag = tag;
                 if (end < limit && (*end == kTagPressure || *end == kTagVerbs)) {
                     bool pressure = *end == kTagPressure;
@@ -208,7 +209,7 @@ bool PageReader::walkDirect(const uint8_t* document, int32_t size) {
                         (pressure && 4ull * m > kMaxValueBytes))
                         return false;
                     if (pressure) {
-                        decodePressure(values, m, a.pressure.extend(m));
+                        codec.decodePressure(values, m, a.pressure.extend(m));
                         strokeTag = kTagTrack;
                     } else {
                         if (m != 0) std::memcpy(a.verbs.extend(m), values, m);

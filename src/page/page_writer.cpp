@@ -22,19 +22,6 @@ bool plainContainerTag(int32_t tag) {
            tag != kTagPressure && tag != kTagVerbs;
 }
 
-// A run record's head: its tag, size prefix, count and marker.
-inline uint8_t* runHead(ByteArray& out, uint8_t tag, uint32_t count, uint8_t marker, size_t body) {
-    uint32_t size = static_cast<uint32_t>(body + static_cast<size_t>(varintLength(count)) + 1);
-    size_t sizeLength = static_cast<size_t>(varintLength(size));
-    size_t head = 2 + sizeLength + static_cast<size_t>(varintLength(count));
-    uint8_t* p = out.extend(head + body);
-    p[0] = tag;
-    putVarintExact(p + 1, size);
-    putVarintExact(p + 1 + sizeLength, count);
-    p[head - 1] = marker;
-    return p + head;
-}
-
 std::string strokeName(size_t s) { return "stroke " + std::to_string(s); }
 
 }  // namespace
@@ -45,11 +32,6 @@ PageWriter::~PageWriter() = default;
 bool PageWriter::refuse(const std::string& why) {
     message_ = why;
     return false;
-}
-
-ByteArray& PageWriter::level(size_t depth) {
-    while (depth >= levels_.size()) levels_.push_back(std::make_unique<ByteArray>());
-    return *levels_[depth];
 }
 
 bool PageWriter::check(const OrvelPage& page) {
@@ -98,28 +80,25 @@ bool PageWriter::check(const OrvelPage& page) {
     for (const Run& r : runs) {
         if (r.offsets[0] != 0 || r.offsets[nStrokes] != r.count)
             return refuse(std::string(r.name) + ": not a run from 0 to its count");
-        for (size_t s = 0; s < nStrokes; ++s) {
-            if (r.offsets[s + 1] < r.offsets[s])
-                return refuse(std::string(r.name) + ": goes down at " + strokeName(s));
-        }
     }
     size_t nContainers = static_cast<size_t>(page.containerCount);
     for (size_t c = 0; c < nContainers; ++c) {
-        std::string name = "container " + std::to_string(c);
+        auto name = [c] { return "container " + std::to_string(c); };
         int32_t parent = page.containerParent[c];
         if (c == 0 ? parent != -1 : (parent < 0 || static_cast<size_t>(parent) >= c))
-            return refuse(name + ": its parent must be numbered before it (-1 for the body)");
+            return refuse(name() + ": its parent must be numbered before it (-1 for the body)");
         if (c != 0 && !plainContainerTag(page.containerTag[c]))
-            return refuse(name + ": tag " + std::to_string(page.containerTag[c]) +
+            return refuse(name() + ": tag " + std::to_string(page.containerTag[c]) +
                           " is not a plain container's (10-47, 57-61, 71, 86-95)");
         int32_t t = page.containerTransform[c];
-        if (t < -1 || t >= page.transformCount) return refuse(name + ": no such transform entry");
+        if (t < -1 || t >= page.transformCount) return refuse(name() + ": no such transform entry");
         uint8_t flags = page.containerAttributeFlags[c];
         if ((flags & ~(ORVEL_PAGE_HAS_INT | ORVEL_PAGE_HAS_FRACTION)) != 0)
-            return refuse(name + ": unknown attribute flags");
+            return refuse(name() + ": unknown attribute flags");
         if (c == 0 && flags != 0)
             return refuse("the body cannot carry draw attributes (they would not be read)");
     }
+    strokeRecords_ = 0;
     for (size_t s = 0; s < nStrokes; ++s) {
         int32_t c = page.strokeContainer[s];
         if (c < 0 || static_cast<size_t>(c) >= nContainers)
@@ -127,15 +106,21 @@ bool PageWriter::check(const OrvelPage& page) {
         int64_t n = page.pointOffsets[s + 1] - page.pointOffsets[s];
         int64_t m = page.pressureOffsets[s + 1] - page.pressureOffsets[s];
         int64_t v = page.verbOffsets[s + 1] - page.verbOffsets[s];
+        if ((n | m | v) < 0) {
+            const char* name = n < 0 ? "pointOffsets" : m < 0 ? "pressureOffsets" : "verbOffsets";
+            return refuse(std::string(name) + ": goes down at " + strokeName(s));
+        }
         switch (page.tags[s]) {
             case kTagTrack:
                 if (n == 0 || m == 0 || v != 0)
                     return refuse(strokeName(s) + ": a track needs points and pressure, and has no verbs");
+                ++strokeRecords_;
                 break;
             case kTagOutline:
                 if (n == 0 || v == 0 || m != 0)
                     return refuse(strokeName(s) + ": an outline needs points and verbs, and has no pressure");
                 if (c == 0) return refuse(strokeName(s) + ": an outline at the top level would not be read");
+                ++strokeRecords_;
                 break;
             case kTagPoints:
             case kTagLocalPoints:
@@ -152,49 +137,87 @@ bool PageWriter::check(const OrvelPage& page) {
 
 int PageWriter::write(const OrvelPage& page) {
     message_.clear();
-    document_.clear();
-    global_.clear();
+    out_.clear();
+    start_ = 0;
     if (!check(page)) return ORVEL_PAGE_BAD_ARGUMENT;
     // A new serializer's tables and counters, and its attribute record.
     GlobalTables& t = *tables_;
     t.drawAttribTable.table.clear();
     t.transformTable.table.clear();
-    t.pathDataCount.count = t.pointCount.count = t.pressureCount.count = t.verbsCount.count = 0;
+    // Every value of the page is written, and each track and outline is one
+    // stroke record.
+    t.pathDataCount.count = strokeRecords_;
+    t.pointCount.count = static_cast<uint32_t>(page.pointCount);
+    t.pressureCount.count = static_cast<uint32_t>(page.pressureCount);
+    t.verbsCount.count = static_cast<uint32_t>(page.verbCount);
     own_ = DrawAttribEntry{0, 0, 0, 0};
+    // The most the header and the global section can take: each container
+    // adds at most one entry to each table.
+    uint64_t containers = static_cast<uint64_t>(page.containerCount);
+    front_ = static_cast<size_t>(2 * (1 + kMaxVarint) + 4 * (1 + kMaxVarint) + (8 + 24) * containers +
+                                 2 * kMaxVarint);
+    // About what the page takes, so that a first write grows out_ once.
+    uint64_t estimate = front_ + 4ull * static_cast<uint64_t>(page.pointCount) +
+                        static_cast<uint64_t>(page.pressureCount) + static_cast<uint64_t>(page.verbCount) +
+                        24ull * static_cast<uint64_t>(page.strokeCount) + 8 * containers + 64;
+    if (estimate <= kMaxDocument + front_) out_.reserve(static_cast<size_t>(estimate));
+    out_.extend(front_);
     if (!writeStrokes(page)) {
-        document_.clear();
+        out_.clear();
         return ORVEL_PAGE_BAD_ARGUMENT;
     }
     if (!assemble()) {
-        document_.clear();
+        out_.clear();
         message_ = "the document would be larger than 2 GiB - 1 bytes";
         return ORVEL_PAGE_TOO_LARGE;
     }
     return ORVEL_PAGE_OK;
 }
 
+void PageWriter::room(size_t n) {
+    size_t need = n + kEncodeSlack + kVarintRoom;
+    if (out_.hasRoom(need)) return;
+    size_t grown = out_.capacity() + out_.capacity() / 2;
+    out_.reserve(grown > out_.size() + need ? grown : out_.size() + need);
+}
+
 bool PageWriter::writeStrokes(const OrvelPage& page) {
+    codec_ = &chosenStrokeCodec();
     size_t nContainers = static_cast<size_t>(page.containerCount);
     state_.clear();
     std::memset(state_.extend(nContainers), 0, nContainers);
     stack_.clear();
-    stack_.push(0);
+    stack_.push(Open{0, 0});
     state_[0] = 1;
     nextToOpen_ = 1;
-    ByteArray& body = level(0);
-    body.clear();
     if (page.containerTransform[0] >= 0)
-        writeTransform(body, page.transformOwn + 6 * static_cast<size_t>(page.containerTransform[0]));
-    for (size_t s = 0; s < static_cast<size_t>(page.strokeCount); ++s) {
-        int32_t k = page.strokeContainer[s];
+        writeTransform(page.transformOwn + 6 * static_cast<size_t>(page.containerTransform[0]));
+    // The arrays in locals: the bytes written could alias the page's fields.
+    const float* points = page.points;
+    const float* pressure = page.pressure;
+    const uint8_t* verbs = page.verbs;
+    const int64_t* pointOffsets = page.pointOffsets;
+    const int64_t* pressureOffsets = page.pressureOffsets;
+    const int64_t* verbOffsets = page.verbOffsets;
+    const uint8_t* tags = page.tags;
+    const int32_t* strokeContainer = page.strokeContainer;
+    const size_t strokes = static_cast<size_t>(page.strokeCount);
+    for (size_t s = 0; s < strokes; ++s) {
+        int32_t k = strokeContainer[s];
         while (nextToOpen_ <= k) {
             if (!openNext(page)) return false;
         }
-        if (state_[static_cast<size_t>(k)] != 1)
-            return refuse(strokeName(s) + ": container " + std::to_string(k) +
-                          " was closed already (strokes of a container come together, in container order)");
-        while (stack_.back() != k) closeTop(page);
-        writeStroke(page, s, *levels_[stack_.size() - 1]);
+        if (stack_.back().container != k) {
+            if (state_[static_cast<size_t>(k)] != 1)
+                return refuse(
+                    strokeName(s) + ": container " + std::to_string(k) +
+                    " was closed already (strokes of a container come together, in container order)");
+            while (stack_.back().container != k) closeTop(page);
+        }
+        int64_t p0 = pointOffsets[s], z0 = pressureOffsets[s], v0 = verbOffsets[s];
+        writeStroke(tags[s], points + 2 * p0, static_cast<uint32_t>(pointOffsets[s + 1] - p0), pressure + z0,
+                    static_cast<uint32_t>(pressureOffsets[s + 1] - z0), verbs + v0,
+                    static_cast<uint32_t>(verbOffsets[s + 1] - v0));
     }
     while (static_cast<size_t>(nextToOpen_) < nContainers) {
         if (!openNext(page)) return false;
@@ -203,28 +226,31 @@ bool PageWriter::writeStrokes(const OrvelPage& page) {
     return true;
 }
 
+// A container's record opens with two bytes of room for its size.
+constexpr size_t kSizeRoom = 2;
+
 bool PageWriter::openNext(const OrvelPage& page) {
     int32_t j = nextToOpen_++;
     int32_t parent = page.containerParent[j];
     if (state_[static_cast<size_t>(parent)] != 1)
         return refuse("container " + std::to_string(j) + ": its parent " + std::to_string(parent) +
                       " was closed already (containers come in the order they open)");
-    while (stack_.back() != parent) closeTop(page);
-    stack_.push(j);
+    while (stack_.back().container != parent) closeTop(page);
+    stack_.push(Open{j, out_.size()});
     state_[static_cast<size_t>(j)] = 1;
-    ByteArray& out = level(stack_.size() - 1);
-    out.clear();
+    room(1 + kSizeRoom);
+    out_.appendByte(static_cast<uint8_t>(page.containerTag[j]));
+    out_.extend(kSizeRoom);
     int32_t t = page.containerTransform[j];
-    if (t >= 0) writeTransform(out, page.transformOwn + 6 * static_cast<size_t>(t));
+    if (t >= 0) writeTransform(page.transformOwn + 6 * static_cast<size_t>(t));
     return true;
 }
 
 void PageWriter::closeTop(const OrvelPage& page) {
-    size_t depth = stack_.size() - 1;
-    size_t j = static_cast<size_t>(stack_.back());
+    Open top = stack_.back();
     stack_.pop();
+    size_t j = static_cast<size_t>(top.container);
     state_[j] = 2;
-    ByteArray& out = *levels_[depth];
     // writeInt(82) and writeFloat(81), then the container's end: its
     // attribute record ends its payload.
     uint8_t flags = page.containerAttributeFlags[j];
@@ -241,58 +267,119 @@ void PageWriter::closeTop(const OrvelPage& page) {
         DrawAttribEntry e = own_;
         e.spare = 0;
         int32_t index = tables_->drawAttribTable.findOrAddDrawAttrib(e);
-        out.appendByte(kTagDrawAttribIndex);
-        writeVarint(out, static_cast<uint32_t>(index));
+        room(1 + kMaxVarint);
+        out_.appendByte(kTagDrawAttribIndex);
+        writeVarint(out_, static_cast<uint32_t>(index));
         own_.flags = 0;
     }
-    if (out.size() == 0) return;  // an empty container is not written
-    ByteArray& up = *levels_[depth - 1];
-    up.appendByte(static_cast<uint8_t>(page.containerTag[j]));
-    writeVarint(up, static_cast<uint32_t>(out.size()));
-    up.appendRange(out);
+    size_t payload = top.start + 1 + kSizeRoom;
+    size_t size = out_.size() - payload;
+    if (size == 0) {  // an empty container is not written
+        out_.resize(top.start);
+        return;
+    }
+    size_t length = static_cast<size_t>(varintLength(static_cast<uint32_t>(size)));
+    if (length != kSizeRoom) {
+        if (length > kSizeRoom) {
+            room(length - kSizeRoom);
+            out_.extend(length - kSizeRoom);
+        } else {
+            out_.resize(out_.size() - (kSizeRoom - length));
+        }
+        uint8_t* base = out_.data();
+        std::memmove(base + top.start + 1 + length, base + payload, size);
+    }
+    putVarintExact(out_.data() + top.start + 1, static_cast<uint32_t>(size));
 }
 
-void PageWriter::writeTransform(ByteArray& out, const float* six) {
+void PageWriter::writeTransform(const float* six) {
     TransformEntry e;
     std::memcpy(e.m, six, sizeof e.m);
     int32_t index = tables_->transformTable.findOrAddTransform(e);
-    out.appendByte(kTagTransformIndex);
-    writeVarint(out, static_cast<uint32_t>(index));
+    room(1 + kMaxVarint);
+    out_.appendByte(kTagTransformIndex);
+    writeVarint(out_, static_cast<uint32_t>(index));
 }
 
-void PageWriter::writeStroke(const OrvelPage& page, size_t s, ByteArray& out) {
-    GlobalTables& t = *tables_;
-    int64_t first = page.pointOffsets[s];
-    uint32_t n = static_cast<uint32_t>(page.pointOffsets[s + 1] - first);
-    const float* xy = page.points + 2 * first;
-    uint8_t tag = page.tags[s];
-    if (tag == kTagOutline) {
-        uint32_t m = static_cast<uint32_t>(page.verbOffsets[s + 1] - page.verbOffsets[s]);
-        shape_.clear();
-        encodePoints(xy, n, runHead(shape_, kTagPoints, n, kFixedPointMarker, 4 * static_cast<size_t>(n)));
-        std::memcpy(runHead(shape_, kTagVerbs, m, kRawMarker, m), page.verbs + page.verbOffsets[s], m);
-        out.appendByte(kTagShape);
-        writeVarint(out, static_cast<uint32_t>(shape_.size()));
-        out.appendRange(shape_);
-        t.verbsCount.count += m;
-        t.pathDataCount.count += 1;
+namespace {
+
+// Runs whose records' sizes and counts take one byte: points below this
+// many (4 n + 2 below 128), values below that many (m + 2 below 128).
+constexpr uint32_t kShortPoints = 32;
+constexpr uint32_t kShortValues = 126;
+
+// A run record's head at p: its tag, size prefix, count and marker (p has
+// kVarintRoom bytes of room past each varint); returns where its values go.
+inline uint8_t* putRunHead(uint8_t* p, uint8_t tag, uint32_t count, uint8_t marker, uint32_t body) {
+    uint32_t size = body + static_cast<uint32_t>(varintLength(count)) + 1;
+    *p++ = tag;
+    p += putVarint(p, size);
+    p += putVarint(p, count);
+    *p++ = marker;
+    return p;
+}
+
+// The bytes of a run record of `body` value bytes.
+inline uint32_t runRecordLength(uint32_t count, uint32_t body) {
+    uint32_t size = body + static_cast<uint32_t>(varintLength(count)) + 1;
+    return 1 + static_cast<uint32_t>(varintLength(size)) + size;
+}
+
+}  // namespace
+
+void PageWriter::writeStroke(uint8_t tag, const float* xy, uint32_t n, const float* z, uint32_t m,
+                             const uint8_t* verbs, uint32_t v) {
+    uint32_t pointBytes = 4 * n;
+    uint8_t* p;
+    uint8_t* begin;
+    if (tag == kTagTrack && n < kShortPoints && m < kShortValues) {
+        // The common short track: every size and count one byte.
+        room(8 + pointBytes + m);
+        p = begin = out_.tail();
+        p[0] = kTagPoints;
+        p[1] = static_cast<uint8_t>(pointBytes + 2);
+        p[2] = static_cast<uint8_t>(n);
+        p[3] = kFixedPointMarker;
+        codec_->encodePointsWithSlack(xy, n, p + 4);
+        p += 4 + pointBytes;
+        p[0] = kTagPressure;
+        p[1] = static_cast<uint8_t>(m + 2);
+        p[2] = static_cast<uint8_t>(m);
+        p[3] = kFixedPointMarker;
+        codec_->encodePressureWithSlack(z, m, p + 4);
+        p += 4 + m;
+    } else if (tag == kTagTrack) {
+        room(runRecordLength(n, pointBytes) + runRecordLength(m, m));
+        p = begin = out_.tail();
+        p = putRunHead(p, kTagPoints, n, kFixedPointMarker, pointBytes);
+        codec_->encodePointsWithSlack(xy, n, p);
+        p = putRunHead(p + pointBytes, kTagPressure, m, kFixedPointMarker, m);
+        codec_->encodePressureWithSlack(z, m, p);
+        p += m;
+    } else if (tag == kTagOutline) {
+        uint32_t shape = runRecordLength(n, pointBytes) + runRecordLength(v, v);
+        room(1 + kMaxVarint + shape);
+        p = begin = out_.tail();
+        *p++ = kTagShape;
+        p += putVarint(p, shape);
+        p = putRunHead(p, kTagPoints, n, kFixedPointMarker, pointBytes);
+        codec_->encodePointsWithSlack(xy, n, p);
+        p = putRunHead(p + pointBytes, kTagVerbs, v, kRawMarker, v);
+        std::memcpy(p, verbs, v);
+        p += v;
     } else {
-        encodePoints(xy, n,
-                     runHead(out, tag == kTagTrack ? static_cast<uint8_t>(kTagPoints) : tag, n,
-                             kFixedPointMarker, 4 * static_cast<size_t>(n)));
-        if (tag == kTagTrack) {
-            uint32_t m = static_cast<uint32_t>(page.pressureOffsets[s + 1] - page.pressureOffsets[s]);
-            encodePressure(page.pressure + page.pressureOffsets[s], m,
-                           runHead(out, kTagPressure, m, kFixedPointMarker, m));
-            t.pressureCount.count += m;
-            t.pathDataCount.count += 1;
-        }
+        room(runRecordLength(n, pointBytes));
+        p = begin = out_.tail();
+        p = putRunHead(p, tag, n, kFixedPointMarker, pointBytes);
+        codec_->encodePointsWithSlack(xy, n, p);
+        p += pointBytes;
     }
-    t.pointCount.count += n;
+    out_.commit(static_cast<size_t>(p - begin));
 }
 
 bool PageWriter::assemble() {
     GlobalTables& t = *tables_;
+    global_.clear();
     // The serializer's order at the end of a document; each writes nothing when empty.
     Node* tables[] = {&t.drawAttribTable, &t.transformTable, &t.pathDataCount,
                       &t.pointCount,      &t.pressureCount,  &t.verbsCount};
@@ -301,21 +388,22 @@ bool PageWriter::assemble() {
         table->flush();
         table->m_pBuf = nullptr;
     }
-    const ByteArray& local = level(0);
-    uint64_t body = static_cast<uint64_t>(global_.size()) + local.size();
+    uint64_t body = static_cast<uint64_t>(global_.size()) + (out_.size() - front_);
     if (body + 1 + kMaxVarint > kMaxDocument) return false;
-    document_.appendByte(kVersionByte);
-    writeVarint(document_, static_cast<uint32_t>(body));
-    document_.appendRange(global_);
-    document_.appendRange(local);
+    uint8_t header[1 + kMaxVarint];
+    header[0] = kVersionByte;
+    size_t headerLength = 1 + putVarintExact(header + 1, static_cast<uint32_t>(body));
+    start_ = front_ - global_.size() - headerLength;
+    std::memcpy(out_.data() + start_, header, headerLength);
+    if (global_.size() != 0) std::memcpy(out_.data() + start_ + headerLength, global_.data(), global_.size());
     return true;
 }
 
 void PageWriter::describe(OrvelPageDocument& out) const {
-    out.size = static_cast<int64_t>(document_.size());
+    out.size = static_cast<int64_t>(out_.size() - start_);
     out.imageSize = 0;
     out.textUnits = 0;
-    out.data = document_.size() != 0 ? document_.data() : nullptr;
+    out.data = out_.size() != 0 ? out_.data() + start_ : nullptr;
     out.images = nullptr;
     out.texts = nullptr;
 }

@@ -1,8 +1,11 @@
 // The bulk page writer: flat arrays and offsets in, a document out, with the
-// bytes a new serializer gives for the calls OrvelPage.h names. The records
-// are encoded straight into one buffer per open container; the global
-// tables are the library's own (so entries are found, added and written as
-// a serializer's are).
+// bytes a new serializer gives for the calls OrvelPage.h names. Everything
+// is encoded in place into one buffer: each container's record opens with
+// room for a two-byte size, moved only when its size takes another length;
+// the local section starts far enough in for the header and the global
+// section, which go right in front of it at the end. The global tables are
+// the library's own (so entries are found, added and written as a
+// serializer's are).
 #ifndef ORVEL_PAGE_PAGE_WRITER_H
 #define ORVEL_PAGE_PAGE_WRITER_H
 
@@ -14,6 +17,7 @@
 #include "OrvelPage.h"
 #include "codec/byte_array.h"
 #include "page/flat_array.h"
+#include "strokes/stroke_codec.h"
 #include "tables/global_tables.h"
 
 namespace orvel {
@@ -38,24 +42,32 @@ private:
     // Opens the next container (numbers go up), closing what it is not inside.
     bool openNext(const OrvelPage& page);
     void closeTop(const OrvelPage& page);
-    ByteArray& level(size_t depth);
-    void writeTransform(ByteArray& out, const float* six);
-    void writeStroke(const OrvelPage& page, size_t s, ByteArray& out);
+    // Room for n more bytes (and the encoders' slack) at the end of out_.
+    void room(size_t n);
+    void writeTransform(const float* six);
+    void writeStroke(uint8_t tag, const float* xy, uint32_t n, const float* z, uint32_t m,
+                     const uint8_t* verbs, uint32_t v);
     // The global section and the header in front of the local one; false when too large.
     bool assemble();
+
+    struct Open {
+        int32_t container;
+        size_t start;  // where its record starts in out_
+    };
 
     std::unique_ptr<GlobalTables> tables_;
     // The attribute values the serializer's attribute record keeps from one
     // container to the next (a value not given keeps the earlier one).
     DrawAttribEntry own_{0, 0, 0, 0};
-    std::vector<std::unique_ptr<ByteArray>>
-        levels_;       // levels_[d]: the payload open at depth d (0: the local section)
-    ByteArray shape_;  // an outline's shape payload
+    ByteArray out_;     // room for the header and the global section, then the local section
+    size_t front_ = 0;  // where the local section starts in out_
+    size_t start_ = 0;  // where the document starts in out_ (after a write)
     ByteArray global_;
-    ByteArray document_;
-    FlatArray<int32_t> stack_;  // open containers, the body first
+    FlatArray<Open> stack_;     // open containers, the body first
     FlatArray<uint8_t> state_;  // per container: 0 not yet opened, 1 open, 2 closed
     int32_t nextToOpen_ = 0;
+    uint32_t strokeRecords_ = 0;  // tracks and outlines
+    const StrokeCodec* codec_ = nullptr;
     std::string message_;
 };
 

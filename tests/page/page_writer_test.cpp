@@ -76,6 +76,36 @@ TEST(PageWriter, GivesTheSerializersBytes) {
     Written w = bulkWrite(writer, small.page());
     ASSERT_EQ(w.result, ORVEL_PAGE_OK) << w.message;
     EXPECT_EQ(toHex(w.doc), toHex(serializerBytes(small.page())));
+    // Containers whose sizes take one, two and three bytes, one inside the other.
+    PageInput big;
+    big.containerTag = {85, 57, 58, 59};
+    big.containerParent = {-1, 0, 1, 2};
+    big.containerTransform = {-1, -1, -1, -1};
+    big.containerAttributeFlags = {0, 1, 0, 2};
+    big.containerAttributeInt = {0, 5, 0, 0};
+    big.containerAttributeFraction = {0, 0, 0, 1.5f};
+    for (int s = 0; s < 600; ++s) {
+        int container = s < 2 ? 3 : s < 10 ? 2 : 1;
+        for (int k = 0; k < 20; ++k) big.points.push_back(static_cast<float>(s % 100 + k));
+        big.tags.push_back(50);
+        big.strokeContainer.push_back(s == 599 ? 1 : container);
+        big.pointOffsets.push_back(static_cast<int64_t>(big.points.size() / 2));
+        big.pressureOffsets.push_back(0);
+        big.verbOffsets.push_back(0);
+    }
+    // Containers 3, 2 and 1 in order: reverse the strokes' grouping.
+    std::vector<int32_t> order(big.strokeContainer.size());
+    for (size_t s = 0; s < order.size(); ++s) order[s] = s < 2 ? 3 : s < 10 ? 2 : 1;
+    big.strokeContainer = order;
+    PageInput nested = big;
+    for (size_t s = 0; s < nested.strokeContainer.size(); ++s)
+        nested.strokeContainer[s] = s < 590 ? 1 : s < 598 ? 2 : 3;
+    for (const PageInput* p : {&big, &nested}) {
+        Written b = bulkWrite(writer, p->page());
+        ASSERT_EQ(b.result, ORVEL_PAGE_OK) << b.message;
+        EXPECT_EQ(toHex(b.doc), toHex(serializerBytes(p->page())));
+        EXPECT_EQ(bulkReadBack(b.doc), pageOfInput(*p));
+    }
     std::mt19937 rng(2027);
     for (int i = 0; i < 300; ++i) {
         SCOPED_TRACE(i);
