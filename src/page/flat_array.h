@@ -44,7 +44,7 @@ public:
     }
 
 private:
-    void grow(size_t more) {
+    [[gnu::noinline]] void grow(size_t more) {
         size_t wanted = size_ + more;
         size_t next = capacity_ + capacity_ / 2;
         if (next < wanted) next = wanted;

@@ -55,7 +55,7 @@ struct PageArrays {
         containerAttributeFlags[static_cast<size_t>(c)] |= flags;
     }
     // Ends stroke records: the offsets after the stroke just added.
-    void endStroke(uint8_t tag, int32_t container) {
+    [[gnu::always_inline]] void endStroke(uint8_t tag, int32_t container) {
         tags.push(tag);
         strokeContainer.push(container);
         pointOffsets.push(static_cast<int64_t>(points.size() / 2));

@@ -119,6 +119,22 @@ inline bool run(const uint8_t* p, const uint8_t* limit, uint8_t marker, uint32_t
     return true;
 }
 
+// Runs shorter than this are decoded here, without the codec's call: the
+// same exact arithmetic (a 16-bit code times a power of two).
+constexpr uint32_t kShortRun = 8;
+
+inline void decodeShortPoints(const uint8_t* in, uint32_t n, float* xy) {
+    const uint8_t* ys = in + 2 * n;
+    for (uint32_t i = 0; i < n; ++i) {
+        xy[2 * i] = static_cast<float>(loadU16(in + 2 * i)) * kCoordUnit;
+        xy[2 * i + 1] = static_cast<float>(loadU16(ys + 2 * i)) * kCoordUnit;
+    }
+}
+
+inline void decodeShortPressure(const uint8_t* in, uint32_t n, float* z) {
+    for (uint32_t i = 0; i < n; ++i) z[i] = static_cast<float>(in[i]) * kFractionUnit;
+}
+
 }  // namespace
 
 PageReader::PageReader() = default;
@@ -198,7 +214,12 @@ bool PageReader::walkDirect(const uint8_t* document, int32_t size) {
                 const uint8_t* end;
                 if (!run(f.p, limit, kFixedPointMarker, 4, &xy, &n, &end) || 8ull * n > kMaxValueBytes)
                     return false;
-                codec.decodePoints(xy, n, a.points.extend(2 * static_cast<size_t>(n)));
+                float* points = a.points.extend(2 * static_cast<size_t>(n));
+                if (n < kShortRun) {
+                    decodeShortPoints(xy, n, points);
+                } else {
+                    codec.decodePoints(xy, n, points);
+                }
                 uint8_t strokeTag = tag;
                 if (end < limit && (*end == kTagPressure || *end == kTagVerbs)) {
                     bool pressure = *end == kTagPressure;
@@ -209,7 +230,12 @@ bool PageReader::walkDirect(const uint8_t* document, int32_t size) {
                         (pressure && 4ull * m > kMaxValueBytes))
                         return false;
                     if (pressure) {
-                        codec.decodePressure(values, m, a.pressure.extend(m));
+                        float* z = a.pressure.extend(m);
+                        if (m < kShortRun) {
+                            decodeShortPressure(values, m, z);
+                        } else {
+                            codec.decodePressure(values, m, z);
+                        }
                         strokeTag = kTagTrack;
                     } else {
                         if (m != 0) std::memcpy(a.verbs.extend(m), values, m);
