@@ -8,6 +8,7 @@
 #include "tally.h"
 #include "value_sink.h"
 
+#include <OrvelPage.h>
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -103,6 +104,44 @@ void runProtobufWrite(benchmark::State& state, const InkWorkload& w) {
     setCounters(state, out.size(), allocs.perDocument(state.iterations()));
 }
 
+// The bulk reader: the whole page into its flat arrays, on one reader whose
+// arrays stay grown.
+void runBulkRead(benchmark::State& state, const InkWorkload& w) {
+    OrvelPageReader* reader = orvel_page_reader_new();
+    OrvelPage page;
+    const int64_t size = static_cast<int64_t>(w.orvel.size());
+    orvel_page_read(reader, w.orvel.data(), size, nullptr, 0, nullptr, 0, &page);
+    DocumentAllocations allocs;
+    for (auto _ : state) {
+        allocs.begin();
+        benchmark::DoNotOptimize(
+            orvel_page_read(reader, w.orvel.data(), size, nullptr, 0, nullptr, 0, &page));
+        benchmark::DoNotOptimize(page.points);
+        benchmark::ClobberMemory();
+        allocs.end();
+    }
+    setCounters(state, w.orvel.size(), allocs.perDocument(state.iterations()));
+    orvel_page_reader_free(reader);
+}
+
+// The bulk writer: the page's flat arrays into a document, on one writer.
+void runBulkWrite(benchmark::State& state, const InkWorkload& w) {
+    OrvelPageWriter* writer = orvel_page_writer_new();
+    const OrvelPage page = w.flat.page();
+    OrvelPageDocument out;
+    orvel_page_write(writer, &page, &out);
+    DocumentAllocations allocs;
+    for (auto _ : state) {
+        allocs.begin();
+        benchmark::DoNotOptimize(orvel_page_write(writer, &page, &out));
+        benchmark::DoNotOptimize(out.data);
+        benchmark::ClobberMemory();
+        allocs.end();
+    }
+    setCounters(state, static_cast<std::size_t>(out.size), allocs.perDocument(state.iterations()));
+    orvel_page_writer_free(writer);
+}
+
 void runFloor(benchmark::State& state, const InkWorkload& w) {
     FloorScratch scratch;
     decodeFloor(w.floor, scratch);
@@ -185,6 +224,8 @@ void addPage(std::vector<Measure>& out, const InkWorkload& w, bool withMemcpy) {
     addInk(out, w.name + "/Write", runWrite, w);
     addInk(out, w.name + "/ProtobufParse", runProtobufParse, w);
     addInk(out, w.name + "/ProtobufWrite", runProtobufWrite, w);
+    addInk(out, w.name + "/BulkRead", runBulkRead, w);
+    addInk(out, w.name + "/BulkWrite", runBulkWrite, w);
     addInk(out, w.name + "/Floor", runFloor, w);
     if (withMemcpy) addInk(out, w.name + "/Memcpy", runMemcpy, w);
 }

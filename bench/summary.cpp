@@ -137,7 +137,7 @@ void printFigures(std::ostream& out, const Samples& samples, const Workloads& w,
     const Goal parseGoal{10.0, true}, writeGoal{6.0, true}, shortParseGoal{3.0, true},
         shortWriteGoal{3.5, true}, floorGoal{0.75, true}, strokeGoal{15.0, false}, pointGoal{0.4, false},
         scalarReadGoal{10.0, false}, scalarWriteGoal{8.0, false}, growthGoal{2.0, false},
-        memoryGoal{1.3, false}, allocGoal{0.0, false};
+        memoryGoal{1.3, false}, allocGoal{0.0, false}, bulkGoal{4.0, true};
 
     printFigure(out, "ink page parse / protobuf parse",
                 perRound(samples, {"Ink/ProtobufParse", "Ink/Parse"}, ratio), "%.2f", &parseGoal);
@@ -149,6 +149,16 @@ void printFigures(std::ostream& out, const Samples& samples, const Workloads& w,
                 perRound(samples, {"Short/ProtobufWrite", "Short/Write"}, ratio), "%.2f", &shortWriteGoal);
     printFigure(out, "ink page parse / decode floor (points per second)",
                 perRound(samples, {"Ink/Floor", "Ink/Parse"}, ratio), "%.2f", &floorGoal);
+    printFigure(out, "ink page bulk read / decode floor (points per second)",
+                perRound(samples, {"Ink/Floor", "Ink/BulkRead"}, ratio), "%.2f", &floorGoal);
+    for (const char* page : {"Short", "Hershey"}) {
+        std::string p = page;
+        std::string label = p == "Short" ? "short strokes" : "Hershey glyphs";
+        printFigure(out, label + " bulk read / protobuf parse",
+                    perRound(samples, {p + "/ProtobufParse", p + "/BulkRead"}, ratio), "%.2f", &bulkGoal);
+        printFigure(out, label + " bulk write / protobuf write",
+                    perRound(samples, {p + "/ProtobufWrite", p + "/BulkWrite"}, ratio), "%.2f", &bulkGoal);
+    }
     auto parseFit = [&w](const std::vector<double>& s) { return fitSweep(w, s); };
     printFigure(out, "parse cost per stroke, ns (fit over the sweep, 4 to 256 points)",
                 perRound(samples, sweepNames("Parse"),
@@ -214,6 +224,12 @@ void printFigures(std::ostream& out, const Samples& samples, const Workloads& w,
                 perRound(samples, sweepNames("Write"),
                          [&](const std::vector<double>& s) { return writeFit(s).perPoint; }),
                 "%.3f", nullptr);
+    printFigure(out, "ink page bulk read / protobuf parse",
+                perRound(samples, {"Ink/ProtobufParse", "Ink/BulkRead"}, ratio), "%.2f", nullptr);
+    printFigure(out, "ink page bulk write / protobuf write",
+                perRound(samples, {"Ink/ProtobufWrite", "Ink/BulkWrite"}, ratio), "%.2f", nullptr);
+    printFigure(out, "Hershey glyphs bulk read / decode floor",
+                perRound(samples, {"Hershey/Floor", "Hershey/BulkRead"}, ratio), "%.2f", nullptr);
     printFigure(out, "ink page parse / memcpy of the document (bytes per second)",
                 perRound(samples, {"Ink/Memcpy", "Ink/Parse"}, ratio), "%.3f", nullptr);
 }

@@ -29,6 +29,7 @@ InkWorkload makeInkWorkload(std::string name, InkPage page) {
     pb::Page message;
     writeProtobufPage(w.page, message, w.protobuf);
     w.floor = makeFloorInput(w.page);
+    w.flat = makeFlatPage(w.page);
     return w;
 }
 
@@ -112,6 +113,36 @@ std::string checkInk(const InkWorkload& w) {
         problem += w.name + " protobuf parse failed\n";
     }
     problem += compareStrokes(w.name + " protobuf parse", protobuf, want);
+
+    // The bulk reader on the serializer's document and on the bulk writer's.
+    OrvelPageWriter* writer = orvel_page_writer_new();
+    OrvelPageReader* reader = orvel_page_reader_new();
+    OrvelPage in = w.flat.page();
+    OrvelPageDocument written;
+    if (orvel_page_write(writer, &in, &written) != ORVEL_PAGE_OK) problem += w.name + " bulk write failed\n";
+    struct Source {
+        const char* what;
+        const unsigned char* data;
+        int64_t size;
+    } sources[] = {{" bulk read", w.orvel.data(), static_cast<int64_t>(w.orvel.size())},
+                   {" bulk read of the bulk write", written.data, written.size}};
+    for (const Source& source : sources) {
+        OrvelPage page;
+        ValueSink bulk;
+        if (orvel_page_read(reader, source.data, source.size, nullptr, 0, nullptr, 0, &page) !=
+            ORVEL_PAGE_OK) {
+            problem += w.name + source.what + " failed\n";
+            continue;
+        }
+        for (int64_t k = 0; k < page.strokeCount; ++k) {
+            int64_t p0 = page.pointOffsets[k], z0 = page.pressureOffsets[k];
+            bulk.addStroke(page.points + 2 * p0, static_cast<int>(2 * (page.pointOffsets[k + 1] - p0)),
+                           page.pressure + z0, static_cast<int>(page.pressureOffsets[k + 1] - z0));
+        }
+        problem += compareStrokes(w.name + source.what, bulk, want);
+    }
+    orvel_page_reader_free(reader);
+    orvel_page_writer_free(writer);
     return problem;
 }
 

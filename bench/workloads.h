@@ -5,6 +5,7 @@
 #define ORVEL_BENCH_WORKLOADS_H
 
 #include "decode_floor.h"
+#include "flat_page.h"
 #include "ink_page.h"
 #include "scalar_records.h"
 
@@ -20,6 +21,7 @@ struct InkWorkload {
     std::vector<unsigned char> orvel;     // written by Orvel
     std::vector<unsigned char> protobuf;  // the same page in protobuf
     FloorInput floor;
+    FlatPage flat;  // the page as the bulk interface's arrays
 };
 
 // Pages of one stroke length each, with about the same number of points.

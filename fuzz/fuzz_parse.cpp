@@ -2,11 +2,13 @@
 // pull parser. Each input is walked twice on one context (the second walk
 // must report exactly what the first did), optionally with a serializer on
 // the same context writing and reading a document of its own in between.
+// The bulk page reader then reads it by both of its walks (page_check.h).
 #include <cstddef>
 #include <cstdint>
 
 #include "Orvel.h"
 #include "fuzz_target.h"
+#include "page_check.h"
 #include "parse_input.h"
 #include "walk.h"
 
@@ -48,6 +50,8 @@ public:
         }
         Orvel::Factory::delPullParser(first);
         if (pendingSerializer_ != nullptr) Orvel::Factory::delSerializer(pendingSerializer_);
+        checkPage(in_.document.data(), in_.document.size(), in_.image.data(), in_.image.size(),
+                  in_.text.data(), in_.text.size());
     }
 
 private:

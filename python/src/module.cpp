@@ -10,6 +10,7 @@
 #include "json_bridge.h"
 #include "low_level.h"
 #include "nodes.h"
+#include "page_binding.h"
 #include "parser_owner.h"
 #include "reader.h"
 #include "scope.h"
@@ -79,6 +80,7 @@ PYBIND11_MODULE(_orvel, m) {
         throw py::error_already_set();
     }
     bindLowLevel(m);
+    bindPage(m);
 
     m.def(
         "_register_node",

@@ -42,6 +42,7 @@ Node* Node::leafStep() {
 
 int Node::fail() {
     state = ERROR;
+    context->noteReadStop(payload.data + payload.pos);
     useUp();
     return 0;
 }
@@ -49,7 +50,7 @@ int Node::fail() {
 int Node::fail(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    printLineArgs(format, args);
+    emitLineArgs(format, args);
     va_end(args);
     return fail();
 }
@@ -57,7 +58,7 @@ int Node::fail(const char* format, ...) {
 void Node::refuseWrite(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    printLineArgs(format, args);
+    emitLineArgs(format, args);
     va_end(args);
     state = ERROR;
 }
@@ -88,6 +89,7 @@ Node* HandVolatileNode::refuseChild(int t) {
     if (t == kNestingTooDeep) {
         fail("TAG:0x%x, nesting too deep\n", static_cast<unsigned>(tag));
     } else {
+        --payload.pos;  // the read stops at the child's tag byte
         fail("TAG:0x%x, child tag=%d without node\n", static_cast<unsigned>(tag), t);
     }
     return this;

@@ -131,6 +131,12 @@ public:
         return &turnMarker_;
     }
 
+    // Where the walk's first failed read stopped (Node::fail), or null.
+    void noteReadStop(const uint8_t* at) {
+        if (readStop_ == nullptr) readStop_ = at;
+    }
+    const uint8_t* readStop() const { return readStop_; }
+
     // Bytes the records of a read can come from: the document and the image pool.
     int64_t readableBytes() const { return static_cast<int64_t>(document.size()) + imagePool.size(); }
     // Charges a proxy's hand-over of `length` bytes; false when the budget is spent.
@@ -167,6 +173,7 @@ protected:
     void resetWalk() {
         pendingTurn_ = nullptr;
         proxyBytesRead_ = 0;
+        readStop_ = nullptr;
     }
 
 private:
@@ -204,6 +211,7 @@ private:
     TurnMarker turnMarker_{0, this};
     Node* pendingTurn_ = nullptr;
     int64_t proxyBytesRead_ = 0;
+    const uint8_t* readStop_ = nullptr;
 };
 
 }  // namespace orvel

@@ -46,6 +46,7 @@ void HandPullParser::reset() {
     abandonWalk();
     unpinBuffers();
     event_ = ERROR;
+    stopAt_ = nullptr;
     stream_.data = nullptr;
     stream_.size = 0;
     stream_.pos = 0;
@@ -71,6 +72,7 @@ void HandPullParser::setInput(const unsigned char* data, int length, bool copy) 
     stream_.size = length;
     stream_.pos = 0;
     printLine("start parse...\n");
+    stopAt_ = stream_.data;
     if (stream_.atEnd() || stream_.data[stream_.pos++] != kVersionByte) {
         printLine("version check error\n");
         event_ = ERROR;
@@ -79,6 +81,7 @@ void HandPullParser::setInput(const unsigned char* data, int length, bool copy) 
     uint32_t bodyLength = 0;
     bool complete = readVarint(stream_, &bodyLength);
     int32_t remain = stream_.remaining();
+    stopAt_ = stream_.data + 1;
     if (!complete || bodyLength != static_cast<uint32_t>(remain)) {
         printLine("data size error,dataSize=%d, remain=%d\n", static_cast<int>(bodyLength), remain);
         event_ = ERROR;
@@ -146,6 +149,7 @@ int HandPullParser::next() {
         }
         if (r < 0) {
             event_ = ERROR;
+            stopAt_ = stream_.data + stream_.size;
             printLine("end data error\n");
             return event_;
         }
@@ -153,6 +157,7 @@ int HandPullParser::next() {
         current_ = context_->lookup(t, nullptr);
         if (current_ == nullptr) {
             event_ = ERROR;
+            stopAt_ = stream_.data + stream_.pos - 1;
             printLine("tag=%d, position=%x\n", t, static_cast<unsigned>(tell(stream_)));
             printLine("error when parse data\n");
             return event_;

@@ -34,6 +34,12 @@ public:
     long getContext() override { return handleOf(context_); }
 
     HandContext* context() const { return context_; }
+    // After ERROR: where the read stopped (the first failed read of a record,
+    // a top-level tag without a record kind, or the header's byte), in the
+    // document or the image pool; null when nothing was read.
+    const uint8_t* errorPoint() const {
+        return context_->readStop() != nullptr ? context_->readStop() : stopAt_;
+    }
 
 private:
     // Hands back the nodes of a walk that stops before the end of its document.
@@ -52,6 +58,7 @@ private:
     Node* current_ = nullptr;
     int32_t event_ = ERROR;
     ByteStream stream_;
+    const uint8_t* stopAt_ = nullptr;
     bool pinned_ = false;
     BufferPin documentPin_;
     BufferPin imagePin_;

@@ -36,12 +36,13 @@ expect_file "$prefix/$libdir/Orvel.def"
 cmp -s "$source_dir/cmake/Orvel.def" "$prefix/$libdir/Orvel.def" || fail "installed Orvel.def differs from cmake/Orvel.def"
 # Orvel.lib imports the names Microsoft's compiler gives, as that compiler
 # spells the import symbols (one underscore: __imp_?...).
-for name in '?newPullParser@Factory@Orvel@@SAPAVPullParser@@J@Z' '??0COrvel@@QAE@XZ' '?nOrvel@@3HA'; do
+for name in '?newPullParser@Factory@Orvel@@SAPAVPullParser@@J@Z' '??0COrvel@@QAE@XZ' '?nOrvel@@3HA' '_orvel_page_read'; do
     grep -aqF "__imp_$name" "$prefix/$libdir/Orvel.lib" || fail "Orvel.lib does not import $name"
     grep -aqF "__imp__$name" "$prefix/$libdir/Orvel.lib" && fail "Orvel.lib imports $name with an extra underscore"
 done
 expect_file "$prefix/$includedir/Orvel.h"
 cmp -s "$source_dir/include/Orvel.h" "$prefix/$includedir/Orvel.h" || fail "installed Orvel.h differs from include/Orvel.h"
+cmp -s "$source_dir/include/OrvelPage.h" "$prefix/$includedir/OrvelPage.h" || fail "installed OrvelPage.h differs from include/OrvelPage.h"
 
 cmake_dir="$prefix/$libdir/cmake/Orvel"
 for f in OrvelConfig.cmake OrvelConfigVersion.cmake OrvelTargets.cmake; do

@@ -6,6 +6,7 @@
 // through the factory and through delete. Exit status 0 when every check
 // passed.
 #include "Orvel.h"
+#include "OrvelPage.h"
 #include "bare_runtime.h"
 
 namespace {
@@ -489,9 +490,76 @@ void checkTrivialItems() {
     check(r.result == storage && r.popped == 4, "COrvel assignment: EAX is the object, the argument popped");
 }
 
+// The C interface of OrvelPage.h: a page of one track in a container written
+// and read back, and a damaged document.
+void checkPage() {
+    static const unsigned char kPageDoc[] = {0x00, 0x1A, 0x05, 0x01, 0x07, 0x02, 0x08, 0x02, 0x39, 0x12,
+                                             0x32, 0x0A, 0x02, 0x40, 0x10, 0x00, 0x38, 0x00, 0x20, 0x00,
+                                             0x04, 0x00, 0x33, 0x04, 0x02, 0x40, 0x80, 0xFF};
+    const int64_t pointOffsets[] = {0, 2}, pressureOffsets[] = {0, 2}, verbOffsets[] = {0, 0};
+    const unsigned char tags[] = {84};
+    const int32_t strokeContainer[] = {1}, containerTag[] = {85, 57}, containerParent[] = {-1, 0};
+    const int32_t containerTransform[] = {-1, -1}, containerInt[] = {0, 0};
+    const unsigned char containerFlags[] = {0, 0};
+    const float containerFraction[] = {0, 0};
+    OrvelPage in = {};
+    in.strokeCount = 1;
+    in.pointCount = 2;
+    in.pressureCount = 2;
+    in.containerCount = 2;
+    in.points = kPoints;
+    in.pressure = kPressure;
+    in.pointOffsets = pointOffsets;
+    in.pressureOffsets = pressureOffsets;
+    in.verbOffsets = verbOffsets;
+    in.tags = tags;
+    in.strokeContainer = strokeContainer;
+    in.containerTag = containerTag;
+    in.containerParent = containerParent;
+    in.containerTransform = containerTransform;
+    in.containerAttributeFlags = containerFlags;
+    in.containerAttributeInt = containerInt;
+    in.containerAttributeFraction = containerFraction;
+
+    OrvelPageWriter* writer = orvel_page_writer_new();
+    check(writer != 0, "orvel_page_writer_new gives a writer");
+    OrvelPageDocument doc;
+    check(orvel_page_write(writer, &in, &doc) == ORVEL_PAGE_OK, "orvel_page_write writes the page");
+    check(doc.size == sizeof kPageDoc && bare::sameBytes(doc.data, kPageDoc, sizeof kPageDoc) &&
+              doc.imageSize == 0,
+          "orvel_page_write gives the serializer's bytes");
+    const unsigned char badTags[] = {51};
+    in.tags = badTags;
+    check(orvel_page_write(writer, &in, &doc) == ORVEL_PAGE_BAD_ARGUMENT &&
+              orvel_page_writer_message(writer)[0] != 0,
+          "orvel_page_write refuses a stroke tag with a message");
+
+    OrvelPageReader* reader = orvel_page_reader_new();
+    check(reader != 0, "orvel_page_reader_new gives a reader");
+    OrvelPage page;
+    check(orvel_page_read(reader, kPageDoc, sizeof kPageDoc, 0, 0, 0, 0, &page) == ORVEL_PAGE_OK,
+          "orvel_page_read reads the page");
+    check(page.strokeCount == 1 && page.pointCount == 2 && page.pressureCount == 2 && page.verbCount == 0 &&
+              page.containerCount == 2 && page.transformCount == 0,
+          "the page's counts");
+    check(sameFloats(page.points, kPoints, 4) && sameFloats(page.pressure, kPressureRead, 2) &&
+              page.pointOffsets[1] == 2 && page.pressureOffsets[1] == 2 && page.tags[0] == 84 &&
+              page.strokeContainer[0] == 1 && page.containerTag[1] == 57 && page.containerParent[1] == 0 &&
+              page.strokeTransform[0] == -1 && page.attributeFlags[0] == 0,
+          "the page's arrays");
+    static const unsigned char kDamaged[] = {0x00, 0x03, 0x39, 0x01, 0x00};
+    check(orvel_page_read(reader, kDamaged, sizeof kDamaged, 0, 0, 0, 0, &page) == ORVEL_PAGE_DAMAGED &&
+              orvel_page_reader_offset(reader) == 4 && orvel_page_reader_offset_in_images(reader) == 0 &&
+              orvel_page_reader_message(reader)[0] == 'T' && page.strokeCount == 0,
+          "orvel_page_read reports a damaged document, its line and its offset");
+    orvel_page_reader_free(reader);
+    orvel_page_writer_free(writer);
+}
+
 }  // namespace
 
 extern "C" void hostMain() {
+    checkPage();
     checkTrivialItems();
     for (const Example& x : kExamples) {
         runExample(x, true);

@@ -1,0 +1,63 @@
+#include "flat_page.h"
+
+namespace orvel_bench {
+
+OrvelPage FlatPage::page() const {
+    OrvelPage p{};
+    p.strokeCount = static_cast<int64_t>(tags.size());
+    p.pointCount = static_cast<int64_t>(points.size() / 2);
+    p.pressureCount = static_cast<int64_t>(pressure.size());
+    p.containerCount = static_cast<int64_t>(containerTag.size());
+    p.transformCount = static_cast<int64_t>(transformOwn.size() / 6);
+    p.points = points.data();
+    p.pressure = pressure.data();
+    p.pointOffsets = pointOffsets.data();
+    p.pressureOffsets = pressureOffsets.data();
+    p.verbOffsets = verbOffsets.data();
+    p.tags = tags.data();
+    p.strokeContainer = strokeContainer.data();
+    p.containerTag = containerTag.data();
+    p.containerParent = containerParent.data();
+    p.containerTransform = containerTransform.data();
+    p.containerAttributeFlags = containerAttributeFlags.data();
+    p.containerAttributeInt = containerAttributeInt.data();
+    p.containerAttributeFraction = containerAttributeFraction.data();
+    p.transformOwn = transformOwn.data();
+    return p;
+}
+
+FlatPage makeFlatPage(const InkPage& page) {
+    FlatPage f;
+    f.containerTag.push_back(Orvel::ROOT_TAG);
+    f.containerParent.push_back(-1);
+    f.containerTransform.push_back(-1);
+    f.containerAttributeFlags.push_back(0);
+    f.containerAttributeInt.push_back(0);
+    f.containerAttributeFraction.push_back(0.0f);
+    f.pointOffsets.push_back(0);
+    f.pressureOffsets.push_back(0);
+    f.verbOffsets.push_back(0);
+    for (const InkGroup& g : page.groups) {
+        int32_t c = static_cast<int32_t>(f.containerTag.size());
+        f.containerTag.push_back(INK_CONTAINER_TAG);
+        f.containerParent.push_back(0);
+        f.containerTransform.push_back(static_cast<int32_t>(f.transformOwn.size() / 6));
+        f.transformOwn.insert(f.transformOwn.end(), g.transform.begin(), g.transform.begin() + 6);
+        f.containerAttributeFlags.push_back(ORVEL_PAGE_HAS_INT | ORVEL_PAGE_HAS_FRACTION);
+        f.containerAttributeInt.push_back(g.attribInt);
+        f.containerAttributeFraction.push_back(g.attribFraction);
+        for (std::size_t s = g.firstStroke; s < g.firstStroke + g.strokeCount; ++s) {
+            const InkStroke& stroke = page.strokes[s];
+            f.points.insert(f.points.end(), stroke.points.begin(), stroke.points.end());
+            f.pressure.insert(f.pressure.end(), stroke.pressure.begin(), stroke.pressure.end());
+            f.tags.push_back(Orvel::TAG_TRACK);
+            f.strokeContainer.push_back(c);
+            f.pointOffsets.push_back(static_cast<int64_t>(f.points.size() / 2));
+            f.pressureOffsets.push_back(static_cast<int64_t>(f.pressure.size()));
+            f.verbOffsets.push_back(0);
+        }
+    }
+    return f;
+}
+
+}  // namespace orvel_bench

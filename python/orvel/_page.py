@@ -1,0 +1,131 @@
+"""A page as flat numpy arrays: orvel.read_arrays and orvel.write_arrays."""
+from __future__ import annotations
+
+import os
+from typing import Any, Dict, Optional, Tuple, Union
+
+import numpy as np
+
+from . import _orvel
+from ._document import BytesLike, Source, Written, _inputs
+from ._nodes import Attributes, Points, Stroke
+
+__all__ = ["Page", "read_arrays", "write_arrays"]
+
+# Arrays a Page holds, in the order they are pickled.
+_FIELDS = ("points", "pressure", "verbs", "offsets", "verb_offsets", "pressure_values", "pressure_offsets", "tag",
+           "container", "color", "alpha", "width", "transform", "attribute_flags", "attribute_int",
+           "attribute_fraction", "container_tag", "container_parent", "container_transform",
+           "container_attribute_flags", "container_attribute_int", "container_attribute_fraction",
+           "transform_own")
+
+
+class Page:
+    """Every stroke of a document as flat numpy arrays (orvel.read_arrays).
+
+    Per point (N): points (N, 2) float32; pressure (N,) float32, NaN where the
+    stroke has no pressure value per point. Per stroke (S): offsets (S + 1,)
+    int64, stroke i's points being points[offsets[i]:offsets[i + 1]]; tag (S,)
+    uint8 (84 track, 83 outline, 50 or 67 bare points); container (S,) int32;
+    color (0xRRGGBB) and alpha (0 to 255) int32, -1 where none; width float32,
+    NaN where none; transform (S, 6) float64 (a, b, c, d, e, f with
+    x' = a x + b y + c, y' = d x + e y + f), NaN rows where none. verbs with
+    verb_offsets (S + 1,) hold the outlines' verbs; pressure_values with
+    pressure_offsets the pressure as stored. Per container (the body is 0):
+    container_tag, container_parent (-1 for the body), container_transform (a
+    row of transform_own, or -1) and its own draw attributes.
+    """
+
+    __slots__ = _FIELDS
+
+    def __init__(self, **arrays: Any) -> None:
+        for name in _FIELDS:
+            setattr(self, name, arrays[name])
+
+    def __len__(self) -> int:
+        return int(len(self.tag))
+
+    def stroke(self, i: int) -> Union[Stroke, Points]:
+        """Stroke i as a node whose arrays are views into the page's."""
+        n = len(self)
+        if not -n <= i < n:
+            raise IndexError(f"stroke {i} of a page of {n}")
+        i %= n
+        a, b = int(self.offsets[i]), int(self.offsets[i + 1])
+        tag = int(self.tag[i])
+        if tag not in (_orvel.TAG_TRACK, _orvel.TAG_OUTLINE):
+            return Points(self.points[a:b], tag=tag)
+        if tag == _orvel.TAG_TRACK:
+            z0, z1 = int(self.pressure_offsets[i]), int(self.pressure_offsets[i + 1])
+            s = Stroke(self.points[a:b], pressure=self.pressure_values[z0:z1])
+        else:
+            v0, v1 = int(self.verb_offsets[i]), int(self.verb_offsets[i + 1])
+            s = Stroke(self.points[a:b], verbs=self.verbs[v0:v1])
+        flags = int(self.attribute_flags[i])
+        if flags:
+            s.attributes = Attributes(int(self.attribute_int[i]) if flags & 1 else None,
+                                      float(self.attribute_fraction[i]) if flags & 2 else None)
+        if not np.isnan(self.transform[i, 0]):
+            s.transform = tuple(float(v) for v in self.transform[i])
+        return s
+
+    def to_pandas(self) -> Tuple[Any, Any]:
+        """(points, strokes): a table of every point (stroke, x, y, pressure) and a table of every
+        stroke (tag, container, color, alpha, width, points)."""
+        import pandas as pd
+
+        counts = np.diff(self.offsets)
+        points = pd.DataFrame({"stroke": np.repeat(np.arange(len(self), dtype=np.int64), counts),
+                               "x": self.points[:, 0], "y": self.points[:, 1], "pressure": self.pressure})
+        strokes = pd.DataFrame({"tag": self.tag, "container": self.container, "color": self.color,
+                                "alpha": self.alpha, "width": self.width, "points": counts})
+        return points, strokes
+
+    def _arrays(self) -> Dict[str, np.ndarray]:
+        return {name: getattr(self, name) for name in _FIELDS}
+
+    def __reduce__(self) -> Any:
+        return (_page_from, (self._arrays(),))
+
+    def __eq__(self, other: object) -> bool:
+        if not isinstance(other, Page):
+            return NotImplemented
+        return all(np.array_equal(getattr(self, k), getattr(other, k), equal_nan=k in ("pressure", "width",
+                                                                                        "transform"))
+                   for k in _FIELDS)
+
+    __hash__ = None  # type: ignore[assignment]
+
+    def __repr__(self) -> str:
+        return f"Page({len(self)} strokes, {len(self.points)} points, {len(self.container_tag)} containers)"
+
+
+def _page_from(arrays: Dict[str, np.ndarray]) -> Page:
+    return Page(**arrays)
+
+
+def read_arrays(source: Source, images: Optional[BytesLike] = None, texts: Optional[BytesLike] = None) -> Page:
+    """Reads a document (a path or its bytes, with its pools as orvel.read takes them) into a Page
+    of flat arrays, in one pass of the library's bulk reader, without the GIL.
+
+    Raises DocumentError for a damaged document (message: the library's line; offset: the byte
+    where the read stopped), TypeError for an argument that is not bytes-like."""
+    if source is None:
+        raise TypeError("a document must be a path or a bytes-like object, not None")
+    data, images, texts = _inputs(source, images, texts)
+    result = _orvel.read_page(data, images, texts)
+    if isinstance(result, tuple):
+        _code, message, offset, in_pool = result
+        where = "" if offset is None else f" (at {'image pool byte' if in_pool else 'byte'} {offset})"
+        error = _orvel.DocumentError(f"damaged document: {message}{where}")
+        error.message, error.offset, error.in_image_pool = message, offset, in_pool
+        raise error
+    return Page(**result)
+
+
+def write_arrays(page: Union[Page, Dict[str, Any]]) -> Written:
+    """The document of a Page (or a dict of its arrays): the bytes of the serializer calls the
+    library's bulk writer stands for. Raises ValueError for what would not read back (an outline
+    at the top level, a container tag that is not a plain container's, ...)."""
+    arrays = page._arrays() if isinstance(page, Page) else dict(page)
+    return Written(_orvel.write_page(arrays), b"", b"")

@@ -1,0 +1,121 @@
+// The bulk page reader and writer: warm handles allocate nothing per
+// document, and running out of memory anywhere in a call gives
+// ORVEL_PAGE_NO_MEMORY with the handle still usable.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "Orvel.h"
+#include "OrvelPage.h"
+#include "alloc/counting_new.h"
+#include "alloc/every_kind.h"
+#include "support/quiet_stdout.h"
+
+namespace {
+
+using alloc_test::Written;
+
+const float kPoints[] = {1.0f, 2.0f, 3.5f, 0.25f, 100.0f, 200.5f, 7.0f, 8.0f};
+const float kPressure[] = {0.25f, 0.5f, 1.0f, 0.75f};
+
+// A page of tracks in containers (the direct walk) and a document of every
+// kind (the event walk).
+std::vector<Written> documents() {
+    orvel_test::QuietStdout quiet;  // the serializer's lines (the page functions print nothing)
+    std::vector<Written> out;
+    Serializer* s = Orvel::Factory::newSerializer(0);
+    s->startDocument();
+    for (int k = 0; k < 60; ++k) {
+        PathData track = {kPoints, 2 + 2 * (k % 4), kPressure, 1 + k % 4, nullptr, 0, 0};
+        s->startTag(57);
+        Orvel::writePathData(s, Orvel::TAG_TRACK, &track);
+        s->writeInt(82, k % 3);
+        float t[9] = {1, 0, static_cast<float>(k % 5), 0, 1, 0, 0, 0, 1};
+        s->writeBytes(49, t, 36);
+        s->endTag(57);
+    }
+    s->endDocument();
+    out.push_back(alloc_test::writtenBy(s));
+    s->reset();
+    alloc_test::writeEveryKind(s);
+    out.push_back(alloc_test::writtenBy(s));
+    Orvel::Factory::delSerializer(s);
+    return out;
+}
+
+int read(OrvelPageReader* reader, const Written& w, OrvelPage* page) {
+    return orvel_page_read(reader, w.document.data(), static_cast<int64_t>(w.document.size()), w.image.data(),
+                           static_cast<int64_t>(w.image.size()), w.text.data(),
+                           static_cast<int64_t>(w.text.size()), page);
+}
+
+TEST(PageMemory, WarmHandlesAllocateNothingPerDocument) {
+    std::vector<Written> docs = documents();
+    OrvelPageReader* reader = orvel_page_reader_new();
+    OrvelPageWriter* writer = orvel_page_writer_new();
+    OrvelPage page;
+    OrvelPageDocument out;
+    ASSERT_EQ(read(reader, docs[0], &page), ORVEL_PAGE_OK);
+    ASSERT_EQ(orvel_page_write(writer, &page, &out), ORVEL_PAGE_OK) << orvel_page_writer_message(writer);
+    // The page of tracks: read straight from its bytes, written back.
+    int64_t before = alloc_test::allocations();
+    for (int k = 0; k < 100; ++k) {
+        ASSERT_EQ(read(reader, docs[0], &page), ORVEL_PAGE_OK);
+        ASSERT_EQ(orvel_page_write(writer, &page, &out), ORVEL_PAGE_OK);
+    }
+    EXPECT_EQ(alloc_test::allocations(), before);
+    // Every kind, through the parser's events: its memory stays flat.
+    for (const Written& w : docs) ASSERT_EQ(read(reader, w, &page), ORVEL_PAGE_OK);
+    int64_t live = alloc_test::liveBlocks();
+    for (int k = 0; k < 100; ++k) ASSERT_EQ(read(reader, docs[k % 2], &page), ORVEL_PAGE_OK);
+    EXPECT_EQ(alloc_test::liveBlocks(), live);
+    orvel_page_writer_free(writer);
+    orvel_page_reader_free(reader);
+}
+
+TEST(PageMemory, RunningOutOfMemoryIsReportedAndTheHandleGoesOn) {
+    std::vector<Written> docs = documents();
+    for (const Written& w : docs) {
+        for (int64_t k = 1;; ++k) {
+            OrvelPageReader* reader = orvel_page_reader_new();
+            OrvelPageWriter* writer = orvel_page_writer_new();
+            ASSERT_NE(reader, nullptr);
+            ASSERT_NE(writer, nullptr);
+            OrvelPage page;
+            OrvelPageDocument out;
+            int readResult, writeResult = ORVEL_PAGE_OK;
+            bool thrown;
+            {
+                alloc_test::FailureScope failure(k);
+                readResult = read(reader, w, &page);
+                // (The page of every kind has sources, which the writer does not take.)
+                if (readResult == ORVEL_PAGE_OK && &w == &docs[0])
+                    writeResult = orvel_page_write(writer, &page, &out);
+                thrown = alloc_test::failureThrown();
+            }
+            if (thrown) {
+                EXPECT_TRUE(readResult == ORVEL_PAGE_NO_MEMORY || writeResult == ORVEL_PAGE_NO_MEMORY)
+                    << "allocation " << k;
+            }
+            // Afterwards both handles work.
+            ASSERT_EQ(read(reader, w, &page), ORVEL_PAGE_OK) << "allocation " << k;
+            if (&w == &docs[0]) {
+                ASSERT_EQ(orvel_page_write(writer, &page, &out), ORVEL_PAGE_OK) << "allocation " << k;
+            }
+            orvel_page_writer_free(writer);
+            orvel_page_reader_free(reader);
+            if (!thrown) break;
+        }
+    }
+    // No handle at all: null, not an exception.
+    {
+        alloc_test::FailureScope failure(1);
+        EXPECT_EQ(orvel_page_reader_new(), nullptr);
+    }
+    {
+        alloc_test::FailureScope failure(1);
+        EXPECT_EQ(orvel_page_writer_new(), nullptr);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,135 @@
+"""orvel.read_arrays, Page and orvel.write_arrays: the library's bulk page interface from Python."""
+import copy
+import pickle
+import threading
+
+import numpy as np
+import pytest
+from hypothesis import given
+
+import orvel
+from conftest import SOURCE_DIR, documents
+
+
+def sample_written():
+    return orvel.write(orvel.from_json((SOURCE_DIR / "examples" / "sample.json").read_text()))
+
+
+def same_as_strokes(page, doc):
+    """The page holds Document.strokes() of the same document, with what each is under."""
+    strokes = list(doc.strokes())
+    tracks_and_outlines = [i for i in range(len(page)) if page.tag[i] in (orvel.TAG_TRACK, orvel.TAG_OUTLINE)]
+    assert len(tracks_and_outlines) == len(strokes)
+    for i, s in zip(tracks_and_outlines, strokes):
+        got = page.stroke(i)
+        assert got == s
+        assert np.array_equal(page.points[page.offsets[i]:page.offsets[i + 1]], s.points)
+        if s.tag == orvel.TAG_TRACK and len(s.pressure) == len(s.points):
+            assert np.array_equal(page.pressure[page.offsets[i]:page.offsets[i + 1]], s.pressure)
+        else:
+            assert np.isnan(page.pressure[page.offsets[i]:page.offsets[i + 1]]).all()
+        a = s.attributes
+        assert page.color[i] == (a.int & 0xFFFFFF if a is not None and a.int is not None else -1)
+        assert page.alpha[i] == ((a.int & 0xFFFFFFFF) >> 24 if a is not None and a.int is not None else -1)
+        want_width = a.fraction if a is not None and a.fraction is not None else np.nan
+        assert np.array_equal(page.width[i], np.float32(want_width), equal_nan=True)
+        assert got.transform == s.transform
+        if s.transform is None:
+            assert np.isnan(page.transform[i]).all()
+        else:
+            assert tuple(page.transform[i]) == s.transform
+
+
+def test_the_sample_reads_as_its_strokes():
+    w = sample_written()
+    page = orvel.read_arrays(w.data, w.images, w.texts)
+    assert page.points.dtype == np.float32 and page.points.shape == (int(page.offsets[-1]), 2)
+    assert page.offsets.dtype == np.int64 and page.offsets[0] == 0
+    assert page.tag.dtype == np.uint8 and page.transform.shape == (len(page), 6)
+    assert page.container_tag[0] == orvel.ROOT_TAG and page.container_parent[0] == -1
+    same_as_strokes(page, orvel.read(w.data, w.images, w.texts))
+
+
+@given(documents)
+def test_random_documents_read_as_their_strokes(doc):
+    w = orvel.write(doc)
+    same_as_strokes(orvel.read_arrays(w.data, w.images, w.texts), orvel.read(w.data, w.images, w.texts))
+
+
+@given(documents)
+def test_pages_written_read_back_the_same(doc):
+    w = orvel.write(doc)
+    page = orvel.read_arrays(w.data, w.images, w.texts)
+    try:
+        again = orvel.write_arrays(page)
+    except ValueError as e:  # containers the writer does not write (candidates, sources)
+        assert "container" in str(e)
+        return
+    back = orvel.read_arrays(again.data)
+    for name in ("points", "pressure", "verbs", "offsets", "tag", "color", "alpha", "width", "transform"):
+        assert np.array_equal(getattr(back, name), getattr(page, name), equal_nan=True), name
+
+
+def test_pickling_and_copying_keep_the_page():
+    w = sample_written()
+    page = orvel.read_arrays(w.data, w.images, w.texts)
+    assert pickle.loads(pickle.dumps(page)) == page
+    assert copy.deepcopy(page) == page
+
+
+def test_to_pandas_gives_a_points_table_and_a_strokes_table():
+    pd = pytest.importorskip("pandas")
+    w = sample_written()
+    page = orvel.read_arrays(w.data, w.images, w.texts)
+    points, strokes = page.to_pandas()
+    assert isinstance(points, pd.DataFrame) and len(points) == len(page.points)
+    assert list(points.columns) == ["stroke", "x", "y", "pressure"]
+    assert (points.groupby("stroke").size().to_numpy() == np.diff(page.offsets)).all()
+    assert len(strokes) == len(page) and list(strokes["points"]) == list(np.diff(page.offsets))
+
+
+@pytest.mark.parametrize("data, message, offset", [
+    (b"\x01\x00", "version check error", 0),
+    (b"\x00\x03\x39\x01\x00", "TAG:0x39, child tag=0 without node", 4),
+    (b"\x00\x04\x39\x05\x60\x01", "TAG:0x39, s_dwSize:0x5, total:0x2", 4),
+])
+def test_damaged_documents_raise_document_error(data, message, offset):
+    with pytest.raises(orvel.DocumentError) as e:
+        orvel.read_arrays(data)
+    assert e.value.message == message and e.value.offset == offset and e.value.in_image_pool is False
+
+
+@pytest.mark.parametrize("bad", [None, 5, "text"])
+def test_arguments_that_are_not_bytes_raise_type_error(bad):
+    with pytest.raises(TypeError):
+        orvel.read_arrays(bad if bad != "text" else 3.5)
+
+
+def test_write_arrays_refuses_what_would_not_read_back():
+    w = sample_written()
+    page = orvel.read_arrays(w.data, w.images, w.texts)
+    arrays = {k: np.array(v) for k, v in page._arrays().items()}
+    arrays["container_tag"][arrays["container_tag"] == 69] = 57  # the sources' containers as plain ones
+    arrays["container_tag"][arrays["container_tag"] == 70] = 58
+    arrays["container_tag"][arrays["container_tag"] == 72] = 59
+    assert orvel.read_arrays(orvel.write_arrays(arrays).data).points.shape == page.points.shape
+    arrays["tag"][0] = 51
+    with pytest.raises(ValueError, match="stroke 0: tag 51"):
+        orvel.write_arrays(arrays)
+
+
+def test_threads_read_side_by_side():
+    w = sample_written()
+    want = orvel.read_arrays(w.data, w.images, w.texts)
+    results = []
+
+    def work():
+        for _ in range(200):
+            results.append(orvel.read_arrays(w.data, w.images, w.texts) == want)
+
+    threads = [threading.Thread(target=work) for _ in range(4)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    assert len(results) == 800 and all(results)
