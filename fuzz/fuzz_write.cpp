@@ -683,10 +683,9 @@ private:
                 break;
             }
             case 4: {
-                // Into a table or counter record: a record of size 0 or a zero count.
-                // (An integer handed to a rectangle, source or float node would
-                // make a record whose reading runs into the next one.)
-                if (tag == 2 || tag == 69 || tag == 70 || tag == 112) tag = 5;
+                // Refused by every tag whose record is no integer (tables,
+                // indexes, rectangles, sources, floats, containers); a zero
+                // count for a counter.
                 int v = (tag >= 96 && tag < 112) || tag == 82 ? marked(k) : 0;
                 note(who + "writeInt(" + std::to_string(tag) + ", " + std::to_string(v) + ")");
                 s->writeInt(tag, v);

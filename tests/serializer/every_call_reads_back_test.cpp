@@ -7,6 +7,7 @@
 // without the call; a value the serializer took comes back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
