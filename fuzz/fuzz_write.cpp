@@ -6,7 +6,10 @@
 // same global and embedded tags, are deleted with records open, and take
 // turns with a parser walking on their context; every integer value they
 // write carries a mark of its serializer, and no serializer's document may
-// hold another's mark.
+// hold another's mark. Every document handed out, whatever its calls, must
+// read to END_DOCUMENT without an error, unless the context's tables were
+// emptied while it was written (a reset, or a parser taking a document on
+// the context): its index records then name entries that are gone.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
@@ -84,6 +87,8 @@ private:
         orvel::HandContext* context = orvel::contextFromHandle(s_->getContext());
         modeled_ = (between & 8) == 0 && !context->drawAttribIndex.hasPending();
         model_.startDocument();
+        tablesEmptied_ = false;
+        ended_ = false;
         log_.clear();
         for (size_t op = 0; op < kMaxOps && in_.remaining_bytes() > 0; ++op) {
             if (!(modeled_ ? modeledOp() : freeOp())) break;
@@ -91,7 +96,7 @@ private:
         if (modeled_) {
             while (!model_.atRoot()) closeTop();
         }
-        if (modeled_ || (between & 16) == 0) s_->endDocument();
+        if (modeled_ || (between & 16) == 0) endDocument();
         check(between);
     }
 
@@ -115,6 +120,7 @@ private:
         reader_->setTextData(text.data(), static_cast<int>(text.size()), true);
         reader_->setInput(doc.data(), static_cast<int>(doc.size()), true);
         std::vector<WalkEvent> events = walkDocument(reader_, options);
+        if (ended_ && endedWhole_) expectReadsToTheEnd(events, doc, "read on a fresh context");
         uint32_t textBytes = 2u * static_cast<uint32_t>(text.size());
         if (modeled_) expect(events, textBytes, "read on a fresh context");
         if ((between & 64) != 0) {
@@ -127,6 +133,25 @@ private:
             if (modeled_) expect(again, textBytes, "read on the serializer's context");
             Orvel::Factory::delPullParser(shared);
         }
+    }
+
+    void endDocument() {
+        s_->endDocument();
+        ended_ = true;
+        endedWhole_ = !tablesEmptied_;
+    }
+
+    // A document handed out (an empty buffer is none: nothing was ended since
+    // the context's last reset) reads to END_DOCUMENT with no error on the way.
+    void expectReadsToTheEnd(const std::vector<WalkEvent>& events, const std::vector<uint8_t>& doc,
+                             const char* where) {
+        if (doc.empty()) return;
+        bool error = false;
+        for (const WalkEvent& e : events) error = error || e.event == Orvel::ERROR;
+        if (!error && !events.empty() && events.back().event == Orvel::END_DOCUMENT) return;
+        fail(std::string("document ") + where + " does not read to END_DOCUMENT\n  document: " + hex(doc) +
+             "\n  events: " + describe(events, events.size() > 40 ? events.size() - 40 : 0) +
+             "\n  calls:" + calls());
     }
 
     void expect(const std::vector<WalkEvent>& events, uint32_t textBytes, const char* where) {
@@ -457,6 +482,9 @@ private:
                 s_->writeLong(tag, i);
                 break;
         }
+        // An integer under 79 to 81 is refused and leaves the index as it was;
+        // every other call points it at the open container.
+        if (kind == 0 && tag != 82) return;
         model_.drawAttrib(tag == 82 && kind == 0, i, tag == 81 && kind == 1, f);
     }
 
@@ -533,18 +561,25 @@ private:
         switch (in_.ConsumeIntegralInRange(0, 11)) {
             case 0:
             case 1:
+                note("startTag(" + std::to_string(tag) + ")");
                 s_->startTag(tag);
                 return true;
             case 2:
+                note("endTag(" + std::to_string(tag) + ")");
                 s_->endTag(tag);
                 return true;
-            case 3:
-                s_->writeInt(tag, in_.ConsumeIntegral<int>());
+            case 3: {
+                int v = in_.ConsumeIntegral<int>();
+                note("writeInt(" + std::to_string(tag) + ", " + std::to_string(v) + ")");
+                s_->writeInt(tag, v);
                 return true;
+            }
             case 4:
+                note("writeFloat(" + std::to_string(tag) + ")");
                 s_->writeFloat(tag, number());
                 return true;
             case 5:
+                note("writeDouble(" + std::to_string(tag) + ")");
                 s_->writeDouble(tag, static_cast<double>(number()));
                 return true;
             case 6: {
@@ -555,8 +590,10 @@ private:
                 // it is. The root tag hands its value to the open node, which
                 // may be a stroke node.
                 if (tag == 84 || tag == 83 || tag == 85) {
+                    note("writePathData(" + std::to_string(tag) + ")");
                     Orvel::writePathData(s_, tag, &r);
                 } else {
+                    note("writeLong(" + std::to_string(tag) + ")");
                     s_->writeLong(tag, in_.ConsumeIntegral<int64_t>());
                 }
                 return true;
@@ -564,17 +601,23 @@ private:
             case 7: {
                 int n = in_.ConsumeIntegralInRange(-4, 300);
                 std::vector<uint8_t> data = bytes(n > 0 ? static_cast<size_t>(n) : 0);
+                note("writeBytes(" + std::to_string(tag) + ", " + std::to_string(n) + " bytes)");
                 s_->writeBytes(tag, in_.ConsumeBool() || n <= 0 ? data.data() : nullptr, n);
                 return true;
             }
             case 8:
-                s_->endDocument();
+                note("endDocument()");
+                endDocument();
                 return true;
             case 9:
+                note("startDocument()");
                 s_->startDocument();
+                tablesEmptied_ = false;
                 return true;
             case 10:
+                note("reset()");
                 s_->reset();
+                tablesEmptied_ = true;
                 return true;
             default:
                 return false;
@@ -640,10 +683,9 @@ private:
                 break;
             }
             case 4: {
-                // Into a table or counter record: a record of size 0 or a zero count.
-                // (An integer handed to a rectangle, source or float node would
-                // make a record whose reading runs into the next one.)
-                if (tag == 2 || tag == 69 || tag == 70 || tag == 112) tag = 5;
+                // Refused by every tag whose record is no integer (tables,
+                // indexes, rectangles, sources, floats, containers); a zero
+                // count for a counter.
                 int v = (tag >= 96 && tag < 112) || tag == 82 ? marked(k) : 0;
                 note(who + "writeInt(" + std::to_string(tag) + ", " + std::to_string(v) + ")");
                 s->writeInt(tag, v);
@@ -786,7 +828,9 @@ private:
         reader_->setInput(doc.data(), static_cast<int>(doc.size()), true);
         WalkOptions options;
         options.maxEvents = 64 * (doc.size() + image.size() + 16);
-        for (const WalkEvent& e : walkDocument(reader_, options)) {
+        std::vector<WalkEvent> events = walkDocument(reader_, options);
+        if (!tablesCleared_[k]) expectReadsToTheEnd(events, doc, "of a shared context");
+        for (const WalkEvent& e : events) {
             if (e.event != Orvel::VALUE || e.valueType != Orvel::VALUE_INT) continue;
             bool value = e.tag >= 96 && e.tag <= 111;
             bool attribute = e.tag == 82 && !tablesCleared_[k];
@@ -813,6 +857,13 @@ private:
     std::vector<uint8_t> walkerImage_;
     WriteModel model_;
     bool modeled_ = false;
+    // The context was reset since the document being written started.
+    bool tablesEmptied_ = false;
+    // endDocument was called since the document loop's startDocument (what
+    // the getters give is otherwise an earlier document's), and at its last
+    // call the context had not been reset while the document was written.
+    bool ended_ = false;
+    bool endedWhole_ = false;
     std::vector<std::string> log_;
 };
 

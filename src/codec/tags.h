@@ -193,6 +193,53 @@ constexpr const TagInfo& tagInfo(int32_t tag) {
 }
 constexpr RecordKind recordKind(int32_t tag) { return tagInfo(tag).kind; }
 
+// Whether a record of the tag is read back under the tag's own kind. A tag
+// beyond one byte (or negative) is a byte-array tag written as its low 8
+// bits, which name another kind unless they are a byte-array tag too.
+constexpr bool writtenAsItself(int32_t tag) {
+    return (tag >= 0 && tag <= 255) ||
+           kByteArrayTags.holds(static_cast<int32_t>(static_cast<uint32_t>(tag) & 0xFF));
+}
+
+// Whether the records written while a node of the kind is open are read
+// back: a container holds them in its payload, a source passes them through
+// into its parent. Every other record is a leaf, with nothing inside it.
+constexpr bool holdsRecords(RecordKind k) {
+    switch (k) {
+        case RecordKind::kContainer:
+        case RecordKind::kShape:
+        case RecordKind::kCandidate:
+        case RecordKind::kImageSource:
+        case RecordKind::kTextSource:
+        case RecordKind::kOldImageSource:
+        case RecordKind::kOldTextSource:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Whether an integer given under the tag makes a record that reads back: the
+// integer tags, the draw-attribute integer, the counters at the top level
+// (where they go to the global section, the only place a reader takes them
+// from) and the stroke tags (whose node takes a stroke's address on the
+// builds where an int holds one, and refuses it on the others). A record of
+// any other kind is no integer: one written there would be read as a size, a
+// float or an index and take the records after it along.
+constexpr bool takesInteger(int32_t tag, bool atTop) {
+    switch (recordKind(tag)) {
+        case RecordKind::kInteger:
+        case RecordKind::kStroke:
+            return true;
+        case RecordKind::kCounter:
+            return atTop;
+        case RecordKind::kDrawAttribIndex:
+            return tag == kTagDrawAttribInt;
+        default:
+            return false;
+    }
+}
+
 }  // namespace orvel
 
 #endif

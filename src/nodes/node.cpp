@@ -68,9 +68,8 @@ void HandNode::reset() {
     tagLength = 1;
 }
 
-void HandNode::writeInt(int tagArg, int32_t v) {
-    m_pBuf->appendByte(static_cast<uint8_t>(tagArg));
-    writeVarint(*m_pBuf, static_cast<uint32_t>(v));
+void HandNode::writeInt(int, int32_t) {
+    refuseWrite("TAG:0x%x, integer refused: the tag's record is no integer\n", static_cast<unsigned>(tag));
 }
 
 int HandVolatileNode::failFraming(uint32_t size, uint32_t remaining) {

@@ -149,7 +149,9 @@ class HandNode : public Node {
 public:
     using Node::Node;
     void reset() override;
-    // Appends the low 8 bits of the tag argument and the varint of the value.
+    // Refused with a line, writing nothing: an integer record in the node's
+    // place would be read as the node's own record, and take the records
+    // after it along. The nodes whose record is an integer write it.
     void writeInt(int tag, int32_t value) override;
     // Returns -1; no caller. (Fixed operation of the node interface: keep it.)
     virtual int reservedOp() { return -1; }

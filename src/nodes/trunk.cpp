@@ -51,16 +51,6 @@ void Trunk::flush() {
     if (m_pBuf != nullptr && parent != nullptr) dropCopiedPayload(payload.buffer, *m_pBuf);
 }
 
-void Trunk::writeInt(int tagArg, int32_t value) {
-    if (gaps_ == nullptr) {
-        HandNode::writeInt(tagArg, value);
-        return;
-    }
-    size_t end = m_pBuf->size();
-    HandNode::writeInt(tagArg, value);
-    moveBeforeRecord(end);
-}
-
 void Trunk::moveBeforeRecord(size_t end) {
     ByteArray& out = *m_pBuf;
     size_t start = recordStart();

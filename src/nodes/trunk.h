@@ -34,9 +34,6 @@ public:
     int parse(ByteStream& in) override;
     Node* pullNext() override;
     void flush() override;
-    // An integer given to the container itself goes where its record would
-    // be copied to, before the record.
-    void writeInt(int tag, int32_t value) override;
     Trunk* inPlaceTrunk() override { return this; }
 
     // Writing in place: the record goes straight into m_pBuf, whose size

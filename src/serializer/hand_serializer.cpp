@@ -194,8 +194,32 @@ Node* HandSerializer::current() {
     return f.node;
 }
 
+bool HandSerializer::refusedInsideLeaf(int tag) {
+    if (open_.empty() || tag == ROOT_TAG) return false;
+    const Frame& f = open_.back();
+    int32_t leaf = f.refusedIn;
+    if (leaf < 0) {
+        if (!holds(f) || holdsRecords(recordKind(f.tag))) return false;
+        int mapped = context_->mapTag(tag);
+        if (mapped == f.tag || recordKind(mapped) == RecordKind::kDrawAttribIndex) return false;
+        leaf = f.openedTag;
+    }
+    printLine("TAG:0x%x, refused: written inside TAG:0x%x, which holds no records\n",
+              static_cast<unsigned>(tag), static_cast<unsigned>(leaf));
+    return true;
+}
+
+bool HandSerializer::refusedOpenInsideLeaf(int tag) {
+    if (!refusedInsideLeaf(tag)) return false;
+    const Frame& f = open_.back();
+    int mapped = context_->mapTag(tag);
+    open_.push_back(Frame{nullptr, mapped, 0, nullptr, mapped, f.refusedIn >= 0 ? f.refusedIn : f.openedTag});
+    return true;
+}
+
 void HandSerializer::startTag(int tag) {
     bindStaging();
+    if (refusedOpenInsideLeaf(tag)) return;
     openTag(tag);
 }
 
@@ -206,7 +230,7 @@ Node* HandSerializer::openTag(int tag) {
         // Kept as a frame of its own so that its endTag closes it, not the lost record.
         printLine("TAG:0x%x, dropped: written into a record taken over by a later open\n",
                   static_cast<unsigned>(tag));
-        open_.push_back(Frame{nullptr, mapped, 0, nullptr});
+        open_.push_back(Frame{nullptr, mapped, 0, nullptr, mapped, -1});
         return nullptr;
     }
     Node* p = current();
@@ -230,7 +254,7 @@ Node* HandSerializer::openTag(int tag) {
             index.scope = p;
             index.anchor = nullptr;
         }
-        open_.push_back(Frame{n, n->tag, n->writeStamp, outputOf(*n)});
+        open_.push_back(Frame{n, n->tag, n->writeStamp, outputOf(*n), mapped, -1});
     }
     return n->open(tag);
 }
@@ -286,7 +310,8 @@ void HandSerializer::writeBytes(int tag, const void* data, int length) {
     // The fast path first, for a serializer whose staging is in place (its
     // tag test leaves out the root tag); everything else the general way.
     uint32_t t = static_cast<uint32_t>(tag);
-    bool arrayTag = t > static_cast<uint32_t>(kFloatTags.last) && t != kTagProxy;
+    bool arrayTag =
+        t > static_cast<uint32_t>(kFloatTags.last) && t != kTagProxy && (t <= 255 || (t & 0x80) != 0);
     if (arrayTag && length >= 0 && (data != nullptr || length == 0) && stagingBound()) {
         HandContext& c = *context_;
         if (ByteArray* out = freeValueOutput(c.arrayNode, c.arrayNode, local_.buffer, t)) {
@@ -301,7 +326,12 @@ void HandSerializer::writeBytes(int tag, const void* data, int length) {
 
 void HandSerializer::writeBytesGenerally(int tag, const void* data, int length) {
     bindStaging();
-    if (tag == ROOT_TAG) return;
+    if (tag == ROOT_TAG || refusedInsideLeaf(tag)) return;
+    if (!writtenAsItself(tag)) {
+        printLine("TAG:0x%x, bytes refused: the tag's low byte 0x%x is no byte-array tag\n",
+                  static_cast<unsigned>(tag), static_cast<unsigned>(tag) & 0xFFu);
+        return;
+    }
     if (Node* n = openRangeValue(tag)) {
         if (data != nullptr || length <= 0) n->writeBytes(tag, static_cast<const uint8_t*>(data), length);
         if (n == &context_->arrayNode) context_->arrayNode.s_dwSize = 0;  // the flush of an empty payload
@@ -316,7 +346,7 @@ void HandSerializer::writeBytesGenerally(int tag, const void* data, int length) 
 
 void HandSerializer::writeDouble(int tag, double value) {
     bindStaging();
-    if (tag == ROOT_TAG) return;
+    if (tag == ROOT_TAG || refusedInsideLeaf(tag)) return;
     Node* n = openTag(tag);
     if (n != nullptr) n->writeDouble(tag, value);
     endTag(tag);
@@ -336,7 +366,7 @@ void HandSerializer::writeFloat(int tag, float value) {
 
 void HandSerializer::writeFloatGenerally(int tag, float value) {
     bindStaging();
-    if (tag == ROOT_TAG) return;
+    if (tag == ROOT_TAG || refusedInsideLeaf(tag)) return;
     if (Node* n = openRangeValue(tag)) {
         n->writeFloat(tag, value);
         endRangeValue(n);
@@ -359,10 +389,7 @@ bool HandSerializer::writeFreeStroke(int tag, int64_t address) {
     } else {
         n.writeInt(tag, static_cast<int32_t>(address));
     }
-    // The flush of the close: the stroke node's payload is empty by now (a
-    // track writes none, an outline empties its own), so it only sets the size.
-    n.s_dwSize = static_cast<uint32_t>(n.payload.buffer.size());
-    if (n.s_dwSize != 0) n.flush();
+    // The flush of the close writes nothing (see StrokeNode::flush).
     n.m_pBuf = nullptr;
     n.writer = nullptr;
     return true;
@@ -376,7 +403,7 @@ void HandSerializer::writeLong(int tag, long long value) {
 
 void HandSerializer::writeLongGenerally(int tag, long long value) {
     bindStaging();
-    if (tag == ROOT_TAG) return;
+    if (tag == ROOT_TAG || refusedInsideLeaf(tag)) return;
     Node* n = openTag(tag);
     if (n != nullptr) n->writeLong(tag, value);
     endTag(tag);
@@ -396,7 +423,16 @@ void HandSerializer::writeInt(int tag, int value) {
 
 void HandSerializer::writeIntGenerally(int tag, int value) {
     bindStaging();
-    if (tag == ROOT_TAG) return;
+    if (tag == ROOT_TAG || refusedInsideLeaf(tag)) return;
+    RecordKind kind = recordKind(tag);
+    if (!takesInteger(tag, open_.empty()) && kind != RecordKind::kNone) {
+        // It would not read back as an integer (see takesInteger).
+        printLine(kind == RecordKind::kCounter
+                      ? "TAG:0x%x, integer refused: a counter goes at the top level only\n"
+                      : "TAG:0x%x, integer refused: the tag's record is no integer\n",
+                  static_cast<unsigned>(tag));
+        return;
+    }
     bool strokeTag = tag == kTagTrack || tag == kTagOutline;
     if (strokeTag && sizeof(void*) <= sizeof(int32_t) && writeFreeStroke(tag, value)) return;
     if (Node* n = openRangeValue(tag)) {

@@ -50,8 +50,23 @@ private:
         // Where the records written inside it go (outputOf at the open; it
         // stays so while the frame holds the node).
         ByteArray* childOutput;
+        // The tag it was opened with (the draw-attribute index keeps its own).
+        int32_t openedTag = 0;
+        // For a record refused because it was opened inside a leaf (node
+        // null): the tag that leaf was opened with; else -1.
+        int32_t refusedIn = -1;
     };
 
+    // True, with the refusal's line, when a record of `tag` would go inside
+    // the open record and that is a leaf, which holds no records (nor do the
+    // records refused inside it): a reader would take the bytes for the
+    // leaf's own. The leaf's own value, given while it is open, and draw
+    // attributes, which are written at the end of their container, are not
+    // records inside it.
+    bool refusedInsideLeaf(int tag);
+    // refusedInsideLeaf for startTag: the refused record stays a frame of its
+    // own, so that its endTag closes it, not the leaf.
+    bool refusedOpenInsideLeaf(int tag);
     // Opens the node of a tag and returns it; null when none was opened.
     Node* openTag(int tag);
     // For the value and byte-array tags under a node other than their own,
@@ -85,7 +100,7 @@ private:
         ByteArray* out = &topSection;
         if (!open_.empty()) {
             Frame& f = open_.back();
-            if (!holds(f)) return nullptr;
+            if (!holds(f) || !holdsRecords(recordKind(f.tag))) return nullptr;
             p = f.node;
             p->tag = f.tag;  // as current() does
             n = &inside;

@@ -17,6 +17,11 @@ public:
     Node* pullNext() override;
     void writeLong(int tag, int64_t v) override;
     void writeInt(int tag, int32_t v) override;
+    // Writes nothing: the write puts a stroke's records straight into the
+    // output, and nothing is ever written inside a stroke (the serializer
+    // refuses it). The size is left as a walk on the context read it: the
+    // node may be the record a parser stands in.
+    void flush() override {}
 
 protected:
     // Checks the record and writes the stroke's records (nothing on a failed check).

@@ -12,6 +12,11 @@ int CountNode::parse(ByteStream& in) {
     return payload.pos;
 }
 
+void CountNode::writeInt(int, int32_t v) {
+    m_pBuf->appendByte(static_cast<uint8_t>(tag));
+    writeVarint(*m_pBuf, static_cast<uint32_t>(v));
+}
+
 void CountNode::flush() {
     if (count == 0) return;
     writeVarint(*m_pBuf, static_cast<uint32_t>(tag));

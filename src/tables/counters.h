@@ -13,6 +13,8 @@ public:
     int parse(ByteStream& in) override;
     void flush() override;
     bool isGlobal() const override { return true; }
+    // A counter record given by the host: the tag and the varint of the value.
+    void writeInt(int tag, int32_t v) override;
 
     uint32_t count = 0;
 };

@@ -314,14 +314,26 @@ TEST_F(FramingTest, FlushWithoutOutput) {
     EXPECT_EQ(n->state, orvel::ERROR);
 }
 
-TEST_F(FramingTest, DefaultWriteIntWritesTheTagArgument) {
+// An integer record in a container's place would be read as the
+// container's size prefix and swallow what follows: the framework's default
+// writes nothing and says so. The counters, whose record is an integer,
+// write it.
+TEST_F(FramingTest, DefaultWriteIntWritesNothing) {
     orvel::Node* n = context().lookup(57, nullptr);
     orvel::ByteArray out;
     n->m_pBuf = &out;
-    n->writeInt(57, 300);
-    n->writeInt(57, -1);
-    n->writeInt(96, 1);
-    EXPECT_EQ(toHex(bytesOf(out)), "39 AC 02 39 FF FF FF FF 0F 60 01");
+    EXPECT_EQ(outputOf([&] {
+                  n->writeInt(57, 300);
+                  n->writeInt(96, 1);
+              }),
+              "TAG:0x39, integer refused: the tag's record is no integer\n"
+              "TAG:0x39, integer refused: the tag's record is no integer\n");
+    EXPECT_EQ(toHex(bytesOf(out)), "");
+    EXPECT_EQ(n->state, orvel::ERROR);
+    orvel::Node* counter = context().lookup(5, nullptr);
+    counter->m_pBuf = &out;
+    EXPECT_EQ(outputOf([&] { counter->writeInt(5, 300); }), "");
+    EXPECT_EQ(toHex(bytesOf(out)), "05 AC 02");
 }
 
 TEST_F(FramingTest, CloseWithOwnTagReleases) {

@@ -59,6 +59,11 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"array_empty_null", [](Serializer* s) { s->writeBytes(255, nullptr, 0); }, "FF 01 00"},
         WriteCase{"array_tag_above_255", [](Serializer* s) { s->writeBytes(0x1C8, kAbc, 1); }, "C8 02 00 61"},
         WriteCase{"array_negative_tag", [](Serializer* s) { s->writeBytes(-56, kAbc, 1); }, "C8 02 00 61"},
+        // A low byte of another kind would read as an integer or a container.
+        WriteCase{"array_tag_above_255_with_an_integer_low_byte",
+                  [](Serializer* s) { s->writeBytes(0x169, kAbc, 1); }, ""},
+        WriteCase{"array_negative_tag_with_a_container_low_byte",
+                  [](Serializer* s) { s->writeBytes(-200, kAbc, 1); }, ""},
         WriteCase{"array_negative_length", [](Serializer* s) { s->writeBytes(200, kAbc, -1); }, ""},
         WriteCase{"void_abc", [](Serializer* s) { s->writeBytes(73, kAbc, 3); }, "49 03 61 62 63"},
         WriteCase{"void_empty", [](Serializer* s) { s->writeBytes(74, kAbc, 0); }, "4A 00"},
@@ -66,10 +71,12 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"double_writes_nothing", [](Serializer* s) { s->writeDouble(112, 2.5); }, ""},
         WriteCase{"long_writes_nothing", [](Serializer* s) { s->writeLong(96, 5); }, ""},
         WriteCase{"long_on_array_writes_nothing", [](Serializer* s) { s->writeLong(200, 5); }, ""},
-        WriteCase{"int_on_float_tag_is_not_converted", [](Serializer* s) { s->writeInt(112, 5); }, "70 05"},
+        // An integer record under a float or array tag would be read as a
+        // float or a byte run taking the bytes after it: refused.
+        WriteCase{"int_on_float_tag_writes_nothing", [](Serializer* s) { s->writeInt(112, 5); }, ""},
         WriteCase{"float_on_int_tag_writes_nothing", [](Serializer* s) { s->writeFloat(96, 1.0f); }, ""},
         WriteCase{"bytes_on_int_tag_writes_nothing", [](Serializer* s) { s->writeBytes(96, kAbc, 3); }, ""},
-        WriteCase{"int_on_array_tag", [](Serializer* s) { s->writeInt(200, 5); }, "C8 05"},
+        WriteCase{"int_on_array_tag_writes_nothing", [](Serializer* s) { s->writeInt(200, 5); }, ""},
         WriteCase{"global_int_inside_container_goes_to_its_payload",
                   [](Serializer* s) {
                       s->startTag(57);

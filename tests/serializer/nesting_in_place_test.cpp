@@ -73,7 +73,8 @@ TEST(NestingInPlace, SizePrefixesOfEveryLengthAtEveryDepth) {
 }
 
 // What is written where, around containers written in place: empty ones
-// vanish, an integer given to the container itself stands before it, draw
+// vanish, an integer given to a container is refused (nothing of it, nor
+// of the container, is written), draw
 // attributes given outside a container that ends first stand before it, and
 // a container still open at endDocument is not part of the document.
 struct InPlaceCase {
@@ -107,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
                                     s->endTag(57);
                                 },
                                 "39 02 60 01"},
-                    InPlaceCase{"integer_given_to_the_container",
+                    InPlaceCase{"integer_given_to_a_container_is_refused",
                                 [](Serializer* s) {
                                     s->startTag(57);
                                     s->writeInt(96, 1);
@@ -115,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
                                     s->writeInt(97, 2);
                                     s->endTag(57);
                                 },
-                                "39 06 60 01 3A 05 61 02"},
+                                "39 04 60 01 61 02"},
                     InPlaceCase{"attributes_of_the_outer_container",
                                 [](Serializer* s) {
                                     s->startTag(57);

@@ -156,7 +156,6 @@ struct CallsCase {
     const char* name;
     std::function<void(Serializer*)> calls;
     const char* body;
-    bool readsToTheEnd = true;
 };
 
 void PrintTo(const CallsCase& c, std::ostream* os) { *os << c.name; }
@@ -169,101 +168,100 @@ TEST_P(SerializerCallsTest, WritesTheBody) {
     EXPECT_EQ(toHex(w.document), toHex(documentWithBody(hex(c.body))));
     Reading r = readDocument(w.document);
     ASSERT_FALSE(r.events.empty());
-    EXPECT_EQ(r.events.back().event, c.readsToTheEnd ? Orvel::END_DOCUMENT : Orvel::ERROR) << r.trace;
+    EXPECT_EQ(r.events.back().event, Orvel::END_DOCUMENT) << r.trace;
 }
 
-INSTANTIATE_TEST_SUITE_P(Serializer, SerializerCallsTest,
-                         testing::Values(CallsCase{"root_tag_at_the_top_level",
-                                                   [](Serializer* s) {
-                                                       s->startTag(85);
-                                                       s->endTag(85);
-                                                       s->writeInt(85, 5);
-                                                       s->writeBytes(85, kBytes, 2);
-                                                       s->writeFloat(85, 1.0f);
-                                                   },
-                                                   ""},
-                                         CallsCase{"root_tag_inside_a_container",
-                                                   [](Serializer* s) {
-                                                       s->startTag(57);
-                                                       s->startTag(85);
-                                                       s->writeInt(96, 1);
-                                                       s->endTag(85);
-                                                       s->writeInt(96, 2);
-                                                       s->endTag(57);
-                                                   },
-                                                   "39 04 60 01 60 02"},
-                                         CallsCase{"root_tag_values_at_any_depth",
-                                                   [](Serializer* s) {
-                                                       s->startTag(57);
-                                                       s->writeInt(85, 5);
-                                                       s->writeInt(96, 1);
-                                                       s->startTag(58);
-                                                       s->writeInt(85, 5);
-                                                       s->writeLong(85, 5);
-                                                       s->writeFloat(85, 1.0f);
-                                                       s->writeDouble(85, 1.0);
-                                                       s->writeBytes(85, kBytes, 2);
-                                                       s->writeInt(97, 3);
-                                                       s->endTag(85);
-                                                       s->endTag(58);
-                                                       s->endTag(57);
-                                                       s->writeInt(96, 2);
-                                                   },
-                                                   "60 02 39 06 60 01 3A 02 61 03"},
-                                         CallsCase{"tags_without_node_at_the_top_level",
-                                                   [](Serializer* s) {
-                                                       s->writeInt(0, 5);
-                                                       s->writeInt(1, 5);
-                                                       s->writeBytes(0, kBytes, 3);
-                                                       s->writeFloat(1, 1.0f);
-                                                       s->startTag(0);
-                                                       s->writeInt(96, 1);
-                                                       s->endTag(0);
-                                                   },
-                                                   "60 01"},
-                                         CallsCase{"tags_without_node_inside_a_container",
-                                                   [](Serializer* s) {
-                                                       s->startTag(57);
-                                                       s->writeInt(0, 5);
-                                                       s->writeInt(1, 5);
-                                                       s->writeBytes(0, kBytes, 3);
-                                                       s->writeBytes(1, kBytes, 3);
-                                                       s->writeFloat(0, 1.0f);
-                                                       s->startTag(1);
-                                                       s->writeInt(96, 1);
-                                                       s->endTag(1);
-                                                       s->endTag(57);
-                                                   },
-                                                   "39 02 60 01"},
-                                         CallsCase{"wrong_kinds_of_value",
-                                                   [](Serializer* s) {
-                                                       s->writeInt(112, 5);
-                                                       s->writeDouble(112, 2.5);
-                                                       s->writeDouble(96, 2.5);
-                                                       s->writeLong(96, 5);
-                                                       s->writeLong(200, 5);
-                                                       s->writeDouble(57, 1.0);
-                                                       s->writeLong(57, 1);
-                                                       s->writeFloat(200, 1.0f);
-                                                   },
-                                                   "70 05", false},  // read as a float record, cut off
-                                         CallsCase{"null_bytes_with_a_length",
-                                                   [](Serializer* s) {
-                                                       s->writeBytes(200, nullptr, 3);
-                                                       s->writeBytes(73, nullptr, 3);
-                                                       s->writeBytes(49, nullptr, 36);
-                                                   },
-                                                   ""},
-                                         CallsCase{"end_tag_at_the_top_level",
-                                                   [](Serializer* s) {
-                                                       s->endTag(57);
-                                                       s->writeInt(96, 1);
-                                                       s->endTag(96);
-                                                   },
-                                                   "60 01"}),
-                         [](const testing::TestParamInfo<CallsCase>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Serializer, SerializerCallsTest,
+    testing::Values(CallsCase{"root_tag_at_the_top_level",
+                              [](Serializer* s) {
+                                  s->startTag(85);
+                                  s->endTag(85);
+                                  s->writeInt(85, 5);
+                                  s->writeBytes(85, kBytes, 2);
+                                  s->writeFloat(85, 1.0f);
+                              },
+                              ""},
+                    CallsCase{"root_tag_inside_a_container",
+                              [](Serializer* s) {
+                                  s->startTag(57);
+                                  s->startTag(85);
+                                  s->writeInt(96, 1);
+                                  s->endTag(85);
+                                  s->writeInt(96, 2);
+                                  s->endTag(57);
+                              },
+                              "39 04 60 01 60 02"},
+                    CallsCase{"root_tag_values_at_any_depth",
+                              [](Serializer* s) {
+                                  s->startTag(57);
+                                  s->writeInt(85, 5);
+                                  s->writeInt(96, 1);
+                                  s->startTag(58);
+                                  s->writeInt(85, 5);
+                                  s->writeLong(85, 5);
+                                  s->writeFloat(85, 1.0f);
+                                  s->writeDouble(85, 1.0);
+                                  s->writeBytes(85, kBytes, 2);
+                                  s->writeInt(97, 3);
+                                  s->endTag(85);
+                                  s->endTag(58);
+                                  s->endTag(57);
+                                  s->writeInt(96, 2);
+                              },
+                              "60 02 39 06 60 01 3A 02 61 03"},
+                    CallsCase{"tags_without_node_at_the_top_level",
+                              [](Serializer* s) {
+                                  s->writeInt(0, 5);
+                                  s->writeInt(1, 5);
+                                  s->writeBytes(0, kBytes, 3);
+                                  s->writeFloat(1, 1.0f);
+                                  s->startTag(0);
+                                  s->writeInt(96, 1);
+                                  s->endTag(0);
+                              },
+                              "60 01"},
+                    CallsCase{"tags_without_node_inside_a_container",
+                              [](Serializer* s) {
+                                  s->startTag(57);
+                                  s->writeInt(0, 5);
+                                  s->writeInt(1, 5);
+                                  s->writeBytes(0, kBytes, 3);
+                                  s->writeBytes(1, kBytes, 3);
+                                  s->writeFloat(0, 1.0f);
+                                  s->startTag(1);
+                                  s->writeInt(96, 1);
+                                  s->endTag(1);
+                                  s->endTag(57);
+                              },
+                              "39 02 60 01"},
+                    CallsCase{"wrong_kinds_of_value",
+                              [](Serializer* s) {
+                                  s->writeInt(112, 5);
+                                  s->writeDouble(112, 2.5);
+                                  s->writeDouble(96, 2.5);
+                                  s->writeLong(96, 5);
+                                  s->writeLong(200, 5);
+                                  s->writeDouble(57, 1.0);
+                                  s->writeLong(57, 1);
+                                  s->writeFloat(200, 1.0f);
+                              },
+                              ""},  // the integer is refused: it would read as a cut-off float
+                    CallsCase{"null_bytes_with_a_length",
+                              [](Serializer* s) {
+                                  s->writeBytes(200, nullptr, 3);
+                                  s->writeBytes(73, nullptr, 3);
+                                  s->writeBytes(49, nullptr, 36);
+                              },
+                              ""},
+                    CallsCase{"end_tag_at_the_top_level",
+                              [](Serializer* s) {
+                                  s->endTag(57);
+                                  s->writeInt(96, 1);
+                                  s->endTag(96);
+                              },
+                              "60 01"}),
+    [](const testing::TestParamInfo<CallsCase>& info) { return std::string(info.param.name); });
 
 TEST_F(SerializerTest, SecondEndDocumentLeavesTheSameDocument) {
     Writing w = write([](Serializer* ser) {

@@ -267,8 +267,8 @@ TEST_P(RecordOpenInTwoSerializers, TheSurvivorWritesNoFreedOrForeignBytes) {
 
 // The tags of the measurements. Containers of their own (56, 57)
 // and the created leaves keep the first's records; an int handed to a
-// byte-run or source node (66, 69, 70, 72) writes a record that cannot be
-// read, as on a context of its own.
+// container, byte-run or source node (57, 66, 69, 70, 72) is refused, as on
+// a context of its own, and so is a value written inside a byte run (66).
 constexpr const char* kOnlyTheLaterValue = "3:85 5:97=1 2:85";
 INSTANTIATE_TEST_SUITE_P(
     SharedContext, RecordOpenInTwoSerializers,
@@ -280,9 +280,9 @@ INSTANTIATE_TEST_SUITE_P(
         TakenOverCase{80, kOnlyTheLaterValue, true}, TakenOverCase{83, kOnlyTheLaterValue, true},
         TakenOverCase{84, kOnlyTheLaterValue, true}, TakenOverCase{96, kOnlyTheLaterValue, true},
         TakenOverCase{128, kOnlyTheLaterValue, true}, TakenOverCase{56, kOnlyTheLaterValue, false},
-        TakenOverCase{57, "3:85 5:97=1 3:57 5:96=0 3:57 4:57 4:57 2:85", false},
-        TakenOverCase{66, "3:85 5:97=1 6:66", false}, TakenOverCase{69, "3:85 5:97=1 5:96=0 6:69", false},
-        TakenOverCase{70, "3:85 5:97=1 5:96=0 6:70", false}, TakenOverCase{72, "3:85 5:97=1 6:127", false},
+        TakenOverCase{57, "3:85 5:97=1 3:57 5:96=0 4:57 2:85", false},
+        TakenOverCase{66, kOnlyTheLaterValue, false}, TakenOverCase{69, "3:85 5:97=1 5:96=0 2:85", false},
+        TakenOverCase{70, "3:85 5:97=1 5:96=0 2:85", false}, TakenOverCase{72, "3:85 5:97=1 6:127", false},
         TakenOverCase{85, "3:85 5:96=0 5:97=1 2:85", false}));
 
 // A parser on the context stops inside a document while a serializer on it
@@ -331,9 +331,20 @@ INSTANTIATE_TEST_SUITE_P(
         // The parser stands on the value node; the serializer writes a value in a container.
         WalkInterruptedCase{"value_node", "39 04 60 01 61 02", 3, [](Serializer* w) { manyValuesIn(w, 58); },
                             "5:97=2 4:57 2:85"},
-        // The parser is inside a track record; the serializer writes one, far longer.
+        // The parser is inside a track record; the serializer opens one with
+        // values inside (refused), or writes a track, far longer.
         WalkInterruptedCase{"track_record", "54 04 60 01 61 02", 3,
                             [](Serializer* w) { manyValuesIn(w, 84); }, "5:97=2 2:85"},
+        WalkInterruptedCase{"track_record_and_a_track_written", "54 04 60 01 61 02", 3,
+                            [](Serializer* w) {
+                                static const float xy[64] = {};
+                                static const float pressure[32] = {};
+                                PathData r{xy, 64, pressure, 32, nullptr, 0, 0};
+                                w->startTag(57);
+                                Orvel::writePathData(w, Orvel::TAG_TRACK, &r);
+                                w->endTag(57);
+                            },
+                            "5:97=2 2:85"},
         // The parser expands a draw-attribute entry; the serializer resets the context.
         WalkInterruptedCase{"draw_attribute_index_after_a_reset", "03 08 05 00 00 00 80 00 00 03 39 02 30 00",
                             3, [](Serializer* w) { w->reset(); }, "4:57 2:85"},

@@ -63,7 +63,8 @@ INSTANTIATE_TEST_SUITE_P(
                 s->writeFloat(112, -0.0f);
                 s->writeFloat(126, 1.5f);
                 for (int n : {0, 1, 126, 127, 128}) s->writeBytes(128 + n % 100, someBytes().data(), n);
-                s->writeBytes(300, someBytes().data(), 2);  // a tag beyond one byte
+                s->writeBytes(0x1C8, someBytes().data(), 2);  // a tag beyond one byte
+                s->writeBytes(300, someBytes().data(), 2);    // its low byte is a container tag: refused
                 s->endTag(57);
             },
             "39 9E 03 70 00 00 00 80 7E 00 00 C0 3F 80 01 00 81 02 00 00 9A 7F 00 00 01 02 03 04 05 06 07 08 "
@@ -78,9 +79,9 @@ INSTANTIATE_TEST_SUITE_P(
             "04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 10 11 12 13 14 15 16 17 18 19 1A 1B 1C 1D 1E 1F 20 21 22 23 "
             "24 25 26 27 28 29 2A 2B 2C 2D 2E 2F 30 31 32 33 34 35 36 37 38 39 3A 3B 3C 3D 3E 3F 40 41 42 43 "
             "44 45 46 47 48 49 4A 4B 4C 4D 4E 4F 50 51 52 53 54 55 56 57 58 59 5A 5B 5C 5D 5E 5F 60 61 62 63 "
-            "64 65 66 67 68 69 6A 6B 6C 6D 6E 6F 70 71 72 73 74 75 76 77 78 79 7A 7B 7C 7D 7E 7F 2C 03 00 00 "
+            "64 65 66 67 68 69 6A 6B 6C 6D 6E 6F 70 71 72 73 74 75 76 77 78 79 7A 7B 7C 7D 7E 7F C8 03 00 00 "
             "01",
-            ""},
+            "TAG:0x12c, bytes refused: the tag's low byte 0x2c is no byte-array tag\n"},
         ValuePathCase{"refused_and_empty_arrays",
                       [](Serializer* s) {
                           s->startTag(57);
@@ -98,43 +99,51 @@ INSTANTIATE_TEST_SUITE_P(
                           s->writeBytes(140, someBytes().data(), 3);
                       },
                       "61 AC 02 71 00 00 00 40 8C 04 00 00 01 02", ""},
-        ValuePathCase{"mismatched_kinds",
-                      [](Serializer* s) {
-                          s->startTag(57);
-                          s->writeFloat(96, 1.0f);
-                          s->writeInt(112, 5);
-                          s->writeInt(140, 6);
-                          s->writeBytes(96, someBytes().data(), 2);
-                          s->writeFloat(141, 1.0f);
-                          s->endTag(57);
-                      },
-                      "39 04 70 05 8C 06", ""},
-        ValuePathCase{"a_value_node_open_as_the_record",
-                      [](Serializer* s) {
-                          s->startTag(57);
-                          s->startTag(96);
-                          s->writeInt(97, 1);
-                          s->writeFloat(112, 1.0f);
-                          s->endTag(96);
-                          s->writeInt(98, 2);
-                          s->endTag(57);
-                      },
-                      "39 04 61 01 62 02", ""},
-        ValuePathCase{"a_value_node_held_by_an_outer_record",
-                      [](Serializer* s) {
-                          s->startTag(57);
-                          s->startTag(96);
-                          s->startTag(58);
-                          s->writeInt(97, 1);
-                          s->writeBytes(150, someBytes().data(), 1);
-                          s->endTag(58);
-                          s->endTag(96);
-                          s->writeInt(98, 2);
-                          s->endTag(57);
-                      },
-                      "39 02 62 02",
-                      "TAG:0x61, open record taken over by a later open\nTAG:0x60, not written: taken over "
-                      "by a later open\n"},
+        ValuePathCase{
+            "mismatched_kinds",
+            [](Serializer* s) {
+                s->startTag(57);
+                s->writeFloat(96, 1.0f);
+                s->writeInt(112, 5);
+                s->writeInt(140, 6);
+                s->writeBytes(96, someBytes().data(), 2);
+                s->writeFloat(141, 1.0f);
+                s->endTag(57);
+            },
+            "",  // an integer under a float or array tag is refused, and the empty container vanishes
+            "TAG:0x70, integer refused: the tag's record is no integer\nTAG:0x8c, integer refused: the "
+            "tag's record is no integer\n"},
+        ValuePathCase{
+            "a_value_node_open_as_the_record",
+            [](Serializer* s) {
+                s->startTag(57);
+                s->startTag(96);
+                s->writeInt(97, 1);
+                s->writeFloat(112, 1.0f);
+                s->endTag(96);
+                s->writeInt(98, 2);
+                s->endTag(57);
+            },
+            "39 02 62 02",  // nothing is written inside a leaf
+            "TAG:0x61, refused: written inside TAG:0x60, which holds no records\nTAG:0x70, refused: "
+            "written inside TAG:0x60, which holds no records\n"},
+        ValuePathCase{
+            "a_value_node_held_by_an_outer_record",
+            [](Serializer* s) {
+                s->startTag(57);
+                s->startTag(96);
+                s->startTag(58);
+                s->writeInt(97, 1);
+                s->writeBytes(150, someBytes().data(), 1);
+                s->endTag(58);
+                s->endTag(96);
+                s->writeInt(98, 2);
+                s->endTag(57);
+            },
+            "39 02 62 02",  // refused before the value node could be taken over
+            "TAG:0x3a, refused: written inside TAG:0x60, which holds no records\nTAG:0x61, refused: "
+            "written inside TAG:0x60, which holds no records\nTAG:0x96, refused: written inside "
+            "TAG:0x60, which holds no records\n"},
         ValuePathCase{"values_in_a_draw_attribute_index_and_a_track",
                       [](Serializer* s) {
                           s->startTag(57);
@@ -147,7 +156,10 @@ INSTANTIATE_TEST_SUITE_P(
                           s->endTag(84);
                           s->endTag(57);
                       },
-                      "39 09 54 07 61 08 81 03 00 00 01", ""},
+                      "",  // a table and a track hold no records
+                      "TAG:0x60, refused: written inside TAG:0x3, which holds no records\nTAG:0x61, refused: "
+                      "written inside TAG:0x54, which holds no records\nTAG:0x81, refused: written inside "
+                      "TAG:0x54, which holds no records\n"},
         ValuePathCase{"strokes_written_and_refused",
                       [](Serializer* s) {
                           static const float xy[] = {1.0f, 2.0f, 3.5f, 4.25f, 100.0f, 0.0f};

@@ -412,14 +412,16 @@ TEST(StrokeTrack, AStrokeInsideAnOpenPointsTagKeepsThatTagsOutput) {
             Orvel::writePathData(s, c.tag, c.stroke);
             s->writeInt(50, 7);
             s->endTag(50);
+            s->writeInt(96, 1);
             s->endTag(57);
         });
-        // The container still reaches the local section, and the document
-        // reads without running past its bytes.
+        // The points tag holds no records: the stroke is refused, and so is
+        // the integer. The container still reaches the local section with
+        // the value after them, and the document reads to its end.
         std::string all = toHex(w.doc);
-        EXPECT_NE(all.find("39 "), std::string::npos) << all;
+        EXPECT_EQ(all, "00 04 39 02 60 01");
         std::string events = orvel_test::traceOf(w.doc, w.image);
-        EXPECT_NE(events.find("3:57"), std::string::npos) << events;
+        EXPECT_EQ(events, "3:85 3:57 5:96=1 4:57 2:85");
     }
 }
 
