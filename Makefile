@@ -192,7 +192,7 @@ test-python: demo
 	rm -rf $(PYTHON_VENV)
 	$(PYTHON) -m venv --system-site-packages $(PYTHON_VENV)
 	JOBS=$(JOBS) $(PYTHON_VENV)/bin/pip install --no-build-isolation --no-index ./python
-	$(PYTHON_VENV)/bin/python -c "import orvel; print(list(orvel.read('build/sample.orvel').strokes()))"
+	$(PYTHON_VENV)/bin/python examples/python/first_document.py build/sample.orvel
 
 # ---- the README's Install section ------------------------------------------------
 # Its commands as they stand (Release, plain cmake, so warnings stay warnings),
