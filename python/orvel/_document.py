@@ -97,13 +97,18 @@ def _load(path: str) -> bytes:
 
 
 def _inputs(source: Source, images: Optional[BytesLike], texts: Optional[BytesLike]):
+    # The pools beside a path are the ones the orvel program reads
+    # (convert/base: poolPath); here pools given are bytes, not file names,
+    # and None asks for that default.
     if isinstance(source, (str, os.PathLike)):
         path = os.fspath(source)
         data: BytesLike = _load(path)
-        if images is None and os.path.exists(path + ".images"):
-            images = _load(path + ".images")
-        if texts is None and os.path.exists(path + ".texts"):
-            texts = _load(path + ".texts")
+        if images is None:
+            beside = _orvel.pool_path(path, ".images")
+            images = _load(beside) if beside else None
+        if texts is None:
+            beside = _orvel.pool_path(path, ".texts")
+            texts = _load(beside) if beside else None
         return data, images, texts
     return source, images, texts
 

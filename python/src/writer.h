@@ -7,7 +7,7 @@
 
 #include <Python.h>
 
-#include "model.h"
+#include "items/model.h"
 
 class Serializer;
 
