@@ -46,7 +46,7 @@ struct CommandIo {
     }
 };
 
-// A command's outcome: its exit status (0 done, 1 bad input or a file error,
+// A command's outcome: the status the program exits with (0 done, 1 bad input or a file error,
 // 2 a usage error, 3 to-json --strict and a JSON form that would not give the
 // document back) and the warnings it told.
 struct CommandResult {

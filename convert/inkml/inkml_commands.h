@@ -14,7 +14,7 @@ struct InkmlCommand {
     std::string images;    // to-inkml: --images (default DOC.images when it exists)
     std::string texts;     // to-inkml: --texts (default DOC.texts when it exists)
     std::string textsOut;  // from-inkml: --texts-out (default DOC.texts)
-    bool strict = false;   // exit status 1 when something is not converted
+    bool strict = false;   // status 1 when something is not converted
 };
 
 // Status: 0 done, 1 bad input, a file error, or (with strict) something
