@@ -8,8 +8,8 @@
 
 #include "base/base.h"
 #include "items/items.h"
-#include "json/json_writer.h"
 #include "json/json.h"
+#include "json/json_writer.h"
 
 namespace ot {
 
