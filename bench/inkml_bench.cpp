@@ -9,10 +9,10 @@
 #include <random>
 #include <string>
 
-#include "base/util.h"
+#include "base/base.h"
 #include "inkml/inkml.h"
-#include "items/model.h"
-#include "records/decode.h"
+#include "items/items.h"
+#include "records/records.h"
 #include "support/quiet_stdout.h"
 
 namespace {

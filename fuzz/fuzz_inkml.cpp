@@ -9,9 +9,9 @@
 #include <string>
 
 #include "inkml/inkml.h"
-#include "items/model.h"
+#include "items/items.h"
 #include "quiet_stdout.h"
-#include "records/decode.h"
+#include "records/records.h"
 
 namespace {
 

@@ -2,9 +2,8 @@
 
 #include <Orvel.h>
 
-#include "base/deep_stack.h"
-#include "base/util.h"
-#include "records/decode.h"
+#include "base/base.h"
+#include "records/records.h"
 
 namespace orvel_python {
 

@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "base/deep_stack.h"
+#include "base/base.h"
 #include "buffers.h"
 #include "errors.h"
-#include "items/model.h"
-#include "json/json_form.h"
+#include "items/items.h"
+#include "json/json.h"
 #include "parser_owner.h"
-#include "records/decode.h"
+#include "records/records.h"
 
 namespace orvel_python {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "arrays.h"
-#include "base/util.h"
+#include "base/base.h"
 #include "errors.h"
 #include "json_bridge.h"
 #include "low_level.h"

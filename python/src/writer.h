@@ -7,7 +7,7 @@
 
 #include <Python.h>
 
-#include "items/model.h"
+#include "items/items.h"
 
 class Serializer;
 
