@@ -283,7 +283,7 @@ bench-inkml:
 	build/bench/bin/orvel_inkml_bench $(BENCH_ARGS)
 
 # ---- formatting --------------------------------------------------------------
-FORMAT_FILES = $(shell find include src tests tools examples bench fuzz python/src wasm/src \
+FORMAT_FILES = $(shell find include src convert tests tools examples bench fuzz python/src wasm/src \
     \( -name '*.h' -o -name '*.hpp' -o -name '*.cpp' \) -type f 2>/dev/null)
 
 format:

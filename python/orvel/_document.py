@@ -102,16 +102,21 @@ def _load(path: str) -> bytes:
 def _inputs(source: Source, images: Optional[BytesLike], texts: Optional[BytesLike]):
     if source is None:
         raise TypeError("a document must be a path or a bytes-like object, not None")
+    # The pools beside a path are the ones the orvel program reads
+    # (convert/base: poolPath); here pools given are bytes, not file names,
+    # and None asks for that default.
     if isinstance(source, (str, os.PathLike)):
         path = os.fspath(source)
         data: BytesLike = _load(path)
-        if images is None and os.path.exists(path + ".images"):
-            images = _load(path + ".images")
-        if texts is None and os.path.exists(path + ".texts"):
-            texts = _load(path + ".texts")
-            if len(texts) % 2:
+        if images is None:
+            beside = _orvel.pool_path(path, ".images")
+            images = _load(beside) if beside else None
+        if texts is None:
+            beside = _orvel.pool_path(path, ".texts")
+            texts = _load(beside) if beside else None
+            if texts is not None and len(texts) % 2:
                 # A damaged pool beside the document, not a wrong argument.
-                message = f"the text pool {path}.texts holds 16-bit units, but has {len(texts)} bytes"
+                message = f"the text pool {beside} holds 16-bit units, but has {len(texts)} bytes"
                 error = _orvel.DocumentError(f"damaged document: {message}")
                 error.message, error.offset, error.in_image_pool = message, None, False
                 raise error
