@@ -16,12 +16,12 @@ from ._orvel import (END_DOCUMENT, END_TAG, ERROR, NONE, ROOT_TAG, START_DOCUMEN
                      PullParser, Serializer)
 from ._nodes import Attributes, Container, Event, Image, Node, Points, Rect, Stroke, Text, Transform, Value
 from ._document import Document, Reader, Writer, Written, from_json, read, write
-from ._page import Page, read_arrays, write_arrays
+from ._page import Page, read_arrays, read_arrays_many, write_arrays
 
 __version__ = "1.0.0"
 
 __all__ = [
-    "read", "write", "from_json", "read_arrays", "write_arrays", "Page", "Document", "Written", "Reader", "Writer", "DocumentError",
+    "read", "write", "from_json", "read_arrays", "read_arrays_many", "write_arrays", "Page", "Document", "Written", "Reader", "Writer", "DocumentError",
     "Container", "Stroke", "Value", "Rect", "Transform", "Attributes", "Image", "Text", "Points", "Node",
     "PullParser", "Serializer", "Event",
     "NONE", "START_DOCUMENT", "END_DOCUMENT", "START_TAG", "END_TAG", "VALUE", "ERROR",

@@ -2,7 +2,7 @@
 from __future__ import annotations
 
 import os
-from typing import Any, Dict, Optional, Tuple, Union
+from typing import Any, Dict, Iterable, List, Optional, Tuple, Union
 
 import numpy as np
 
@@ -10,7 +10,7 @@ from . import _orvel
 from ._document import BytesLike, Source, Written, _inputs
 from ._nodes import Attributes, Points, Stroke
 
-__all__ = ["Page", "read_arrays", "write_arrays"]
+__all__ = ["Page", "read_arrays", "read_arrays_many", "write_arrays"]
 
 # Arrays a Page holds, in the order they are pickled.
 _FIELDS = ("points", "pressure", "verbs", "offsets", "verb_offsets", "pressure_values", "pressure_offsets", "tag",
@@ -18,6 +18,7 @@ _FIELDS = ("points", "pressure", "verbs", "offsets", "verb_offsets", "pressure_v
            "attribute_fraction", "container_tag", "container_parent", "container_transform",
            "container_attribute_flags", "container_attribute_int", "container_attribute_fraction",
            "transform_own")
+_FIELD_INDEX = {name: i for i, name in enumerate(_FIELDS)}
 
 
 class Page:
@@ -36,11 +37,22 @@ class Page:
     row of transform_own, or -1) and its own draw attributes.
     """
 
-    __slots__ = _FIELDS
+    __slots__ = _FIELDS + ("_view",)
 
     def __init__(self, **arrays: Any) -> None:
         for name in _FIELDS:
             setattr(self, name, arrays[name])
+        self._view = None
+
+    def __getattr__(self, name: str) -> Any:
+        # A page that was read makes each array on its first use: a view into
+        # the reader's storage, which the page holds.
+        index = _FIELD_INDEX.get(name)
+        if index is None or self._view is None:
+            raise AttributeError(f"'Page' object has no attribute {name!r}")
+        array = self._view.array(index)
+        setattr(self, name, array)
+        return array
 
     def __len__(self) -> int:
         return int(len(self.tag))
@@ -108,21 +120,57 @@ def _page_from(arrays: Dict[str, np.ndarray]) -> Page:
 
 def read_arrays(source: Source, images: Optional[BytesLike] = None, texts: Optional[BytesLike] = None) -> Page:
     """Reads a document (a path or its bytes, with its pools as orvel.read takes them) into a Page
-    of flat arrays, in one pass of the library's bulk reader, without the GIL.
+    of flat arrays, in one pass of the library's bulk reader, without the GIL. The arrays are views
+    into the reader's own storage, which the page holds while any of its arrays lives and which
+    then serves a later read (no fresh memory per document once warm).
 
     Raises DocumentError for a damaged document (message: the library's line; offset: the byte
     where the read stopped), TypeError for an argument that is not bytes-like."""
-    if source is None:
-        raise TypeError("a document must be a path or a bytes-like object, not None")
-    data, images, texts = _inputs(source, images, texts)
-    result = _orvel.read_page(data, images, texts)
-    if isinstance(result, tuple):
+    if type(source) is bytes:  # the common case, without the checks of a path
+        result = _orvel.read_page(source, images, texts)
+    else:
+        data, images, texts = _inputs(source, images, texts)
+        result = _orvel.read_page(data, images, texts)
+    return _page_of(result)
+
+
+def read_arrays_many(sources: Iterable[Source]) -> List[Page]:
+    """orvel.read_arrays of each document (a path, its bytes, or a tuple (data, images, texts)), all
+    read in one stretch without the GIL: the way to read a corpus in threads, each thread reading a
+    batch of documents per call (a call per small document spends most of its time handing the GIL
+    over between threads).
+
+    Raises DocumentError for the first damaged document, with .index its position."""
+    items = []
+    for source in sources:
+        if type(source) is bytes:
+            items.append(source)
+        elif isinstance(source, tuple):
+            items.append(_inputs(*source) if len(source) == 3 else source)
+        else:
+            items.append(_inputs(source, None, None))
+    pages = []
+    for index, result in enumerate(_orvel.read_pages(items)):
+        try:
+            pages.append(_page_of(result))
+        except _orvel.DocumentError as error:
+            error.index = index
+            raise
+    return pages
+
+
+def _page_of(result: Any) -> Page:
+    if type(result) is tuple:
         _code, message, offset, in_pool = result
         where = "" if offset is None else f" (at {'image pool byte' if in_pool else 'byte'} {offset})"
         error = _orvel.DocumentError(f"damaged document: {message}{where}")
         error.message, error.offset, error.in_image_pool = message, offset, in_pool
         raise error
-    return Page(**result)
+    # Its arrays are views into the reader's own storage, which stays the page's while the
+    # page or any of them lives.
+    page = Page.__new__(Page)
+    page._view = result
+    return page
 
 
 def write_arrays(page: Union[Page, Dict[str, Any]]) -> Written:

@@ -1,7 +1,7 @@
 // orvel.read_arrays and orvel.write_arrays: the library's bulk page reader and
 // writer (include/OrvelPage.h) behind numpy arrays. The read runs without the
-// GIL on a reader kept per thread, so that threads read side by side and a
-// warm thread's reads need no fresh memory of the library's.
+// GIL on a reader from a pool, whose arrays the page's numpy arrays are views
+// into: threads read side by side, and warm reads need no fresh memory.
 #include "page_binding.h"
 
 #include <OrvelPage.h>
@@ -11,6 +11,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <vector>
 
 namespace py = pybind11;
 
@@ -24,12 +25,6 @@ struct ReaderDeleter {
 struct WriterDeleter {
     void operator()(OrvelPageWriter* w) const { orvel_page_writer_free(w); }
 };
-
-OrvelPageReader& threadReader() {
-    thread_local std::unique_ptr<OrvelPageReader, ReaderDeleter> reader(orvel_page_reader_new());
-    if (!reader) throw std::bad_alloc();
-    return *reader;
-}
 
 OrvelPageWriter& threadWriter() {
     thread_local std::unique_ptr<OrvelPageWriter, WriterDeleter> writer(orvel_page_writer_new());
@@ -56,101 +51,305 @@ struct Bytes {
     }
 };
 
-template <typename T>
-py::array_t<T> copyOf(const T* data, int64_t n) {
-    py::array_t<T> a(static_cast<ssize_t>(n));
-    if (n != 0) std::memcpy(a.mutable_data(), data, static_cast<size_t>(n) * sizeof(T));
-    return a;
-}
-
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
 
-}  // namespace
+// Storage kept grown from one page to the next (no value-initialising
+// resize: every element is written before it is read).
+template <typename T>
+class Grown {
+public:
+    T* take(int64_t n) {
+        size_t want = n > 0 ? static_cast<size_t>(n) : 1;
+        if (want > capacity_) {
+            data_.reset(new T[want]);
+            capacity_ = want;
+        }
+        return data_.get();
+    }
 
-py::object readPageArrays(py::object data, py::object images, py::object texts) {
-    if (data.is_none()) throw py::type_error("a document must be a bytes-like object, not None");
-    Bytes doc(data, "a document", 1), image(images, "images", 1), text(texts, "texts", 2);
-    OrvelPageReader& reader = threadReader();
-    OrvelPage page;
-    int result;
-    {
-        py::gil_scoped_release release;
-        result = orvel_page_read(&reader, static_cast<const uint8_t*>(doc.data), doc.size,
-                                 static_cast<const uint8_t*>(image.data), image.size,
-                                 static_cast<const uint16_t*>(text.data), text.size, &page);
+private:
+    std::unique_ptr<T[]> data_;
+    size_t capacity_ = 0;
+};
+
+// A reader and the per-stroke arrays made from its page: the numpy arrays
+// of a Page are views into one slot, which goes back to the pool when the
+// last of them goes. Warm slots read a document without fresh memory (and
+// so without page faults); a page that is kept holds its slot.
+struct Slot {
+    std::unique_ptr<OrvelPageReader, ReaderDeleter> reader{orvel_page_reader_new()};
+    Grown<float> pressure;  // beside each point
+    Grown<int32_t> color;
+    Grown<int32_t> alpha;
+    Grown<float> width;
+    Grown<double> transform;  // six per stroke
+    size_t held = 0;          // about what the reader and the arrays hold for the last page
+};
+
+// Free slots, taken and given back with the GIL held (a page's arrays go
+// under the GIL), so that the pool needs no lock of its own. As many stay as
+// a few batches of pages in a few threads take (read_pages), within a
+// budget of the memory they hold; the rest are freed as they come back.
+constexpr size_t kKeptSlots = 256;
+constexpr size_t kKeptBytes = size_t{256} << 20;
+
+struct FreeSlots {
+    std::vector<std::unique_ptr<Slot>> slots;
+    size_t bytes = 0;  // what they held for their last pages
+    FreeSlots() { slots.reserve(kKeptSlots); }
+};
+
+FreeSlots& freeSlots() {
+    static auto* pool = new FreeSlots();  // outlives the interpreter's teardown
+    return *pool;
+}
+
+std::unique_ptr<Slot> takeSlot() {
+    FreeSlots& pool = freeSlots();
+    if (!pool.slots.empty()) {
+        std::unique_ptr<Slot> s = std::move(pool.slots.back());
+        pool.slots.pop_back();
+        pool.bytes -= s->held;
+        return s;
     }
-    if (result == ORVEL_PAGE_NO_MEMORY) throw std::bad_alloc();
-    if (result != ORVEL_PAGE_OK) {
-        int64_t offset = orvel_page_reader_offset(&reader);
-        return py::make_tuple(result, std::string(orvel_page_reader_message(&reader)),
-                              offset < 0 ? py::object(py::none()) : py::object(py::int_(offset)),
-                              orvel_page_reader_offset_in_images(&reader) != 0);
+    auto s = std::make_unique<Slot>();
+    if (!s->reader) throw std::bad_alloc();
+    return s;
+}
+
+void giveBack(void* p) noexcept {
+    std::unique_ptr<Slot> s(static_cast<Slot*>(p));
+    FreeSlots& pool = freeSlots();
+    if (pool.slots.size() < kKeptSlots && pool.bytes + s->held <= kKeptBytes) {
+        pool.bytes += s->held;
+        pool.slots.push_back(std::move(s));  // within the reserved room
     }
-    const int64_t S = page.strokeCount, N = page.pointCount;
-    py::dict out;
-    py::array_t<float> points({static_cast<ssize_t>(N), ssize_t{2}});
-    py::array_t<float> pressure(static_cast<ssize_t>(N));
-    py::array_t<int32_t> color(static_cast<ssize_t>(S)), alpha(static_cast<ssize_t>(S));
-    py::array_t<float> width(static_cast<ssize_t>(S));
-    py::array_t<double> transform({static_cast<ssize_t>(S), ssize_t{6}});
-    {
-        py::gil_scoped_release release;
-        if (N != 0)
-            std::memcpy(points.mutable_data(), page.points, static_cast<size_t>(2 * N) * sizeof(float));
-        float* z = pressure.mutable_data();
-        int32_t* c = color.mutable_data();
-        int32_t* a = alpha.mutable_data();
-        float* w = width.mutable_data();
-        double* t = transform.mutable_data();
-        for (int64_t s = 0; s < S; ++s) {
+}
+
+template <typename T>
+py::array viewOf(const py::object& base, const T* data, std::initializer_list<ssize_t> shape) {
+    // The slot's storage is ours until the slot goes back: writable views.
+    return py::array_t<T>(std::vector<ssize_t>(shape), const_cast<T*>(data), base);
+}
+
+// True when every stroke has one pressure value per point: the pressure
+// beside the points is then the pressure as stored.
+bool pressurePerPoint(const OrvelPage& page) {
+    if (page.pressureCount != page.pointCount) return false;
+    for (int64_t s = 0; s <= page.strokeCount; ++s) {
+        if (page.pressureOffsets[s] != page.pointOffsets[s]) return false;
+    }
+    return true;
+}
+
+// The per-stroke arrays of the page (and the pressure beside each point,
+// when it is not the pressure as stored), into the slot's storage.
+void derive(const OrvelPage& page, Slot& slot, bool pressureStored) {
+    const int64_t S = page.strokeCount;
+    float* z = pressureStored ? nullptr : slot.pressure.take(page.pointCount);
+    int32_t* c = slot.color.take(S);
+    int32_t* a = slot.alpha.take(S);
+    float* w = slot.width.take(S);
+    double* t = slot.transform.take(6 * S);
+    const double kNoTransform = std::numeric_limits<double>::quiet_NaN();
+    for (int64_t s = 0; s < S; ++s) {
+        if (z != nullptr) {
             int64_t p0 = page.pointOffsets[s], n = page.pointOffsets[s + 1] - p0;
             int64_t z0 = page.pressureOffsets[s], m = page.pressureOffsets[s + 1] - z0;
-            // Pressure beside each point: NaN where the stroke has none (or
-            // not one per point; pressure_values and pressure_offsets keep it).
+            // NaN where the stroke has none (or not one per point;
+            // pressure_values and pressure_offsets keep it).
             if (m == n && n != 0) {
                 std::memcpy(z + p0, page.pressure + z0, static_cast<size_t>(n) * sizeof(float));
             } else {
                 for (int64_t k = 0; k < n; ++k) z[p0 + k] = kNaN;
             }
-            uint8_t flags = page.attributeFlags[s];
-            uint32_t v = static_cast<uint32_t>(page.attributeInt[s]);
-            c[s] = (flags & ORVEL_PAGE_HAS_INT) != 0 ? static_cast<int32_t>(v & 0xFFFFFFu) : -1;
-            a[s] = (flags & ORVEL_PAGE_HAS_INT) != 0 ? static_cast<int32_t>(v >> 24) : -1;
-            w[s] = (flags & ORVEL_PAGE_HAS_FRACTION) != 0 ? page.attributeFraction[s] : kNaN;
-            int32_t e = page.strokeTransform[s];
-            for (int k = 0; k < 6; ++k) {
-                t[6 * s + k] =
-                    e >= 0 ? page.transformMatrix[6 * e + k] : std::numeric_limits<double>::quiet_NaN();
-            }
+        }
+        uint8_t flags = page.attributeFlags[s];
+        uint32_t v = static_cast<uint32_t>(page.attributeInt[s]);
+        bool hasInt = (flags & ORVEL_PAGE_HAS_INT) != 0;
+        c[s] = hasInt ? static_cast<int32_t>(v & 0xFFFFFFu) : -1;
+        a[s] = hasInt ? static_cast<int32_t>(v >> 24) : -1;
+        w[s] = (flags & ORVEL_PAGE_HAS_FRACTION) != 0 ? page.attributeFraction[s] : kNaN;
+        int32_t e = page.strokeTransform[s];
+        double* row = t + 6 * s;
+        if (e >= 0) {
+            std::memcpy(row, page.transformMatrix + 6 * e, 6 * sizeof(double));
+        } else {
+            for (int k = 0; k < 6; ++k) row[k] = kNoTransform;
         }
     }
-    out["points"] = points;
-    out["pressure"] = pressure;
-    out["verbs"] = copyOf(page.verbs, page.verbCount);
-    out["offsets"] = copyOf(page.pointOffsets, S + 1);
-    out["verb_offsets"] = copyOf(page.verbOffsets, S + 1);
-    out["pressure_values"] = copyOf(page.pressure, page.pressureCount);
-    out["pressure_offsets"] = copyOf(page.pressureOffsets, S + 1);
-    out["tag"] = copyOf(page.tags, S);
-    out["container"] = copyOf(page.strokeContainer, S);
-    out["color"] = color;
-    out["alpha"] = alpha;
-    out["width"] = width;
-    out["transform"] = transform;
-    out["attribute_flags"] = copyOf(page.attributeFlags, S);
-    out["attribute_int"] = copyOf(page.attributeInt, S);
-    out["attribute_fraction"] = copyOf(page.attributeFraction, S);
-    const int64_t C = page.containerCount, T = page.transformCount;
-    out["container_tag"] = copyOf(page.containerTag, C);
-    out["container_parent"] = copyOf(page.containerParent, C);
-    out["container_transform"] = copyOf(page.containerTransform, C);
-    out["container_attribute_flags"] = copyOf(page.containerAttributeFlags, C);
-    out["container_attribute_int"] = copyOf(page.containerAttributeInt, C);
-    out["container_attribute_fraction"] = copyOf(page.containerAttributeFraction, C);
-    py::array_t<float> own({static_cast<ssize_t>(T), ssize_t{6}});
-    if (T != 0)
-        std::memcpy(own.mutable_data(), page.transformOwn, static_cast<size_t>(6 * T) * sizeof(float));
-    out["transform_own"] = own;
+}
+
+}  // namespace
+
+namespace {
+
+// The page of one read: its slot until the view goes (the numpy arrays made
+// from it hold the view), its arrays made on demand.
+class PageView {
+public:
+    PageView(std::unique_ptr<Slot> slot, const OrvelPage& page, bool pressureStored)
+        : slot_(std::move(slot)), page_(page), pressureStored_(pressureStored) {}
+    ~PageView() { giveBack(slot_.release()); }
+    PageView(const PageView&) = delete;
+    PageView& operator=(const PageView&) = delete;
+
+    // Array `field` of the page, in the order of Page's fields (python/orvel/_page.py).
+    py::array array(const py::object& self, int field) const {
+        const OrvelPage& p = page_;
+        Slot& k = *slot_;
+        const ssize_t S = static_cast<ssize_t>(p.strokeCount), N = static_cast<ssize_t>(p.pointCount);
+        const ssize_t C = static_cast<ssize_t>(p.containerCount), T = static_cast<ssize_t>(p.transformCount);
+        switch (field) {
+            case 0:
+                return viewOf(self, p.points, {N, 2});
+            case 1:
+                return viewOf(self, pressureStored_ ? p.pressure : k.pressure.take(N), {N});
+            case 2:
+                return viewOf(self, p.verbs, {static_cast<ssize_t>(p.verbCount)});
+            case 3:
+                return viewOf(self, p.pointOffsets, {S + 1});
+            case 4:
+                return viewOf(self, p.verbOffsets, {S + 1});
+            case 5:
+                return viewOf(self, p.pressure, {static_cast<ssize_t>(p.pressureCount)});
+            case 6:
+                return viewOf(self, p.pressureOffsets, {S + 1});
+            case 7:
+                return viewOf(self, p.tags, {S});
+            case 8:
+                return viewOf(self, p.strokeContainer, {S});
+            case 9:
+                return viewOf(self, k.color.take(S), {S});
+            case 10:
+                return viewOf(self, k.alpha.take(S), {S});
+            case 11:
+                return viewOf(self, k.width.take(S), {S});
+            case 12:
+                return viewOf(self, k.transform.take(6 * S), {S, 6});
+            case 13:
+                return viewOf(self, p.attributeFlags, {S});
+            case 14:
+                return viewOf(self, p.attributeInt, {S});
+            case 15:
+                return viewOf(self, p.attributeFraction, {S});
+            case 16:
+                return viewOf(self, p.containerTag, {C});
+            case 17:
+                return viewOf(self, p.containerParent, {C});
+            case 18:
+                return viewOf(self, p.containerTransform, {C});
+            case 19:
+                return viewOf(self, p.containerAttributeFlags, {C});
+            case 20:
+                return viewOf(self, p.containerAttributeInt, {C});
+            case 21:
+                return viewOf(self, p.containerAttributeFraction, {C});
+            case 22:
+                return viewOf(self, p.transformOwn, {T, 6});
+            default:
+                throw py::index_error("no such page array");
+        }
+    }
+
+private:
+    std::unique_ptr<Slot> slot_;
+    OrvelPage page_;
+    bool pressureStored_;
+};
+
+}  // namespace
+
+namespace {
+
+// One document of a read and what its read gave.
+struct PageRead {
+    std::unique_ptr<Slot> slot;
+    OrvelPage page{};
+    int result = ORVEL_PAGE_OK;
+    bool pressureStored = false;
+
+    void run(const Bytes& doc, const Bytes& image, const Bytes& text) {
+        result = orvel_page_read(slot->reader.get(), static_cast<const uint8_t*>(doc.data), doc.size,
+                                 static_cast<const uint8_t*>(image.data), image.size,
+                                 static_cast<const uint16_t*>(text.data), text.size, &page);
+        if (result == ORVEL_PAGE_OK) {
+            pressureStored = pressurePerPoint(page);
+            derive(page, *slot, pressureStored);
+            slot->held = static_cast<size_t>(12 * page.pointCount + 4 * page.pressureCount + page.verbCount +
+                                             104 * page.strokeCount + 88 * page.containerCount);
+        }
+    }
+
+    // The page's view, or the failure as (code, message, offset, in_image_pool).
+    py::object finish() {
+        if (result == ORVEL_PAGE_OK) {
+            return py::cast(std::make_unique<PageView>(std::move(slot), page, pressureStored));
+        }
+        OrvelPageReader* reader = slot->reader.get();
+        py::object failure;
+        if (result != ORVEL_PAGE_NO_MEMORY) {
+            int64_t offset = orvel_page_reader_offset(reader);
+            failure = py::make_tuple(result, std::string(orvel_page_reader_message(reader)),
+                                     offset < 0 ? py::object(py::none()) : py::object(py::int_(offset)),
+                                     orvel_page_reader_offset_in_images(reader) != 0);
+        }
+        giveBack(slot.release());
+        if (!failure) throw std::bad_alloc();
+        return failure;
+    }
+};
+
+struct Inputs {
+    Bytes doc, image, text;
+    Inputs(py::object data, py::object images, py::object texts)
+        : doc(checked(std::move(data)), "a document", 1),
+          image(std::move(images), "images", 1),
+          text(std::move(texts), "texts", 2) {}
+    static py::object checked(py::object data) {
+        if (data.is_none()) throw py::type_error("a document must be a bytes-like object, not None");
+        return data;
+    }
+};
+
+}  // namespace
+
+py::object readPageArrays(py::object data, py::object images, py::object texts) {
+    Inputs in(std::move(data), std::move(images), std::move(texts));
+    PageRead read;
+    read.slot = takeSlot();
+    {
+        py::gil_scoped_release release;
+        read.run(in.doc, in.image, in.text);
+    }
+    return read.finish();
+}
+
+py::list readPageArraysMany(py::sequence documents) {
+    // Every document is held and given a slot first, then all are read in one
+    // stretch without the GIL: threads that each read a batch take the GIL
+    // twice a batch rather than twice a document.
+    std::vector<Inputs> inputs;
+    inputs.reserve(documents.size());
+    for (py::handle item : documents) {
+        if (py::isinstance<py::tuple>(item)) {
+            auto t = py::reinterpret_borrow<py::tuple>(item);
+            if (t.size() != 3)
+                throw py::type_error("a document with its pools is a tuple (data, images, texts)");
+            inputs.emplace_back(t[0], t[1], t[2]);
+        } else {
+            inputs.emplace_back(py::reinterpret_borrow<py::object>(item), py::none(), py::none());
+        }
+    }
+    std::vector<PageRead> reads(inputs.size());
+    for (PageRead& r : reads) r.slot = takeSlot();
+    {
+        py::gil_scoped_release release;
+        for (size_t k = 0; k < reads.size(); ++k)
+            reads[k].run(inputs[k].doc, inputs[k].image, inputs[k].text);
+    }
+    py::list out(reads.size());
+    for (size_t k = 0; k < reads.size(); ++k) out[k] = reads[k].finish();
     return out;
 }
 
@@ -227,10 +426,20 @@ py::object writePageArrays(py::dict a) {
 }
 
 void bindPage(py::module_& m) {
+    py::class_<PageView>(m, "_PageView", "The arrays of one read: views into its reader's storage.")
+        .def(
+            "array",
+            [](const py::object& self, int field) { return self.cast<const PageView&>().array(self, field); },
+            py::arg("field"),
+            "Array `field` of the page (in the order of Page's fields), a view held by this object.");
     m.def("read_page", &readPageArrays, py::arg("data"), py::arg("images") = py::none(),
           py::arg("texts") = py::none(),
-          "A dict of the page's numpy arrays, or (code, message, offset, in_image_pool) for a damaged "
+          "The page's arrays (a _PageView), or (code, message, offset, "
+          "in_image_pool) for a damaged "
           "document; the read runs without the GIL.");
+    m.def("read_pages", &readPageArraysMany, py::arg("documents"),
+          "read_page of each document (bytes-like, or a tuple (data, images, texts)), all read in one "
+          "stretch without the GIL.");
     m.def("write_page", &writePageArrays, py::arg("arrays"),
           "The document (bytes) of a dict of page arrays, as orvel.read_arrays gives them.");
 }

@@ -145,3 +145,36 @@ def test_threads_read_side_by_side():
     for t in threads:
         t.join()
     assert len(results) == 800 and all(results)
+
+
+def test_pages_keep_their_arrays_while_later_reads_reuse_the_readers():
+    # The arrays are views into a reader's storage: a page (or an array taken from it) that lives
+    # on keeps that storage from the reads after it.
+    first = orvel.write(orvel.Document([orvel.Container(57, [orvel.Stroke([(1, 2), (3, 4)], pressure=[0.25, 0.5])])]))
+    other = sample_written()
+    kept = orvel.read_arrays(first.data)
+    points = orvel.read_arrays(first.data).points  # its page gone at once
+    pressure = orvel.read_arrays(first.data).pressure
+    for _ in range(50):
+        orvel.read_arrays(other.data, other.images, other.texts).points[:] = -1.0
+    for p, z in ((kept.points, kept.pressure), (points, pressure)):
+        assert p.tolist() == [[1, 2], [3, 4]] and z.tolist() == [0.25, 0.5]
+    assert kept.offsets.tolist() == [0, 2] and kept.color.tolist() == [-1]
+    assert np.isnan(kept.transform).all() and kept.transform.shape == (1, 6)
+    # A page made from arrays is the same as the one read, field by field.
+    assert orvel.Page(**kept._arrays()) == kept
+    assert pickle.loads(pickle.dumps(kept)) == kept
+
+
+def test_read_arrays_many_reads_each_document_as_read_arrays_does():
+    w = sample_written()
+    small = orvel.write(orvel.Document([orvel.Container(57, [orvel.Points([(5, 6)])])]))
+    pages = orvel.read_arrays_many([small.data, (w.data, w.images, w.texts), bytearray(small.data)])
+    assert pages == [orvel.read_arrays(small.data), orvel.read_arrays(w.data, w.images, w.texts),
+                     orvel.read_arrays(small.data)]
+    assert orvel.read_arrays_many([]) == []
+    with pytest.raises(orvel.DocumentError, match="version check error") as caught:
+        orvel.read_arrays_many([small.data, b"\x01\x00"])
+    assert caught.value.index == 1 and caught.value.offset == 0
+    with pytest.raises(TypeError):
+        orvel.read_arrays_many([small.data, None])
