@@ -2,6 +2,7 @@
 from typing import Any, Dict, Iterator, List, Optional, Tuple, Union
 
 import numpy as np
+from numpy.typing import NDArray
 
 BytesLike = Union[bytes, bytearray, memoryview, np.ndarray]
 
@@ -35,10 +36,10 @@ class _ContainerBase:
 
 class _StrokeBase:
     tag: int
-    points: np.ndarray
-    pressure: Optional[np.ndarray]
-    verbs: Optional[np.ndarray]
-    attributes: Any
+    points: NDArray[np.float32]  # (n, 2)
+    pressure: Optional[NDArray[np.float32]]  # (n,), None for an outline or bare points
+    verbs: Optional[NDArray[np.uint8]]  # None for a track or bare points
+    attributes: Optional["_AttributesBase"]
     transform: Optional[Tuple[float, float, float, float, float, float]]
 
 
@@ -163,9 +164,19 @@ def write_body(body: Any) -> Tuple[bytes, bytes, bytes]: ...
 def document_to_json(data: BytesLike, images: Optional[BytesLike] = None,
                      texts: Optional[BytesLike] = None) -> str: ...
 def json_to_document(text: Union[str, bytes]) -> Tuple[bytes, bytes, bytes]: ...
-# The bulk page interface (orvel.read_arrays, orvel.write_arrays): a dict of the
-# page's arrays, or (code, message, offset, in_image_pool) for a damaged document.
+# The bulk page interface (orvel.read_arrays, orvel.write_arrays): the page's
+# arrays, or (code, message, offset, in_image_pool) for a damaged document.
+class _PageView:
+    """The arrays of one read: views into its reader's storage, held by this object."""
+    def array(self, field: int) -> NDArray[Any]: ...
+
+
+_PageFailure = Tuple[int, str, Optional[int], bool]
+
+
 def read_page(data: BytesLike, images: Optional[BytesLike] = None, texts: Optional[BytesLike] = None
-              ) -> Union[Dict[str, np.ndarray], Tuple[int, str, Optional[int], bool]]: ...
+              ) -> Union[_PageView, _PageFailure]: ...
+def read_pages(documents: List[Union[BytesLike, Tuple[BytesLike, Optional[BytesLike], Optional[BytesLike]]]]
+               ) -> List[Union[_PageView, _PageFailure]]: ...
 def write_page(arrays: Dict[str, Any]) -> bytes: ...
 def pool_path(document: str, suffix: str) -> str: ...

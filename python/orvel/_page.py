@@ -5,6 +5,7 @@ import os
 from typing import Any, Dict, Iterable, List, Optional, Tuple, Union
 
 import numpy as np
+from numpy.typing import NDArray
 
 from . import _orvel
 from ._document import BytesLike, Source, Written, _inputs
@@ -38,6 +39,31 @@ class Page:
     """
 
     __slots__ = _FIELDS + ("_view",)
+
+    points: NDArray[np.float32]  # (N, 2)
+    pressure: NDArray[np.float32]  # (N,)
+    verbs: NDArray[np.uint8]
+    offsets: NDArray[np.int64]  # (S + 1,)
+    verb_offsets: NDArray[np.int64]
+    pressure_values: NDArray[np.float32]
+    pressure_offsets: NDArray[np.int64]
+    tag: NDArray[np.uint8]  # (S,)
+    container: NDArray[np.int32]
+    color: NDArray[np.int32]
+    alpha: NDArray[np.int32]
+    width: NDArray[np.float32]
+    transform: NDArray[np.float64]  # (S, 6)
+    attribute_flags: NDArray[np.uint8]
+    attribute_int: NDArray[np.int32]
+    attribute_fraction: NDArray[np.float32]
+    container_tag: NDArray[np.int32]  # (C,)
+    container_parent: NDArray[np.int32]
+    container_transform: NDArray[np.int32]
+    container_attribute_flags: NDArray[np.uint8]
+    container_attribute_int: NDArray[np.int32]
+    container_attribute_fraction: NDArray[np.float32]
+    transform_own: NDArray[np.float32]  # (T, 6)
+    _view: Optional["_orvel._PageView"]
 
     def __init__(self, **arrays: Any) -> None:
         for name in _FIELDS:

@@ -178,3 +178,13 @@ def test_read_arrays_many_reads_each_document_as_read_arrays_does():
     assert caught.value.index == 1 and caught.value.offset == 0
     with pytest.raises(TypeError):
         orvel.read_arrays_many([small.data, None])
+
+
+def test_every_array_has_the_dtype_its_annotation_names():
+    import typing
+    w = sample_written()
+    page = orvel.read_arrays(w.data, w.images, w.texts)
+    hints = typing.get_type_hints(orvel.Page)
+    for name in page._arrays():
+        (dtype,) = typing.get_args(typing.get_args(hints[name])[1])
+        assert getattr(page, name).dtype == dtype, name
