@@ -316,17 +316,100 @@ private:
 
 // The stroke data of a whole document copied out of the library's pools, in one
 // block per kind; the arrays of a read with copy=True are views into it, owned
-// by a capsule (the block is freed when the last of them goes).
+// by a capsule. When the last of them goes, the block goes back to a pool that
+// later reads take it from (no fresh memory per document once warm).
+template <typename T>
+struct Block {
+    std::unique_ptr<T[]> data;
+    size_t capacity = 0;
+    T* take(size_t n) {
+        if (n + 1 > capacity) {
+            data.reset(new T[n + 1]);  // left uninitialised: every value is copied into
+            capacity = n + 1;
+        }
+        return data.get();
+    }
+};
+
 struct CopiedStrokes {
-    std::unique_ptr<float[]> points, pressure;
-    std::unique_ptr<std::uint8_t[]> verbs;
+    Block<float> points, pressure;
+    Block<std::uint8_t> verbs;
+    size_t bytes() const { return 4 * (points.capacity + pressure.capacity) + verbs.capacity; }
 };
 
 const char* const COPIED_CAPSULE = "orvel.strokes";
 
-void destroyCopied(PyObject* capsule) {
-    delete static_cast<CopiedStrokes*>(PyCapsule_GetPointer(capsule, COPIED_CAPSULE));
+// Free blocks, taken and given back with the GIL held.
+constexpr size_t KEPT_BLOCKS = 16;
+constexpr size_t KEPT_BLOCK_BYTES = size_t{256} << 20;
+
+struct FreeBlocks {
+    std::vector<std::unique_ptr<CopiedStrokes>> blocks;
+    size_t bytes = 0;
+    FreeBlocks() { blocks.reserve(KEPT_BLOCKS); }
+};
+
+FreeBlocks& freeBlocks() {
+    static auto* pool = new FreeBlocks();  // outlives the interpreter's teardown
+    return *pool;
 }
+
+std::unique_ptr<CopiedStrokes> takeBlock() {
+    FreeBlocks& pool = freeBlocks();
+    if (pool.blocks.empty()) return std::make_unique<CopiedStrokes>();
+    std::unique_ptr<CopiedStrokes> b = std::move(pool.blocks.back());
+    pool.blocks.pop_back();
+    pool.bytes -= b->bytes();
+    return b;
+}
+
+void destroyCopied(PyObject* capsule) {
+    std::unique_ptr<CopiedStrokes> b(
+        static_cast<CopiedStrokes*>(PyCapsule_GetPointer(capsule, COPIED_CAPSULE)));
+    FreeBlocks& pool = freeBlocks();
+    if (b && pool.blocks.size() < KEPT_BLOCKS && pool.bytes + b->bytes() <= KEPT_BLOCK_BYTES) {
+        pool.bytes += b->bytes();
+        pool.blocks.push_back(std::move(b));  // within the reserved room
+    }
+}
+
+// What a read on the calling thread keeps grown for the next one: the events,
+// their bytes, and the parser of reads that copy (whose pools no array looks
+// into once the read is done). A read that starts while another on the same
+// thread is building its tree (from a finaliser) makes its own.
+struct Scratch {
+    std::vector<Event> events;
+    std::vector<std::uint8_t> arena;
+    std::unique_ptr<ParserOwner> parser;
+    bool busy = false;
+};
+
+class ScratchUse {
+public:
+    ScratchUse() {
+        thread_local Scratch kept;
+        if (!kept.busy) {
+            scratch_ = &kept;
+            kept.busy = true;
+        } else {
+            own_ = std::make_unique<Scratch>();
+            scratch_ = own_.get();
+        }
+        scratch_->events.clear();
+        scratch_->arena.clear();
+    }
+    ~ScratchUse() {
+        if (!own_) scratch_->busy = false;
+    }
+    ScratchUse(const ScratchUse&) = delete;
+    ScratchUse& operator=(const ScratchUse&) = delete;
+    Scratch& operator*() const { return *scratch_; }
+    Scratch* operator->() const { return scratch_; }
+
+private:
+    Scratch* scratch_ = nullptr;
+    std::unique_ptr<Scratch> own_;
+};
 
 // Copies every stroke's data and points the events at the copies.
 void copyStrokes(std::vector<Event>& events, CopiedStrokes& out) {
@@ -338,10 +421,9 @@ void copyStrokes(std::vector<Event>& events, CopiedStrokes& out) {
             verbs += static_cast<size_t>(e.stroke.nVerbs > 0 ? e.stroke.nVerbs : 0);
         }
     }
-    // Left uninitialised: every byte is copied into below.
-    out.points.reset(new float[points + 1]);
-    out.pressure.reset(new float[pressure + 1]);
-    out.verbs.reset(new std::uint8_t[verbs + 1]);
+    float* const outPoints = out.points.take(points);
+    float* const outPressure = out.pressure.take(pressure);
+    std::uint8_t* const outVerbs = out.verbs.take(verbs);
     size_t p = 0, r = 0, v = 0;
     for (Event& e : events) {
         if (!e.isStroke) {
@@ -349,17 +431,17 @@ void copyStrokes(std::vector<Event>& events, CopiedStrokes& out) {
         }
         PathData& pd = e.stroke;
         size_t np = static_cast<size_t>(pd.nPointValues / 2) * 2;
-        std::memcpy(out.points.get() + p, pd.pPoints, np * 4);
-        pd.pPoints = out.points.get() + p;
+        std::memcpy(outPoints + p, pd.pPoints, np * 4);
+        pd.pPoints = outPoints + p;
         p += np;
         if (pd.nPressure > 0) {
-            std::memcpy(out.pressure.get() + r, pd.pPressure, static_cast<size_t>(pd.nPressure) * 4);
-            pd.pPressure = out.pressure.get() + r;
+            std::memcpy(outPressure + r, pd.pPressure, static_cast<size_t>(pd.nPressure) * 4);
+            pd.pPressure = outPressure + r;
             r += static_cast<size_t>(pd.nPressure);
         }
         if (pd.nVerbs > 0) {
-            std::memcpy(out.verbs.get() + v, pd.pVerbs, static_cast<size_t>(pd.nVerbs));
-            pd.pVerbs = out.verbs.get() + v;
+            std::memcpy(outVerbs + v, pd.pVerbs, static_cast<size_t>(pd.nVerbs));
+            pd.pVerbs = outVerbs + v;
             v += static_cast<size_t>(pd.nVerbs);
         }
     }
@@ -382,11 +464,14 @@ PyObject* readBodyWith(ParserOwner* reused, PyObject* data, PyObject* images, Py
                         "a Reader gives copies only; use orvel.read(..., copy=False) for views");
         return nullptr;
     }
-    std::unique_ptr<ParserOwner> fresh(reused ? nullptr : new ParserOwner());
-    ParserOwner* parser = reused ? reused : fresh.get();
-    std::vector<Event> events;
-    std::vector<std::uint8_t> arena;
-    std::unique_ptr<CopiedStrokes> copied(copy ? new CopiedStrokes() : nullptr);
+    ScratchUse scratch;
+    std::vector<Event>& events = scratch->events;
+    std::vector<std::uint8_t>& arena = scratch->arena;
+    // A read that copies goes on the thread's parser; views need a parser of their own.
+    if (!reused && copy && !scratch->parser) scratch->parser = std::make_unique<ParserOwner>();
+    std::unique_ptr<ParserOwner> fresh(reused || copy ? nullptr : new ParserOwner());
+    ParserOwner* parser = reused ? reused : copy ? scratch->parser.get() : fresh.get();
+    std::unique_ptr<CopiedStrokes> copied(copy ? takeBlock() : nullptr);
     int last = Orvel::ERROR;
     std::string lines;
     {
