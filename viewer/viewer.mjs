@@ -33,15 +33,21 @@ function summary(doc, bytes) {
       if (n.kind === 'container') pending.push(n.children);
     }
   }
+  // The arrays hold tracks, outlines and bare points records.
   let tracks = 0;
-  for (const t of doc.tag) tracks += t === 84 ? 1 : 0;
+  let outlines = 0;
+  for (const t of doc.tag) {
+    tracks += t === 84 ? 1 : 0;
+    outlines += t === 83 ? 1 : 0;
+  }
   return [
     ['document bytes', bytes.document.length],
     ['image pool bytes', bytes.images.length],
     ['text pool units', bytes.texts.length / 2],
-    ['strokes', doc.tag.length],
+    ['strokes', tracks + outlines],
     ['tracks', tracks],
-    ['outlines', doc.tag.length - tracks],
+    ['outlines', outlines],
+    ['bare points', doc.tag.length - tracks - outlines],
     ['points', doc.points.length / 2],
     ...Object.entries(counts),
   ];
