@@ -195,7 +195,7 @@ test-python: demo
 	rm -rf $(PYTHON_VENV)
 	$(PYTHON) -m venv --system-site-packages $(PYTHON_VENV)
 	JOBS=$(JOBS) $(PYTHON_VENV)/bin/pip install --no-build-isolation --no-index ./python
-	$(PYTHON_VENV)/bin/python -c "import orvel; print(list(orvel.read('build/sample.orvel').strokes()))"
+	$(PYTHON_VENV)/bin/python examples/python/first_document.py build/sample.orvel
 
 # ---- WebAssembly (emscripten) ------------------------------------------------------
 # The library, its test programs and the npm package's module (wasm/, js/,
@@ -283,7 +283,7 @@ bench-inkml:
 	build/bench/bin/orvel_inkml_bench $(BENCH_ARGS)
 
 # ---- formatting --------------------------------------------------------------
-FORMAT_FILES = $(shell find include src tests tools examples bench fuzz python/src wasm/src \
+FORMAT_FILES = $(shell find include src convert tests tools examples bench fuzz python/src wasm/src \
     \( -name '*.h' -o -name '*.hpp' -o -name '*.cpp' \) -type f 2>/dev/null)
 
 format:

@@ -9,11 +9,11 @@
 #include <random>
 #include <string>
 
-#include "decode.h"
-#include "inkml.h"
-#include "model.h"
-#include "tool_io.h"
-#include "util.h"
+#include "base/base.h"
+#include "inkml/inkml.h"
+#include "items/items.h"
+#include "records/records.h"
+#include "support/quiet_stdout.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ std::string inkmlFile(int traces) {
 void BM_FromInkml(benchmark::State& state) {
     int traces = int(state.range(0));
     std::string text = inkmlFile(traces);
-    ot::QuietLibrary quiet;
+    orvel_test::QuietStdout quiet;
     size_t bytes = 0;
     for (auto _ : state) {
         ot::ItemDoc items;
@@ -67,11 +67,11 @@ void BM_ToInkml(benchmark::State& state) {
     std::string err;
     ot::Output o;
     {
-        ot::QuietLibrary quiet;
+        orvel_test::QuietStdout quiet;
         ot::inkml::inkmlToItems(inkmlFile(traces), items, r, err);
         ot::replay(items, o);
     }
-    ot::QuietLibrary quiet;
+    orvel_test::QuietStdout quiet;
     size_t chars = 0;
     for (auto _ : state) {
         ot::ItemDoc back;

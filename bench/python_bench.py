@@ -12,6 +12,8 @@ is shared: the faster run counts), and times in Python, best of --runs:
          benchmark keeps its parser)
   write  orvel.write(document) of the page read back, whose strokes are numpy
          arrays (Writer: on an orvel.Writer kept from run to run)
+  read_arrays, write_arrays  the page as a Page of flat arrays and back
+         (against Ink/BulkRead and Ink/BulkWrite; the target: at most 1.3)
 
 and prints the ratios to the C++ times (the target: at most 2).
 """
@@ -27,7 +29,7 @@ import time
 def cxx_times(bench, runs):
     with tempfile.TemporaryDirectory() as tmp:
         out = os.path.join(tmp, "cxx.json")
-        subprocess.run([bench, "--benchmark_filter=^Ink/(Parse|Write)/", "--rounds=1", f"--benchmark_repetitions={runs}",
+        subprocess.run([bench, "--benchmark_filter=^Ink/(Parse|Write|BulkRead|BulkWrite)/", "--rounds=1", f"--benchmark_repetitions={runs}",
                         "--benchmark_display_aggregates_only=false", f"--benchmark_out={out}",
                         "--benchmark_out_format=json"], check=True, stdout=subprocess.DEVNULL)
         with open(out) as f:
@@ -79,12 +81,15 @@ def main():
     reader, writer = orvel.Reader(), orvel.Writer()
     document = orvel.read(page)
     strokes = sum(1 for _ in document.strokes())
+    arrays = orvel.read_arrays(page)
     timings = {
         "read": best_of(args.runs, read_all(orvel.read)),
         "read (Reader)": best_of(args.runs, read_all(reader.read)),
         "read, copy=False": best_of(args.runs, read_all(lambda d: orvel.read(d, copy=False))),
         "write": best_of(args.runs, lambda: orvel.write(document)),
         "write (Writer)": best_of(args.runs, lambda: writer.write(document)),
+        "read_arrays": best_of(args.runs, lambda: orvel.read_arrays(page)),
+        "write_arrays": best_of(args.runs, lambda: orvel.write_arrays(arrays)),
     }
     after = cxx_times(args.bench, 5)
     cxx = {k: min(before[k], after[k]) for k in before}
@@ -93,9 +98,11 @@ def main():
     print("| what | ms/doc | C++ ms/doc | ratio |")
     print("| --- | --- | --- | --- |")
     for name, ms in timings.items():
-        base = cxx["Ink/Parse"] if name.startswith("read") else cxx["Ink/Write"]
+        base = {"read_arrays": cxx["Ink/BulkRead"], "write_arrays": cxx["Ink/BulkWrite"]}.get(
+            name, cxx["Ink/Parse"] if name.startswith("read") else cxx["Ink/Write"])
         print(f"| {name} | {ms:.3f} | {base:.3f} | {ms / base:.2f} |")
-    print("(C++: Ink/Parse and Ink/Write, the faster of the runs before and after; target ratio <= 2)")
+    print("(C++: Ink/Parse and Ink/Write, or Ink/BulkRead and Ink/BulkWrite for the arrays, the faster of the runs "
+          "before and after; target ratio <= 2, <= 1.3 for the arrays)")
 
 
 if __name__ == "__main__":

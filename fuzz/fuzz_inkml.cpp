@@ -1,4 +1,4 @@
-// libFuzzer target: hostile InkML through the tool's reader and writer. An
+// libFuzzer target: hostile InkML through convert/inkml's reader and writer. An
 // input that reads must replay as a document, that document must be written
 // as InkML, and when nothing was left out that InkML must read back as the
 // same document (InkML -> document -> InkML -> document).
@@ -8,10 +8,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "decode.h"
-#include "inkml.h"
-#include "model.h"
+#include "inkml/inkml.h"
+#include "items/items.h"
 #include "quiet_stdout.h"
+#include "records/records.h"
 
 namespace {
 

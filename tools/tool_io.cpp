@@ -39,7 +39,10 @@ void setVerbose(bool verbose) { g_verbose = verbose; }
 
 FILE* toolOut() { return g_out ? g_out : stdout; }
 
-std::string libraryLines() {
+namespace {
+
+// The captured lines, forgotten.
+std::string readCapture() {
     std::fflush(stdout);
     std::string s;
     if (g_capture < 0) return s;
@@ -53,6 +56,13 @@ std::string libraryLines() {
         }
         lseek(g_capture, 0, SEEK_SET);
     }
+    return s;
+}
+
+}  // namespace
+
+std::string libraryLines() {
+    std::string s = readCapture();
     if (g_verbose && !s.empty()) {
         std::fwrite(s.data(), 1, s.size(), stderr);
         std::fflush(stderr);
@@ -62,43 +72,6 @@ std::string libraryLines() {
 
 void dropLibraryLines() { (void)libraryLines(); }
 
-// The library's progress lines, which say nothing about a failure.
-std::string diagnosticLines(const std::string& lines) {
-    static const char* progress[] = {"handContext reset", "start parse...", "parse data successful", "####",
-                                     "verbs count="};
-    std::string out;
-    size_t i = 0;
-    while (i < lines.size()) {
-        size_t j = lines.find('\n', i);
-        if (j == std::string::npos) j = lines.size();
-        std::string l = lines.substr(i, j - i);
-        i = j + 1;
-        if (l.empty()) continue;
-        bool skip = false;
-        for (const char* p : progress) skip = skip || l.find(p) != std::string::npos;
-        if (skip) continue;
-        if (!out.empty()) out += "; ";
-        out += l;
-    }
-    return out;
-}
-
-QuietLibrary::QuietLibrary() {
-    std::fflush(stdout);
-    saved_ = dup(1);
-    int null = open("/dev/null", O_WRONLY);
-    if (null >= 0) {
-        dup2(null, 1);
-        close(null);
-    }
-}
-
-QuietLibrary::~QuietLibrary() {
-    std::fflush(stdout);
-    if (saved_ >= 0) {
-        dup2(saved_, 1);
-        close(saved_);
-    }
-}
+void discardLibraryLines() { (void)readCapture(); }
 
 }  // namespace ot

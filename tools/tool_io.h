@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <string>
 
+#include "base/library_lines.h"
+
 namespace ot {
 
 // Sets up the descriptors. Safe to call once; later calls do nothing.
@@ -21,20 +23,14 @@ FILE* toolOut();
 std::string libraryLines();
 // Discards captured lines (still echoing them with --verbose).
 void dropLibraryLines();
-// The lines that tell of a failure, joined by "; " (the library's progress
-// lines left out).
-std::string diagnosticLines(const std::string& lines);
+// Forgets the lines printed since the last call, even with --verbose.
+void discardLibraryLines();
 
-// While alive, library output is silenced (used by tests around library calls).
-class QuietLibrary {
+// The captured lines as the conversions take them (convert/base/library_lines.h).
+class CapturedLines : public LibraryLines {
 public:
-    QuietLibrary();
-    ~QuietLibrary();
-    QuietLibrary(const QuietLibrary&) = delete;
-    QuietLibrary& operator=(const QuietLibrary&) = delete;
-
-private:
-    int saved_;
+    std::string take() override { return libraryLines(); }
+    void discard() override { discardLibraryLines(); }
 };
 
 }  // namespace ot

@@ -85,6 +85,9 @@ class Document:
             return NotImplemented
         return self.body == other.body
 
+    def __reduce__(self) -> Any:
+        return (Document, (self.body,))
+
     __hash__ = None  # type: ignore[assignment]
 
     def __repr__(self) -> str:
@@ -97,15 +100,33 @@ def _load(path: str) -> bytes:
 
 
 def _inputs(source: Source, images: Optional[BytesLike], texts: Optional[BytesLike]):
+    if source is None:
+        raise TypeError("a document must be a path or a bytes-like object, not None")
+    # The pools beside a path are the ones the orvel program reads
+    # (convert/base: poolPath); here pools given are bytes, not file names,
+    # and None asks for that default.
     if isinstance(source, (str, os.PathLike)):
         path = os.fspath(source)
         data: BytesLike = _load(path)
-        if images is None and os.path.exists(path + ".images"):
-            images = _load(path + ".images")
-        if texts is None and os.path.exists(path + ".texts"):
-            texts = _load(path + ".texts")
+        if images is None:
+            beside = _orvel.pool_path(path, ".images")
+            images = _load(beside) if beside else None
+        if texts is None:
+            beside = _orvel.pool_path(path, ".texts")
+            texts = _load(beside) if beside else None
+            if texts is not None and len(texts) % 2:
+                # A damaged pool beside the document, not a wrong argument.
+                message = f"the text pool {beside} holds 16-bit units, but has {len(texts)} bytes"
+                error = _orvel.DocumentError(f"damaged document: {message}")
+                error.message, error.offset, error.in_image_pool = message, None, False
+                raise error
         return data, images, texts
     return source, images, texts
+
+
+def _written(data: bytes, images: Optional[bytes], texts: Optional[bytes]) -> "Written":
+    # Empty pools are b"" too.
+    return Written(data, images or b"", texts or b"")
 
 
 def read(source: Source, images: Optional[BytesLike] = None, texts: Optional[BytesLike] = None, *,
@@ -157,7 +178,7 @@ class Writer:
     def write(self, document: Union[Document, Iterable[Node]]) -> Written:
         """The same as orvel.write(document)."""
         body = document.body if isinstance(document, Document) else list(document)
-        return Written(*self._writer.write_body(body))
+        return _written(*self._writer.write_body(body))
 
 
 def write(document: Union[Document, Iterable[Node]]) -> Written:
@@ -167,7 +188,7 @@ def write(document: Union[Document, Iterable[Node]]) -> Written:
     Raises TypeError or ValueError, naming the node (body[2].children[0]), for a node
     whose tag does not take its kind of value or whose values are out of range."""
     body = document.body if isinstance(document, Document) else list(document)
-    return Written(*_orvel.write_body(body))
+    return _written(*_orvel.write_body(body))
 
 
 def from_json(text: Union[str, bytes]) -> Document:

@@ -36,10 +36,15 @@ def _count(x: Any) -> Any:
 
 
 class _Node:
-    """Shared behaviour: equality over the fields named in _compared."""
+    """Shared behaviour: equality over the fields named in _compared; pickling and copying by the
+    fields named in _fields."""
 
     __slots__ = ()
     _compared: Tuple[str, ...] = ()
+    _fields: Tuple[str, ...] = ()
+
+    def __reduce__(self) -> Any:
+        return (_rebuild, (type(self), tuple(getattr(self, k) for k in self._fields)))
 
     def __eq__(self, other: object) -> bool:
         if type(other) is not type(self):
@@ -58,6 +63,7 @@ class Container(_Node, _orvel._ContainerBase):
 
     __slots__ = ()
     _compared = ("tag", "children")
+    _fields = ("tag", "children")
 
     def __init__(self, tag: int, children: Iterable["Node"] = ()) -> None:
         self.tag = tag
@@ -86,6 +92,7 @@ class Stroke(_Node, _orvel._StrokeBase):
 
     __slots__ = ()
     _compared = ("tag", "points", "pressure", "verbs")
+    _fields = ("tag", "points", "pressure", "verbs", "attributes", "transform")
 
     def __init__(self, points: Any, pressure: Any = None, verbs: Any = None, *,
                  attributes: Optional["Attributes"] = None, transform: Optional[Matrix] = None) -> None:
@@ -129,6 +136,7 @@ class Value(_Node, _orvel._ValueBase):
 
     __slots__ = ()
     _compared = ("tag", "value")
+    _fields = ("tag", "value")
 
     def __init__(self, tag: int, value: Union[int, float, bytes]) -> None:
         self.tag = tag
@@ -143,6 +151,7 @@ class Rect(_Node, _orvel._RectBase):
 
     __slots__ = ()
     _compared = ("tag", "rect")
+    _fields = ("tag", "rect")
 
     def __init__(self, rect: Sequence[float], tag: int = 54) -> None:
         self.tag = tag
@@ -160,6 +169,7 @@ class Transform(_Node, _orvel._TransformBase):
 
     __slots__ = ()
     _compared = ("tag", "matrix")
+    _fields = ("tag", "matrix")
 
     def __init__(self, matrix: Sequence[float], tag: int = 49) -> None:
         self.tag = tag
@@ -178,11 +188,27 @@ class Attributes(_Node, _orvel._AttributesBase):
 
     __slots__ = ()
     _compared = ("tag", "int", "fraction")
+    _fields = ("tag", "int", "fraction")
 
     def __init__(self, int: Optional[int] = None, fraction: Optional[float] = None, tag: int = 48) -> None:
         self.tag = tag
         self.int = int
         self.fraction = fraction
+
+    @property
+    def color(self) -> Optional[int]:
+        """The colour, 0xRRGGBB: bits 0 to 23 of the integer (as orvel svg reads it), or None."""
+        return None if self.int is None else self.int & 0xFFFFFF
+
+    @property
+    def alpha(self) -> Optional[int]:
+        """The transparency, 0 to 255: bits 24 to 31 of the integer, or None."""
+        return None if self.int is None else (self.int >> 24) & 0xFF
+
+    @property
+    def width(self) -> Optional[float]:
+        """The width: the fraction, or None."""
+        return self.fraction
 
     def __repr__(self) -> str:
         parts = []
@@ -198,6 +224,7 @@ class Image(_Node, _orvel._ImageBase):
 
     __slots__ = ()
     _compared = ("tag", "data")
+    _fields = ("tag", "data")
 
     def __init__(self, data: bytes, tag: int = 69) -> None:
         self.tag = tag
@@ -214,6 +241,7 @@ class Text(_Node, _orvel._TextBase):
 
     __slots__ = ()
     _compared = ("tag", "data")
+    _fields = ("tag", "data")
 
     def __init__(self, text: Union[str, bytes], tag: int = 70) -> None:
         self.tag = tag
@@ -240,6 +268,7 @@ class Points(Stroke, _orvel._PointsBase):
 
     __slots__ = ()
     _compared = ("tag", "points")
+    _fields = ("tag", "points")
 
     def __init__(self, points: Any, tag: int = 50, *, attributes: Optional["Attributes"] = None,
                  transform: Optional[Matrix] = None) -> None:
@@ -275,6 +304,7 @@ class Event(_Node, _orvel._EventBase):
 
     __slots__ = ()
     _compared = ("event", "tag", "value_type", "value")
+    _fields = ("event", "tag", "value_type", "value")
 
     def __init__(self, event: int, tag: int, value_type: int, value: Any = None) -> None:
         self.event = event
@@ -294,6 +324,13 @@ class Event(_Node, _orvel._EventBase):
 
 
 Node = Union[Container, Stroke, Value, Rect, Transform, Attributes, Image, Text, Points]
+
+
+def _rebuild(cls: type, values: Tuple[Any, ...]) -> Any:
+    node = cls.__new__(cls)
+    for k, v in zip(cls._fields, values):
+        setattr(node, k, v)
+    return node
 
 
 def _strokes_under(nodes: Iterable[Any]) -> Iterator[Stroke]:

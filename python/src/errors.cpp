@@ -2,9 +2,8 @@
 
 #include <Orvel.h>
 
-#include "decode.h"
-#include "deep_stack.h"
-#include "util.h"
+#include "base/base.h"
+#include "records/records.h"
 
 namespace orvel_python {
 
@@ -43,7 +42,7 @@ void setDocumentError(const std::string& libraryLines, FailedDocument& failed) {
     // are destroyed, on a deep stack.
     bool located = false;
     ot::Expect found;
-    onDeepStack([&] {
+    ot::runOnDeepStack([&] {
         ot::Doc d;
         d.bytes = std::move(failed.bytes);
         d.images = std::move(failed.images);

@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "base/base.h"
 #include "buffers.h"
-#include "decode.h"
-#include "deep_stack.h"
 #include "errors.h"
-#include "json_form.h"
-#include "model.h"
+#include "items/items.h"
+#include "json/json.h"
 #include "parser_owner.h"
+#include "records/records.h"
 
 namespace orvel_python {
 
@@ -33,7 +33,7 @@ PyObject* documentToJson(PyObject* data, PyObject* images, PyObject* texts) {
         ReleaseGil released;
         // The walk's records nest as deep as the document: they are made and
         // destroyed on the deep stack.
-        onDeepStack([&] {
+        ot::runOnDeepStack([&] {
             ot::Doc d;
             d.bytes = input.bytes;
             d.images = input.images;
@@ -82,7 +82,7 @@ PyObject* jsonToDocument(PyObject* text) {
     bool ok = false;
     {
         ReleaseGil released;
-        onDeepStack([&] {
+        ot::runOnDeepStack([&] {
             ot::ItemDoc items;
             ok = ot::jsonToItems(s, items, err);
             if (ok) {

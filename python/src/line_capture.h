@@ -20,7 +20,7 @@ public:
     LineCapture& operator=(const LineCapture&) = delete;
 
     // The diagnostic lines printed since the capture began (progress lines such as
-    // "start parse..." left out), joined by "; ".
+    // "start parse..." left out, convert/base/library_lines.h), joined by "; ".
     std::string diagnostics() const;
     void clear() { lines_.clear(); }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "base/library_lines.h"
 #include "codec/output.h"
 #include "line_capture.h"
 
@@ -13,40 +14,13 @@ namespace {
 
 thread_local std::string* t_capture = nullptr;
 
-const char* const PROGRESS_LINES[] = {"handContext reset", "start parse...", "parse data successful", "####",
-                                      "verbs count=",      "global : 0x"};
-
-bool isProgress(const std::string& line) {
-    for (const char* p : PROGRESS_LINES) {
-        if (line.find(p) != std::string::npos) {
-            return true;
-        }
-    }
-    return false;
-}
-
 }  // namespace
 
 LineCapture::LineCapture() : previous_(t_capture) { t_capture = &lines_; }
 
 LineCapture::~LineCapture() { t_capture = previous_; }
 
-std::string LineCapture::diagnostics() const {
-    std::string out;
-    size_t i = 0;
-    while (i < lines_.size()) {
-        size_t j = lines_.find('\n', i);
-        if (j == std::string::npos) {
-            j = lines_.size();
-        }
-        std::string line = lines_.substr(i, j - i);
-        i = j + 1;
-        if (!line.empty() && !isProgress(line)) {
-            out += (out.empty() ? "" : "; ") + line;
-        }
-    }
-    return out;
-}
+std::string LineCapture::diagnostics() const { return ot::diagnosticLines(lines_); }
 
 std::string* currentCapture() { return t_capture; }
 

@@ -325,6 +325,7 @@ public:
     }
     void writeBytes(int tag, py::object data) {
         checkTag(tag);
+        if (data.is_none()) throw py::type_error("data must be a bytes-like object, not None");
         BorrowedBytes b;
         check(b.take(data.ptr(), "data"));
         static const unsigned char empty = 0;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "arrays.h"
+#include "base/base.h"
 #include "errors.h"
 #include "json_bridge.h"
 #include "low_level.h"
@@ -129,6 +130,14 @@ document is written on a reset context, so the bytes are the same).)doc")
     m.def(
         "json_to_document", [](py::object text) { return steal(jsonToDocument(text.ptr())); },
         py::arg("text"), "(document, image pool, text pool) as `orvel from-json` writes them.");
+    m.def(
+        "pool_path",
+        [](const std::string& document, const std::string& suffix) {
+            return ot::poolPath(document, "", suffix.c_str());
+        },
+        py::arg("document"), py::arg("suffix"),
+        "The pool file beside a document (suffix \".images\" or \".texts\") that the orvel program reads "
+        "for it, or \"\" when there is none.");
 
     m.attr("NONE") = Orvel::NONE;
     m.attr("START_DOCUMENT") = Orvel::START_DOCUMENT;

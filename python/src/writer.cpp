@@ -167,6 +167,13 @@ bool writeStroke(Serializer* s, PyObject* node, int tag, const Path& path) {
         if (!floatRun(getField(node, f::PRESSURE), pressure, "pressure", MAX_PRESSURE)) {
             return prefixed(path);
         }
+        // One pressure value per point: another count would be written and
+        // read back as it is, pairing values with the wrong points.
+        if (pressure.count * 2 != points.count) {
+            PyErr_Format(PyExc_ValueError, "pressure: %zu values for %zu points (a track has one per point)",
+                         static_cast<size_t>(pressure.count), static_cast<size_t>(points.count / 2));
+            return prefixed(path);
+        }
         pd.pPressure = pressure.data;
         pd.nPressure = static_cast<int>(pressure.count);
     } else {

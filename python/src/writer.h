@@ -7,7 +7,7 @@
 
 #include <Python.h>
 
-#include "model.h"
+#include "items/items.h"
 
 class Serializer;
 

@@ -32,8 +32,10 @@ private:
     std::string* previous_;
 };
 
-// One line to the capture of the thread, or else to the sink.
-inline void emitLineArgs(const char* format, va_list args) {
+// One line to the capture of the thread, or else to the sink. Never throws:
+// a line that finds no memory in the capture is dropped (the library prints
+// from constructors and failure paths, which must not fail for a line).
+inline void emitLineArgs(const char* format, va_list args) noexcept {
     std::string* capture = tCapturedLines;
     if (capture == nullptr) {
         printLineArgs(format, args);
@@ -43,13 +45,16 @@ inline void emitLineArgs(const char* format, va_list args) {
     va_list again;
     va_copy(again, args);
     int n = std::vsnprintf(line, sizeof line, format, args);
-    if (n >= 0 && static_cast<size_t>(n) < sizeof line) {
-        capture->append(line, static_cast<size_t>(n));
-    } else if (n >= 0) {
-        size_t at = capture->size();
-        capture->resize(at + static_cast<size_t>(n) + 1);
-        std::vsnprintf(&(*capture)[at], static_cast<size_t>(n) + 1, format, again);
-        capture->resize(at + static_cast<size_t>(n));
+    try {
+        if (n >= 0 && static_cast<size_t>(n) < sizeof line) {
+            capture->append(line, static_cast<size_t>(n));
+        } else if (n >= 0) {
+            size_t at = capture->size();
+            capture->resize(at + static_cast<size_t>(n) + 1);
+            std::vsnprintf(&(*capture)[at], static_cast<size_t>(n) + 1, format, again);
+            capture->resize(at + static_cast<size_t>(n));
+        }
+    } catch (...) {
     }
     va_end(again);
 }

@@ -75,6 +75,16 @@ TEST(PageMemory, WarmHandlesAllocateNothingPerDocument) {
 
 TEST(PageMemory, RunningOutOfMemoryIsReportedAndTheHandleGoesOn) {
     std::vector<Written> docs = documents();
+    std::vector<int64_t> strokes;
+    {
+        OrvelPageReader* reader = orvel_page_reader_new();
+        OrvelPage page;
+        for (const Written& w : docs) {
+            ASSERT_EQ(read(reader, w, &page), ORVEL_PAGE_OK);
+            strokes.push_back(page.strokeCount);
+        }
+        orvel_page_reader_free(reader);
+    }
     for (const Written& w : docs) {
         for (int64_t k = 1;; ++k) {
             OrvelPageReader* reader = orvel_page_reader_new();
@@ -93,8 +103,16 @@ TEST(PageMemory, RunningOutOfMemoryIsReportedAndTheHandleGoesOn) {
                     writeResult = orvel_page_write(writer, &page, &out);
                 thrown = alloc_test::failureThrown();
             }
+            // Out of memory is reported as such; only a diagnostic line that
+            // found no room may be lost, and the call then succeeds.
             if (thrown) {
-                EXPECT_TRUE(readResult == ORVEL_PAGE_NO_MEMORY || writeResult == ORVEL_PAGE_NO_MEMORY)
+                EXPECT_TRUE(readResult == ORVEL_PAGE_NO_MEMORY || readResult == ORVEL_PAGE_OK)
+                    << "allocation " << k;
+                EXPECT_TRUE(writeResult == ORVEL_PAGE_NO_MEMORY || writeResult == ORVEL_PAGE_OK)
+                    << "allocation " << k;
+            }
+            if (readResult == ORVEL_PAGE_OK) {
+                EXPECT_EQ(page.strokeCount, strokes[static_cast<size_t>(&w - &docs[0])])
                     << "allocation " << k;
             }
             // Afterwards both handles work.

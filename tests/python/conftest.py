@@ -56,7 +56,8 @@ def strokes(draw, outline_allowed=True):
     points = np.array(draw(st.lists(coordinates, min_size=2 * n, max_size=2 * n)), np.float32).reshape(n, 2)
     if outline_allowed and draw(st.booleans()):
         return orvel.Stroke(points, verbs=draw(st.lists(st.integers(0, 255), min_size=1, max_size=8)))
-    return orvel.Stroke(points, draw(st.lists(pressures, min_size=1, max_size=12)))
+    # A track has one pressure value per point (orvel.write refuses another count).
+    return orvel.Stroke(points, draw(st.lists(pressures, min_size=n, max_size=n)))
 
 
 def leaves(inside):

@@ -1,0 +1,15 @@
+// convert/base: what every conversion uses. Text (hex, base64, UTF-16, float
+// formatting, the tag catalogue's names), files and the pools beside a
+// document, the buffered output, the deep-stack runner, the library's lines,
+// progress and the commands' input and output.
+#ifndef ORVEL_CONVERT_BASE_BASE_H
+#define ORVEL_CONVERT_BASE_BASE_H
+
+#include "base/command_io.h"
+#include "base/deep_stack.h"
+#include "base/library_lines.h"
+#include "base/output_buffer.h"
+#include "base/progress.h"
+#include "base/util.h"
+
+#endif

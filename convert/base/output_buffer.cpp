@@ -1,0 +1,88 @@
+#include "base/output_buffer.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+
+namespace ot {
+
+OutputBuffer::~OutputBuffer() {
+    if (file_ && own_) std::fclose(file_);
+}
+
+bool OutputBuffer::open(const std::string& path, std::string& err, std::FILE* standardOutput) {
+    path_ = path;
+    own_ = path != "-";
+    file_ = own_ ? std::fopen(path.c_str(), "wb") : standardOutput;
+    if (!file_) {
+        err = path + ": " + (own_ ? std::strerror(errno) : "no standard output to write to");
+        return false;
+    }
+    return true;
+}
+
+bool OutputBuffer::close(std::string& err) {
+    drain();
+    if (!file_) return true;
+    bool ok = !failed_;
+    if (own_) {
+        if (std::fclose(file_) != 0 && ok) {
+            ok = false;
+            errno_ = errno;
+        }
+    } else if (std::fflush(file_) != 0 && ok) {
+        ok = false;
+        errno_ = errno;
+    }
+    file_ = nullptr;
+    if (!ok) err = path_ + ": " + std::strerror(errno_);
+    return ok;
+}
+
+void OutputBuffer::drain() {
+    size_t n = size_t(at_ - buffer_.data());
+    if (n == 0) return;
+    if (!file_) {
+        collected_.append(buffer_.data(), n);
+    } else if (!failed_ && std::fwrite(buffer_.data(), 1, n, file_) != n) {
+        failed_ = true;
+        errno_ = errno;
+    }
+    drained_ += n;
+    at_ = buffer_.data();
+}
+
+void OutputBuffer::putLarge(std::string_view s) {
+    while (!s.empty()) {
+        size_t n = std::min(s.size(), size_t(end_ - at_));
+        std::memcpy(at_, s.data(), n);
+        at_ += n;
+        s.remove_prefix(n);
+        if (!s.empty()) drain();
+    }
+}
+
+void OutputBuffer::putInt(long long v) {
+    char* p = reserve(24);
+    commit(std::to_chars(p, p + 24, v).ptr);
+}
+
+void OutputBuffer::putShortest(float f) {
+    char* p = reserve(32);
+    commit(std::to_chars(p, p + 32, f).ptr);
+}
+
+void OutputBuffer::putThreeDecimals(double v) {
+    if (!std::isfinite(v)) v = 0;
+    char* p = reserve(400);
+    char* e = std::to_chars(p, p + 400, v, std::chars_format::fixed, 3).ptr;
+    while (e > p && e[-1] == '0') --e;
+    if (e > p && e[-1] == '.') --e;
+    if (e - p == 2 && p[0] == '-' && p[1] == '0') {
+        p[0] = '0';
+        e = p + 1;
+    }
+    commit(e);
+}
+
+}  // namespace ot

@@ -1,0 +1,27 @@
+#include "records/document_files.h"
+
+#include "base/base.h"
+
+namespace ot {
+
+bool loadDocument(const DocumentFiles& files, Doc& d, std::string& err, std::vector<std::string>* warnings) {
+    if (!readFile(files.document, d.bytes, err)) return false;
+    std::string img = poolPath(files.document, files.images, ".images");
+    std::string txt = poolPath(files.document, files.texts, ".texts");
+    if (!img.empty() && !readFile(img, d.images, err)) return false;
+    if (!txt.empty()) {
+        std::vector<uint8_t> t;
+        if (!readFile(txt, t, err)) return false;
+        if (t.size() % 2 && warnings)
+            warnings->push_back("warning: " + txt + ": odd number of bytes, the last one is ignored");
+        d.texts = textUnits(t);
+    }
+    return true;
+}
+
+DocumentBytes bytesOf(const Doc& d) {
+    return DocumentBytes{
+        {d.bytes.data(), d.bytes.size()}, {d.images.data(), d.images.size()}, d.texts.data(), d.texts.size()};
+}
+
+}  // namespace ot

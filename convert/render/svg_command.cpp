@@ -1,0 +1,503 @@
+// svg: tracks as runs of segments whose width follows the pressure, strokes
+// without pressure (bare points records) as lines of the width of a track at
+// middle pressure, outlines as closed shapes, rectangles as outlines, each
+// with the transform of its enclosing containers applied; the image and text
+// sources of a container in its first rectangle (render_sources.h); the
+// viewBox fits the content.
+//
+// A container's first transform and its draw attributes apply to all of its
+// records, also those before them, and the viewBox comes first in the file:
+// so three walks. The first finds each container's own transform and style
+// (kept only for the containers that have one) and the rectangle and the
+// number of sources that its sources are laid out with, the second the
+// bounds, the third writes the elements.
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "base/base.h"
+#include "render/render.h"
+#include "render/render_sources.h"
+
+namespace ot {
+
+namespace {
+
+// Containers nested deeper than this are not drawn.
+constexpr int kMaxDrawnDepth = 500;
+
+// The pressure that a stroke without pressure values is drawn with.
+constexpr double kMiddlePressure = 0.5;
+
+struct Matrix {
+    double a = 1, b = 0, c = 0, d = 0, e = 1, f = 0;  // x' = a x + b y + c, y' = d x + e y + f
+    void apply(double x, double y, double& ox, double& oy) const {
+        ox = a * x + b * y + c;
+        oy = d * x + e * y + f;
+    }
+    // this * o: o applied first.
+    Matrix times(const Matrix& o) const {
+        Matrix r;
+        r.a = a * o.a + b * o.d;
+        r.b = a * o.b + b * o.e;
+        r.c = a * o.c + b * o.f + c;
+        r.d = d * o.a + e * o.d;
+        r.e = d * o.b + e * o.e;
+        r.f = d * o.c + e * o.f + f;
+        return r;
+    }
+    double scale() const { return std::sqrt(std::fabs(a * e - b * d)); }
+};
+
+struct Style {
+    uint32_t color = 0;  // 0xRRGGBB
+    double width = 2.0;
+};
+
+// What a container sets for its records.
+struct Look {
+    bool hasTransform = false;
+    TransformEntry transform{};
+    bool hasColor = false, hasWidth = false;
+    uint32_t color = 0;
+    double width = 0;
+    bool hasFrame = false;  // the first rectangle, which holds the sources
+    std::array<uint16_t, 4> frame{};
+    uint32_t images = 0, texts = 0;
+};
+
+bool opensScope(RecordKind k) {
+    return k == RecordKind::Container || k == RecordKind::Candidate || k == RecordKind::Proxy;
+}
+
+// Counts the containers in walk order and skips what is never drawn: the
+// records inside a bare stroke record.
+class ScopeWalk : public RecordVisitor {
+public:
+    void open(const Record& r, const Place& p) override {
+        if (hidden_ || r.kind == RecordKind::BareStroke) {
+            ++hidden_;
+            return;
+        }
+        if (opensScope(r.kind)) openScope(r, p, next_++);
+    }
+    void close(const Record& r, const Place& p) override {
+        if (hidden_) {
+            --hidden_;
+            return;
+        }
+        if (opensScope(r.kind)) closeScope(r, p);
+    }
+    void leaf(const Record& r, const Place& p) override {
+        if (!hidden_) record(r, p);
+    }
+    // A record where the read stopped is kept as far as it was read.
+    void broken(const Record& r, const Place& p) override { leaf(r, p); }
+    void skippedPartFailed(const Record& r, const std::string&) override {
+        hidden_ = 0;
+        unwindTo(r);
+    }
+
+protected:
+    virtual void openScope(const Record& r, const Place& p, uint64_t ordinal) = 0;
+    virtual void closeScope(const Record& r, const Place& p) = 0;
+    virtual void record(const Record& r, const Place& p) = 0;
+    virtual void unwindTo(const Record& r) = 0;
+
+private:
+    uint64_t next_ = 1;  // 0 is the document body
+    int hidden_ = 0;
+};
+
+// First walk: each container's own transform and style.
+class LookFinder : public ScopeWalk {
+public:
+    std::unordered_map<uint64_t, Look> looks;
+    std::unordered_set<uint64_t> dropped;  // top-level proxies whose record could not be read
+
+    LookFinder() { open_.push_back(0); }
+
+protected:
+    void openScope(const Record&, const Place&, uint64_t ordinal) override { open_.push_back(ordinal); }
+    void closeScope(const Record&, const Place&) override { open_.pop_back(); }
+    void record(const Record& r, const Place&) override {
+        if (r.kind == RecordKind::TransformIndex) {
+            Look& l = looks[open_.back()];
+            if (!l.hasTransform) {
+                l.hasTransform = true;
+                l.transform = r.transform;
+            }
+        } else if (r.kind == RecordKind::DrawIndex) {
+            const DrawEntry& e = r.draw;
+            if (e.flags & 1) {
+                Look& l = looks[open_.back()];
+                l.hasColor = true;
+                l.color = uint32_t(e.intValue) & 0xFFFFFFu;
+            }
+            if ((e.flags & 2) && e.fixed) {
+                Look& l = looks[open_.back()];
+                l.hasWidth = true;
+                l.width = e.fixed * 0.00390625;
+            }
+        } else if (r.kind == RecordKind::Rect) {
+            Look& l = looks[open_.back()];
+            if (!l.hasFrame) {
+                l.hasFrame = true;
+                l.frame = r.rect;
+            }
+        } else if (r.kind == RecordKind::Image) {
+            ++looks[open_.back()].images;
+        } else if (r.kind == RecordKind::Text && !r.skipped) {
+            ++looks[open_.back()].texts;
+        }
+    }
+    void unwindTo(const Record& r) override {
+        if (r.kind == RecordKind::Proxy) dropped.insert(open_.size() > 1 ? open_[1] : 0);
+        open_.resize(r.kind == RecordKind::Proxy ? 2 : 1);
+    }
+
+private:
+    std::vector<uint64_t> open_;
+};
+
+// Second and third walks: the records drawn with their container's transform and style.
+class Drawing : public ScopeWalk {
+public:
+    double minx = INFINITY, miny = INFINITY, maxx = -INFINITY, maxy = -INFINITY, maxw = 0;
+
+    Drawing(const LookFinder& looks, const DocumentBytes& bytes, OutputBuffer* out)
+        : looks_(looks), bytes_(bytes), out_(out) {
+        scopes_.push_back(Scope{Matrix(), Style(), 0, true});
+        auto body = looks_.looks.find(0);
+        if (body != looks_.looks.end()) scopes_.back().look = &body->second;
+    }
+
+protected:
+    struct Scope {
+        Matrix m;
+        Style st;
+        int depth;
+        bool drawn;
+        const Look* look = nullptr;
+        uint32_t imagesDrawn = 0, textsDrawn = 0;
+    };
+
+    void openScope(const Record&, const Place&, uint64_t ordinal) override {
+        const Scope& outer = scopes_.back();
+        Scope s{outer.m, outer.st, outer.depth + 1, outer.drawn && outer.depth + 1 <= kMaxDrawnDepth};
+        if (looks_.dropped.count(ordinal)) s.drawn = false;
+        auto it = looks_.looks.find(ordinal);
+        if (it != looks_.looks.end()) {
+            const Look& l = it->second;
+            s.look = &l;
+            if (l.hasTransform) {
+                Matrix t;
+                const TransformEntry& x = l.transform;
+                t.a = bitsFloat(x[0]);
+                t.b = bitsFloat(x[1]);
+                t.c = bitsFloat(x[2]);
+                t.d = bitsFloat(x[3]);
+                t.e = bitsFloat(x[4]);
+                t.f = bitsFloat(x[5]);
+                s.m = outer.m.times(t);
+            }
+            if (l.hasColor) s.st.color = l.color;
+            if (l.hasWidth) s.st.width = l.width;
+        }
+        scopes_.push_back(s);
+    }
+    void closeScope(const Record&, const Place&) override { scopes_.pop_back(); }
+    void unwindTo(const Record& r) override { scopes_.resize(r.kind == RecordKind::Proxy ? 2 : 1); }
+
+    void record(const Record& r, const Place&) override {
+        const Scope& s = scopes_.back();
+        if (!s.drawn) return;
+        switch (r.kind) {
+            case RecordKind::PointsVerbs:
+                outline(r, s);
+                break;
+            case RecordKind::Track:
+                track(r, s);
+                break;
+            case RecordKind::Points:
+                points(r, s);
+                break;
+            case RecordKind::Rect:
+                rect(r, s);
+                break;
+            case RecordKind::Image:
+            case RecordKind::Text:
+                source(r, scopes_.back());
+                break;
+            default:
+                break;
+        }
+    }
+
+private:
+    void see(double x, double y, double w) {
+        if (!std::isfinite(x) || !std::isfinite(y)) return;
+        minx = std::min(minx, x);
+        miny = std::min(miny, y);
+        maxx = std::max(maxx, x);
+        maxy = std::max(maxy, y);
+        maxw = std::max(maxw, w);
+    }
+    void put(std::string_view s) {
+        if (out_) out_->put(s);
+    }
+    void num(double v) {
+        if (out_) out_->putThreeDecimals(v);
+    }
+    void color(const Style& st) {
+        if (!out_) return;
+        char buf[8];
+        std::snprintf(buf, sizeof buf, "#%06x", st.color);
+        out_->put(std::string_view(buf, 7));
+    }
+    void point(const Scope& s, const Record& r, size_t i, double& x, double& y) {
+        s.m.apply(r.x(i) * 0.0625, r.y(i) * 0.0625, x, y);
+    }
+
+    // The pen's width at a pressure (0 to 1); base is the style's width scaled
+    // by the transform.
+    static double penWidth(double base, double pressure) {
+        return std::max(0.3, base * (0.2 + 1.6 * pressure));
+    }
+    static double baseWidth(const Scope& s) { return s.st.width * s.m.scale(); }
+
+    // A dot where a stroke has a single point.
+    void dot(const Scope& s, const char* indent, const char* cls, double x, double y, double w) {
+        see(x, y, w);
+        put(indent);
+        put("<circle");
+        if (cls) {
+            put(" class=\"");
+            put(cls);
+            put("\"");
+        }
+        put(" cx=\"");
+        num(x);
+        put("\" cy=\"");
+        num(y);
+        put("\" r=\"");
+        num(w / 2);
+        put("\" fill=\"");
+        color(s.st);
+        put("\" stroke=\"none\"/>\n");
+    }
+
+    // A stroke without pressure: drawn as a track whose pressure is the middle
+    // of the range all along, one line of that width.
+    void points(const Record& r, const Scope& s) {
+        size_t n = r.pointCount;
+        if (n == 0) return;
+        double w = penWidth(baseWidth(s), kMiddlePressure);
+        if (n == 1) {
+            double x, y;
+            point(s, r, 0, x, y);
+            dot(s, "  ", "points", x, y, w);
+            return;
+        }
+        put("  <polyline class=\"points\" fill=\"none\" stroke=\"");
+        color(s.st);
+        put("\" stroke-width=\"");
+        num(w);
+        put("\" stroke-linecap=\"round\" stroke-linejoin=\"round\" points=\"");
+        for (size_t i = 0; i < n; ++i) {
+            double x, y;
+            point(s, r, i, x, y);
+            see(x, y, w);
+            if (i) put(" ");
+            num(x);
+            put(",");
+            num(y);
+        }
+        put("\"/>\n");
+    }
+
+    void rect(const Record& r, const Scope& s) {
+        double c[4];
+        for (size_t k = 0; k < 4; ++k) c[k] = r.rect[k] * 0.0625;
+        double xs[4] = {c[0], c[2], c[2], c[0]}, ys[4] = {c[1], c[1], c[3], c[3]};
+        put("  <polygon class=\"rect\" fill=\"none\" stroke=\"");
+        color(s.st);
+        put("\" stroke-width=\"1\" points=\"");
+        for (int k = 0; k < 4; ++k) {
+            double x, y;
+            s.m.apply(xs[k], ys[k], x, y);
+            see(x, y, 1);
+            if (k) put(" ");
+            num(x);
+            put(",");
+            num(y);
+        }
+        put("\"/>\n");
+    }
+
+    void track(const Record& r, const Scope& s) {
+        size_t n = r.pointCount;
+        if (n == 0) return;
+        double base = baseWidth(s);
+        const ByteSpan& p = r.pressure;
+        auto pr = [&](size_t i) {
+            if (p.size == 0) return kMiddlePressure;
+            return p.data[std::min(i, p.size - 1)] * 0.00390625;
+        };
+        auto width = [&](double v) { return penWidth(base, v); };
+        put("  <g class=\"track\" stroke=\"");
+        color(s.st);
+        put("\" fill=\"none\" stroke-linecap=\"round\">\n");
+        double x0, y0;
+        point(s, r, 0, x0, y0);
+        if (n == 1) dot(s, "    ", nullptr, x0, y0, width(pr(0)));
+        for (size_t i = 0; i + 1 < n; ++i) {
+            double x1, y1;
+            point(s, r, i + 1, x1, y1);
+            double w = width((pr(i) + pr(i + 1)) / 2);
+            see(x0, y0, w);
+            see(x1, y1, w);
+            put("    <line x1=\"");
+            num(x0);
+            put("\" y1=\"");
+            num(y0);
+            put("\" x2=\"");
+            num(x1);
+            put("\" y2=\"");
+            num(y1);
+            put("\" stroke-width=\"");
+            num(w);
+            put("\"/>\n");
+            x0 = x1;
+            y0 = y1;
+        }
+        put("  </g>\n");
+    }
+
+    // A source goes into its container's first rectangle (a container without
+    // one has nowhere to show it); the rectangle was seen for the bounds.
+    void source(const Record& r, Scope& s) {
+        if (!out_ || !s.look || !s.look->hasFrame || (r.kind == RecordKind::Text && r.skipped)) return;
+        const Look& l = *s.look;
+        SourceFrame f;
+        f.x0 = l.frame[0] * 0.0625;
+        f.y0 = l.frame[1] * 0.0625;
+        f.x1 = l.frame[2] * 0.0625;
+        f.y1 = l.frame[3] * 0.0625;
+        const Matrix& m = s.m;
+        if (!(m.a == 1 && m.b == 0 && m.c == 0 && m.d == 0 && m.e == 1 && m.f == 0))
+            f.matrix = "matrix(" + svgNumber(m.a) + " " + svgNumber(m.d) + " " + svgNumber(m.b) + " " +
+                       svgNumber(m.e) + " " + svgNumber(m.c) + " " + svgNumber(m.f) + ")";
+        f.color = strprintf("#%06x", s.st.color);
+        f.images = l.images;
+        f.texts = l.texts;
+        if (r.kind == RecordKind::Image)
+            out_->put(imageInFrame(f, s.imagesDrawn++, bytes_.images.data + r.sourceOffset, r.sourceLength));
+        else
+            out_->put(
+                textInFrame(f, s.textsDrawn++, textOfSource(bytes_.texts, r.sourceOffset, r.sourceLength)));
+    }
+
+    void outline(const Record& r, const Scope& s) {
+        if (r.pointCount == 0) return;
+        put("  <path class=\"outline\" d=\"");
+        for (size_t i = 0; i < r.pointCount; ++i) {
+            double x, y;
+            point(s, r, i, x, y);
+            see(x, y, 1);
+            put(i ? " L " : "M ");
+            num(x);
+            put(" ");
+            num(y);
+        }
+        put(" Z\" fill=\"");
+        color(s.st);
+        put("\" fill-opacity=\"0.35\" stroke=\"");
+        color(s.st);
+        put("\" stroke-width=\"1\" stroke-linejoin=\"round\"/>\n");
+    }
+
+    const LookFinder& looks_;
+    const DocumentBytes& bytes_;
+    OutputBuffer* out_;
+    std::vector<Scope> scopes_;
+};
+
+void header(OutputBuffer& o, const Drawing& bounds) {
+    double x0 = 0, y0 = 0, w = 1, h = 1;
+    if (bounds.minx <= bounds.maxx) {
+        double margin = bounds.maxw / 2 + 2;
+        x0 = bounds.minx - margin;
+        y0 = bounds.miny - margin;
+        w = bounds.maxx - bounds.minx + 2 * margin;
+        h = bounds.maxy - bounds.miny + 2 * margin;
+    }
+    double s = 600.0 / std::max(w, h);
+    o.put("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"");
+    o.putThreeDecimals(x0);
+    o.put(" ");
+    o.putThreeDecimals(y0);
+    o.put(" ");
+    o.putThreeDecimals(w);
+    o.put(" ");
+    o.putThreeDecimals(h);
+    o.put("\" width=\"");
+    o.putThreeDecimals(std::ceil(w * s));
+    o.put("\" height=\"");
+    o.putThreeDecimals(std::ceil(h * s));
+    o.put("\">\n  <rect x=\"");
+    o.putThreeDecimals(x0);
+    o.put("\" y=\"");
+    o.putThreeDecimals(y0);
+    o.put("\" width=\"");
+    o.putThreeDecimals(w);
+    o.put("\" height=\"");
+    o.putThreeDecimals(h);
+    o.put("\" fill=\"#ffffff\"/>\n");
+}
+
+}  // namespace
+
+bool writeSvg(const std::string& name, const DocumentBytes& bytes, OutputBuffer& o, const std::string* path,
+              CommandIo& io) {
+    Progress progress(bytes.document.size * 3, io.progress);
+    LookFinder looks;
+    RecordFramer first(bytes);
+    ProgressVisitor firstProgress(looks, progress, 0);
+    if (!first.walk(firstProgress)) {
+        const FrameError& e = first.error();
+        io.error(name + ": error at " + posText(e.offset, e.inPool) + ": " + e.message);
+        return false;
+    }
+    Drawing bounds(looks, bytes, nullptr);
+    RecordFramer second(bytes);
+    ProgressVisitor secondProgress(bounds, progress, bytes.document.size);
+    second.walk(secondProgress);
+    std::string err;
+    if (path && !o.open(*path, err, io.standardOutput)) {
+        io.error(err);
+        return false;
+    }
+    header(o, bounds);
+    Drawing drawing(looks, bytes, &o);
+    RecordFramer third(bytes);
+    ProgressVisitor thirdProgress(drawing, progress, 2 * bytes.document.size);
+    third.walk(thirdProgress);
+    o.put("</svg>\n");
+    progress.done();
+    return true;
+}
+
+CommandResult svg(const RenderOptions& options, const DocumentBytes& bytes, CommandIo& io) {
+    OutputBuffer o;
+    std::string path = options.out.empty() ? "-" : options.out, err;
+    if (!writeSvg(options.name, bytes, o, &path, io)) return resultOf(1, io);
+    if (!o.close(err)) {
+        io.error(err);
+        return resultOf(1, io);
+    }
+    return resultOf(0, io);
+}
+
+}  // namespace ot
