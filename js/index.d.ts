@@ -110,6 +110,21 @@ export function events(bytes: Bytes, options?: ReadOptions): Event[];
 export function write(document: Pick<Document, 'tree'> & Partial<Document>): Written;
 /** Writes flat arrays through the library's bulk page writer. */
 export function writePage(page: Page): Written;
+
+export interface ConvertOptions extends ReadOptions {
+  /** The document's name in stat's report and the messages (default 'document'). */
+  name?: string;
+}
+/** The JSON form, as `orvel to-json` writes it. */
+export function toJson(bytes: Bytes, options?: ConvertOptions): string;
+/** The document and its pools from the JSON form, as `orvel from-json` writes them. */
+export function fromJson(text: string): Written;
+/** The drawing, as `orvel svg` writes it. */
+export function toSvg(bytes: Bytes, options?: ConvertOptions): string;
+/** `orvel stat`'s report. */
+export function stat(bytes: Bytes, options?: ConvertOptions): string;
+/** Whether the document reads whole, and `orvel check`'s line for it ("ok", or what is wrong and where). */
+export function check(bytes: Bytes, options?: ConvertOptions): { whole: boolean; line: string };
 /** Where the library's lines go (null: kept for takeLines()). */
 export function setLineSink(sink: ((line: string) => void) | null): void;
 export function takeLines(): string[];
@@ -122,6 +137,11 @@ declare const orvel: {
   events: typeof events;
   write: typeof write;
   writePage: typeof writePage;
+  toJson: typeof toJson;
+  fromJson: typeof fromJson;
+  toSvg: typeof toSvg;
+  stat: typeof stat;
+  check: typeof check;
   setLineSink: typeof setLineSink;
   takeLines: typeof takeLines;
   OrvelError: typeof OrvelError;

@@ -630,8 +630,42 @@ function makeOrvel(createModule, loadWasm) {
     return { data: w.data, images: w.images, texts: w.texts };
   }
 
+  // A conversion of the input (conversions.h): the module's result, or an
+  // OrvelError for a document that would not convert (damaged: with the
+  // byte where the read stopped, from the bulk reader).
+  function convert(name, bytes, options) {
+    const input = inputOf(bytes, options);
+    const label = options && typeof options.name === 'string' ? options.name : 'document';
+    const r = call((m) => {
+      putInput(m, input);
+      return m[name](input.document.length, input.images.length, input.texts.length, label);
+    });
+    if (!r.ok) {
+      const where = readFlat(input, false);
+      if (where.status === 1) {
+        lines(where.message);
+        throw damaged(where.message, where);
+      }
+      throw new OrvelError(`orvel: ${r.error}`);
+    }
+    return r;
+  }
+
   return {
     ready,
+    toJson: (bytes, options) => convert('toJson', bytes, options).text,
+    toSvg: (bytes, options) => convert('toSvg', bytes, options).text,
+    stat: (bytes, options) => convert('stat', bytes, options).text,
+    check(bytes, options) {
+      const r = convert('check', bytes, options);
+      return { whole: r.whole, line: r.text };
+    },
+    fromJson(text) {
+      if (typeof text !== 'string') throw new TypeError('orvel: fromJson takes the JSON text');
+      const r = call((m) => m.fromJson(text));
+      if (!r.ok) throw new OrvelError(`orvel: ${r.error}`);
+      return { data: r.data, images: r.images, texts: r.texts };
+    },
     read,
     events,
     write,

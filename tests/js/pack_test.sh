@@ -46,13 +46,15 @@ async function main(): Promise<void> {
   const page: Page = { points: Float32Array.of(1, 2), offsets: Uint32Array.of(0, 1), tag: Uint8Array.of(50) };
   const bare: Uint8Array = orvel.writePage(page).data;
   const views: Float32Array = orvel.read(bare, { copy: false }).points;
+  const text: string = orvel.toJson(bare, { name: 'bare.orvel' });
+  const whole: boolean = orvel.check(orvel.fromJson(text).data).whole && orvel.stat(bare).length > 0;
   try {
     orvel.read(new Uint8Array([1, 2, 3]));
   } catch (e) {
     if (!(e instanceof OrvelError)) throw e;
     const at: number | null = e.offset;
     const where: 'document' | 'images' | null = e.offsetIn;
-    console.log('tsc: ok', strokes, at, where, views.length);
+    console.log('tsc: ok', strokes, at, where, views.length, whole, orvel.toSvg(bare).length);
   }
 }
 void main();

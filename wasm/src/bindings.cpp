@@ -6,6 +6,8 @@
 //         (bulk_write.h), laid out by JavaScript in the module's arena.
 //   walk: the pull parser's events (page_walk.h), for events() and the tree.
 //   write: serializer calls into a document (page_write.h), for trees.
+//   toJson, fromJson, toSvg, stat, check: the conversions (conversions.h), on
+//         the input readInput's views were given (fromJson: a string).
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
@@ -14,6 +16,7 @@
 
 #include "bulk_read.h"
 #include "bulk_write.h"
+#include "conversions.h"
 #include "line_sink.h"
 #include "page_walk.h"
 #include "page_write.h"
@@ -183,6 +186,48 @@ val write(const val& calls) {
     return out;
 }
 
+ConversionInput conversionInput(double size, double imageSize, double textUnits) {
+    BulkRead& r = bulkRead();
+    ConversionInput in;
+    in.documentSize = static_cast<size_t>(size);
+    in.document = r.document(in.documentSize);
+    in.imagesSize = static_cast<size_t>(imageSize);
+    in.images = r.images(in.imagesSize);
+    in.textUnits = static_cast<size_t>(textUnits);
+    in.texts = r.texts(in.textUnits);
+    return in;
+}
+
+val resultOf(const Converted& c) {
+    val out = val::object();
+    out.set("ok", c.ok);
+    out.set("whole", c.whole);
+    out.set("text", c.text);
+    out.set("error", c.error);
+    return out;
+}
+
+using Conversion = void (*)(const ConversionInput&, Converted&);
+
+template <Conversion convert>
+val convertInput(double size, double imageSize, double textUnits, const std::string& name) {
+    Converted c;
+    ConversionInput in = conversionInput(size, imageSize, textUnits);
+    in.name = name;
+    convert(in, c);
+    return resultOf(c);
+}
+
+val fromJsonText(const std::string& text) {
+    Converted c;
+    fromJson(text, c);
+    val out = resultOf(c);
+    out.set("data", copyOut(c.document));
+    out.set("images", copyOut(c.images));
+    out.set("texts", copyOut(c.texts));
+    return out;
+}
+
 // Lines the library printed outside the calls above (none today).
 std::string lines() { return takeLines(); }
 
@@ -195,6 +240,11 @@ EMSCRIPTEN_BINDINGS(orvel) {
     emscripten::function("writeFlat", &writeFlat);
     emscripten::function("walk", &walk);
     emscripten::function("write", &write);
+    emscripten::function("toJson", &convertInput<toJson>);
+    emscripten::function("fromJson", &fromJsonText);
+    emscripten::function("toSvg", &convertInput<toSvg>);
+    emscripten::function("stat", &convertInput<stat>);
+    emscripten::function("check", &convertInput<check>);
     emscripten::function("lines", &lines);
 }
 
