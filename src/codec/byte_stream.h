@@ -98,10 +98,13 @@ inline void writeVarint(ByteArray& out, uint32_t v) {
 // with p where the bytes ran out and *value holding the bits read, when end
 // comes inside the varint. With kMaxBytes bytes left the loop needs no bounds
 // test, since it stops after kMaxBytes bytes in any case.
-// The varints of two bytes and more, out of line (decodeVarint's contract).
 template <int kMaxBytes>
-bool decodeLongVarint(const uint8_t*& p, const uint8_t* end, uint32_t* value) {
+inline bool decodeVarint(const uint8_t*& p, const uint8_t* end, uint32_t* value) {
     uint32_t result = 0;
+    if (p < end && *p < 0x80) {  // most varints are one byte: sizes and values below 128
+        *value = *p++;
+        return true;
+    }
     if (end - p >= kMaxBytes) {
         for (int k = 0; k < kMaxBytes; ++k) {
             uint8_t b = *p++;
@@ -122,17 +125,6 @@ bool decodeLongVarint(const uint8_t*& p, const uint8_t* end, uint32_t* value) {
     }
     *value = result;
     return true;
-}
-
-// Most varints are one byte (sizes and values below 128): that test is
-// inlined into every caller, the rest is a call.
-template <int kMaxBytes>
-[[gnu::always_inline]] inline bool decodeVarint(const uint8_t*& p, const uint8_t* end, uint32_t* value) {
-    if (p < end && *p < 0x80) {
-        *value = *p++;
-        return true;
-    }
-    return decodeLongVarint<kMaxBytes>(p, end, value);
 }
 
 // The same on a read view: pos moves past the varint, or to where the view
