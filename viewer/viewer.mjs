@@ -91,7 +91,7 @@ async function show(name, bytes) {
     showSummary(summary(orvel.stat(bytes.document, { ...bytes, name })));
     showEvents(orvel.events(bytes.document, bytes));
     $('canvas').dataset.view = JSON.stringify(view);
-    setStatus('ready', `${name}: ${doc.tag.length} strokes.`);
+    setStatus('ready', `${name}: ${doc.tag.length} strokes drawn.`);
   } catch (e) {
     $('stat').replaceChildren();
     $('events').replaceChildren();

@@ -280,7 +280,7 @@ test('a damaged file shows what is wrong with it', async () => {
 
 test('a page of 10,000 strokes is drawn', async () => {
   const { page } = await open('large.orvel');
-  assert.equal(await page.$eval('#status', (e) => e.textContent), '/__fixtures/large.orvel: 10000 strokes.');
+  assert.equal(await page.$eval('#status', (e) => e.textContent), '/__fixtures/large.orvel: 10000 strokes drawn.');
   for (const i of [0, 4999, 9999]) {
     const x = (i % 100) * 10;
     const y = Math.floor(i / 100) * 10;
