@@ -7,10 +7,15 @@
 #define ORVEL_TOOL_INKML_H
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "model.h"
+
+namespace ot {
+class OutputBuffer;
+}
 
 namespace ot::inkml {
 
@@ -57,6 +62,22 @@ bool inkmlToItems(const std::string& text, ItemDoc& out, Report& report, std::st
 
 // Writes the items of a document as InkML.
 std::string itemsToInkml(const ItemDoc& items, Report& report);
+
+// The same as the items come, in two walks over the same items: the first
+// only looks (after it, the report is whole), the second writes the text.
+class InkmlWriter {
+public:
+    explicit InkmlWriter(Report& report);
+    ~InkmlWriter();
+    ItemSink& look();  // the first walk
+    void planned();    // after the first walk
+    // The second walk: writes the start of the file at once, then each item as it comes.
+    ItemSink& write(OutputBuffer& out);
+    void end();  // after the second walk
+
+private:
+    std::unique_ptr<ItemSink> impl_;  // the writer of both walks
+};
 
 }  // namespace ot::inkml
 

@@ -6,7 +6,10 @@
 
 #include "decode.h"
 #include "inkml.h"
+#include "item_stream.h"
 #include "model.h"
+#include "output_buffer.h"
+#include "record_framer.h"
 #include "tool_io.h"
 #include "util.h"
 
@@ -107,16 +110,36 @@ int runToInkml(const InkmlCommand& c) {
     Doc d;
     std::string err;
     if (!loadPools(c, d, err)) return failed(err);
-    decodeDocument(d);
-    ItemDoc items;
-    std::vector<std::string> warnings;
-    if (!toItems(d, items, err, warnings)) return failed(c.in + ": " + err);
-    dropLibraryLines();
+    DocumentBytes bytes{
+        {d.bytes.data(), d.bytes.size()}, {d.images.data(), d.images.size()}, d.texts.data(), d.texts.size()};
+    // A first walk checks the document and looks at what the InkML will
+    // hold; a second writes it as the items come.
     inkml::Report report;
-    std::string text = inkml::itemsToInkml(items, report);
+    inkml::InkmlWriter writer(report);
+    RecordFramer check(bytes);
+    ItemConverter look(check, bytes, writer.look(), SIZE_MAX);
+    check.walk(look);
+    look.finish();
+    dropLibraryLines();
+    const FrameError& e = check.error();
+    if (!e.ok)
+        return failed(strprintf("%s: error at %s: %s", c.in.c_str(), posText(e.offset, e.inPool).c_str(),
+                                e.message.c_str()));
+    if (!check.skippedPartErrors().empty())
+        return failed(c.in + ": damaged record in a part the parser skips: " + check.skippedPartErrors()[0]);
+    if (!look.error().empty()) return failed(c.in + ": " + look.error());
+    writer.planned();
     if (printReport(c.in, report, "InkML") && c.strict)
         return failed(c.in + ": --strict: not everything could be converted; nothing written");
-    if (!writeFile(c.out.empty() ? "-" : c.out, text.data(), text.size(), err)) return failed(err);
+    OutputBuffer out;
+    if (!out.open(c.out.empty() ? "-" : c.out, err)) return failed(err);
+    RecordFramer framer(bytes);
+    ItemConverter convert(framer, bytes, writer.write(out), check.localStart());
+    framer.walk(convert);
+    convert.finish();
+    writer.end();
+    dropLibraryLines();
+    if (!out.close(err)) return failed(err);
     return 0;
 }
 
