@@ -59,6 +59,8 @@ struct Report {
 // Reads an InkML file. Returns false with err ("line L, column C: ...") for
 // bad XML, a file that is not InkML, or a bad trace.
 bool inkmlToItems(const std::string& text, ItemDoc& out, Report& report, std::string& err);
+// The same on a text that the reading changes (the XML is parsed in place).
+bool inkmlToItemsInPlace(char* text, size_t size, ItemDoc& out, Report& report, std::string& err);
 
 // Writes the items of a document as InkML.
 std::string itemsToInkml(const ItemDoc& items, Report& report);

@@ -74,12 +74,14 @@ int runFromInkml(const InkmlCommand& c) {
     if (!readFile(c.in, raw, err)) return failed(err);
     inkml::Report report;
     ItemDoc items;
-    if (!inkml::inkmlToItems(std::string(raw.begin(), raw.end()), items, report, err))
+    if (!inkml::inkmlToItemsInPlace(reinterpret_cast<char*>(raw.data()), raw.size(), items, report, err))
         return failed(c.in + ": " + err);
+    std::vector<uint8_t>().swap(raw);
     if (printReport(c.in, report, "the document") && c.strict)
         return failed(c.in + ": --strict: not everything could be converted; nothing written");
     Output o;
     replay(items, o);
+    ItemDoc().body.swap(items.body);
     dropLibraryLines();
     std::string docOut = c.out.empty() ? "-" : c.out;
     if (docOut == "-" && isatty(fileno(toolOut()))) {

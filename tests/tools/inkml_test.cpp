@@ -752,6 +752,18 @@ TEST(InkmlRead, DamagedFilesGiveLineAndColumn) {
          "names a <traceFormat>, not a <brush>"},
         {"<ink><trace>1e400 0</trace></ink>", "beyond the range"},
         {"<ink><trace>1e300 0, -1e300 0</trace></ink>", "32-bit floats"},
+        // Line feeds that the in-place parse overwrites (after a name, in an
+        // attribute value) still count, and columns past many bytes.
+        {"<ink\n>\n<trace\nid=\"a\n\nb\">1 2</trace>\n<trace\n>1\n2,\n x</trace></ink>",
+         "line 10, column 2: bad trace: unexpected character 'x'"},
+        {"<ink><!-- "
+         "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"
+         " --><trace>1 2,\n3 4,,</trace></ink>",
+         "line 2, column 5: bad trace: point 3 is empty"},
+        {"<ink><!-- "
+         "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"
+         " --><trace>1 2,,</trace></ink>",
+         "line 1, column 125: bad trace: point 2 is empty"},
     };
     for (const DamageCase& c : cases) {
         SCOPED_TRACE(c.xml);
