@@ -686,7 +686,13 @@ private:
     void coord(float p, double t) {
         double code = double(p) * 16.0, step = map_.step(), exact = t + code * step;
         if (integral_) {  // every value was checked to read back as an integer
-            out_->put(fixed(std::round(exact), 0, text_));
+            double r = std::round(exact);
+            if (std::fabs(r) < 0x1p62) {  // the same digits as fixed(r, 0), faster
+                char* at = out_->reserve(24);
+                out_->commit(std::to_chars(at, at + 24, (long long)r).ptr);
+            } else {
+                out_->put(fixed(r, 0, text_));
+            }
             return;
         }
         double hi = t + 65535 * step;
