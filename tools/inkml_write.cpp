@@ -51,6 +51,31 @@ double parsed(std::string_view t) {
     return v;
 }
 
+// The value of a decimal that fixed() wrote, as from_chars reads it: the
+// integer of its digits over a power of ten, correctly rounded by the division
+// while both are exact doubles.
+double decimalValue(std::string_view t) {
+    static const double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    uint64_t m = 0;
+    size_t digits = 0, decimals = 0;
+    bool negative = false, point = false;
+    for (char c : t) {
+        if (c == '-') {
+            negative = true;
+        } else if (c == '.') {
+            point = true;
+        } else {
+            m = m * 10 + uint64_t(c - '0');
+            if (++digits > 18) return parsed(t);
+            if (point) ++decimals;
+        }
+    }
+    if (m >= (uint64_t(1) << 53) || decimals > 22) return parsed(t);
+    double v = double(m) / kPow10[decimals];
+    return negative ? -v : v;
+}
+
 // The code a value of a coordinate channel reads back as (as the reader computes it).
 double codeOf(double v, double t, double step) { return std::round((v - t) / step); }
 
@@ -698,7 +723,7 @@ private:
         double hi = t + 65535 * step;
         for (int d = firstDigits_; d <= 20; ++d) {
             std::string_view c = fixed(exact, d, text_);
-            double v = parsed(c);
+            double v = decimalValue(c);
             if (codeOf(v, t, step) == code && v >= t && v <= hi) {
                 out_->put(c);
                 return;
