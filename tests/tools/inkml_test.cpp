@@ -1090,6 +1090,26 @@ std::vector<ItemDoc> orderDocuments() {
     Item notFirst = ink;
     std::swap(notFirst.children[0], notFirst.children[1]);
     add({notFirst});
+    // Several megabytes of InkML: the writer's buffer fills and drains many times.
+    std::mt19937 rng(5);
+    Item big = ink;
+    big.children.resize(1);
+    for (int g = 0; g < 60; ++g) {
+        Item group = with(kGroupTag, {brush(g % 4)});
+        for (int k = 0; k < 50; ++k) {
+            Item s = stroke(0, k % 3 != 0);
+            s.points.clear();
+            s.pressure.clear();
+            for (int j = 0; j < 120; ++j) {
+                s.points.push_back(float(rng() % 65536) / 16.0f);
+                s.points.push_back(float(rng() % 65536) / 16.0f);
+                if (s.kind == IK::Track) s.pressure.push_back(float(rng() % 256) / 256.0f);
+            }
+            group.children.push_back(std::move(s));
+        }
+        big.children.push_back(std::move(group));
+    }
+    add({big});
     return docs;
 }
 
