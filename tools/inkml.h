@@ -6,6 +6,7 @@
 #ifndef ORVEL_TOOL_INKML_H
 #define ORVEL_TOOL_INKML_H
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -59,8 +60,9 @@ struct Report {
 // Reads an InkML file. Returns false with err ("line L, column C: ...") for
 // bad XML, a file that is not InkML, or a bad trace.
 bool inkmlToItems(const std::string& text, ItemDoc& out, Report& report, std::string& err);
-// The same on a text that the reading changes (the XML is parsed in place).
-bool inkmlToItemsInPlace(char* text, size_t size, ItemDoc& out, Report& report, std::string& err);
+// The same on a text that the reading changes (the XML is parsed in place)
+// and empties as soon as the traces are read, before the items are made.
+bool inkmlToItemsInPlace(std::vector<uint8_t>& text, ItemDoc& out, Report& report, std::string& err);
 
 // Writes the items of a document as InkML.
 std::string itemsToInkml(const ItemDoc& items, Report& report);

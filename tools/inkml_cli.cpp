@@ -74,8 +74,7 @@ int runFromInkml(const InkmlCommand& c) {
     if (!readFile(c.in, raw, err)) return failed(err);
     inkml::Report report;
     ItemDoc items;
-    if (!inkml::inkmlToItemsInPlace(reinterpret_cast<char*>(raw.data()), raw.size(), items, report, err))
-        return failed(c.in + ": " + err);
+    if (!inkml::inkmlToItemsInPlace(raw, items, report, err)) return failed(c.in + ": " + err);
     std::vector<uint8_t>().swap(raw);
     if (printReport(c.in, report, "the document") && c.strict)
         return failed(c.in + ": --strict: not everything could be converted; nothing written");

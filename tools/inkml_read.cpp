@@ -10,6 +10,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <pugixml.hpp>
 #include <string_view>
@@ -40,6 +41,8 @@ class Reader {
 public:
     // The XML is parsed in place: text is changed.
     Reader(char* text, size_t size, Report& r) : text_(text), size_(size), report_(r) {}
+    // Called once the text is no longer read.
+    std::function<void()> release_;
 
     bool run(ItemDoc& out, std::string& err) {
         if (!load(err)) return false;
@@ -47,6 +50,10 @@ public:
         if (!walkDecode(root_, Ctx(), true, 0)) return fail(err);
         Tree tree;
         if (!build(root_, tree.top)) return fail(err);
+        // The tree holds what the items need: the XML and its text go first.
+        doc_.reset();
+        root_ = xml_node();
+        if (release_) release_();
         for (const auto& f : formats_) tree.formats.push_back(f.second.get());
         tree.unknownValues = unknownValues_;
         tree.traces = tracesRead_;
@@ -830,14 +837,15 @@ double centimetres(const char* units) {
     return 0;
 }
 
-bool inkmlToItemsInPlace(char* text, size_t size, ItemDoc& out, Report& report, std::string& err) {
-    Reader r(text, size, report);
+bool inkmlToItemsInPlace(std::vector<uint8_t>& text, ItemDoc& out, Report& report, std::string& err) {
+    Reader r(reinterpret_cast<char*>(text.data()), text.size(), report);
+    r.release_ = [&text] { std::vector<uint8_t>().swap(text); };
     return r.run(out, err);
 }
 
 bool inkmlToItems(const std::string& text, ItemDoc& out, Report& report, std::string& err) {
-    std::string copy = text;
-    return inkmlToItemsInPlace(copy.data(), copy.size(), out, report, err);
+    std::vector<uint8_t> copy(text.begin(), text.end());
+    return inkmlToItemsInPlace(copy, out, report, err);
 }
 
 }  // namespace ot::inkml
