@@ -9,11 +9,17 @@
 #ifndef ORVEL_CONVERT_INKML_INKML_H
 #define ORVEL_CONVERT_INKML_INKML_H
 
+#include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "items/items.h"
+
+namespace ot {
+class OutputBuffer;
+}
 
 namespace ot::inkml {
 
@@ -57,9 +63,28 @@ struct Report {
 // Reads an InkML file. Returns false with err ("line L, column C: ...") for
 // bad XML, a file that is not InkML, or a bad trace.
 bool inkmlToItems(const std::string& text, ItemDoc& out, Report& report, std::string& err);
+// The same on a text that the reading changes (the XML is parsed in place)
+// and empties as soon as the traces are read, before the items are made.
+bool inkmlToItemsInPlace(std::vector<uint8_t>& text, ItemDoc& out, Report& report, std::string& err);
 
 // Writes the items of a document as InkML.
 std::string itemsToInkml(const ItemDoc& items, Report& report);
+
+// The same as the items come, in two walks over the same items: the first
+// only looks (after it, the report is whole), the second writes the text.
+class InkmlWriter {
+public:
+    explicit InkmlWriter(Report& report);
+    ~InkmlWriter();
+    ItemSink& look();  // the first walk
+    void planned();    // after the first walk
+    // The second walk: writes the start of the file at once, then each item as it comes.
+    ItemSink& write(OutputBuffer& out);
+    void end();  // after the second walk
+
+private:
+    std::unique_ptr<ItemSink> impl_;  // the writer of both walks
+};
 
 }  // namespace ot::inkml
 

@@ -28,12 +28,13 @@ int fromInkmlStatus(const InkmlCommand& c, CommandIo& io) {
     if (!readFile(c.in, raw, err)) return failed(err);
     inkml::Report report;
     ItemDoc items;
-    if (!inkml::inkmlToItems(std::string(raw.begin(), raw.end()), items, report, err))
-        return failed(c.in + ": " + err);
+    if (!inkml::inkmlToItemsInPlace(raw, items, report, err)) return failed(c.in + ": " + err);
+    std::vector<uint8_t>().swap(raw);
     if (tellReport(c.in, report, "the document", io) && c.strict)
         return failed(c.in + ": --strict: not everything could be converted; nothing written");
     Output o;
     replay(items, o);
+    ItemDoc().body.swap(items.body);
     dropLines(io.libraryLines);
     std::string docOut = c.out.empty() ? "-" : c.out;
     if (docOut == "-" && io.standardOutputIsTerminal) {
@@ -63,17 +64,36 @@ int toInkmlStatus(const InkmlCommand& c, CommandIo& io) {
     Doc d;
     std::string err;
     if (!loadDocument({c.in, c.images, c.texts}, d, err, nullptr)) return failed(err);
-    decodeDocument(d);
-    ItemDoc items;
-    std::vector<std::string> warnings;
-    if (!toItems(d, items, err, warnings)) return failed(c.in + ": " + err);
-    dropLines(io.libraryLines);
+    DocumentBytes bytes{
+        {d.bytes.data(), d.bytes.size()}, {d.images.data(), d.images.size()}, d.texts.data(), d.texts.size()};
+    // A first walk checks the document and looks at what the InkML will
+    // hold; a second writes it as the items come.
     inkml::Report report;
-    std::string text = inkml::itemsToInkml(items, report);
+    inkml::InkmlWriter writer(report);
+    RecordFramer check(bytes);
+    ItemConverter look(check, bytes, writer.look(), SIZE_MAX);
+    check.walk(look);
+    look.finish();
+    dropLines(io.libraryLines);
+    const FrameError& e = check.error();
+    if (!e.ok)
+        return failed(strprintf("%s: error at %s: %s", c.in.c_str(), posText(e.offset, e.inPool).c_str(),
+                                e.message.c_str()));
+    if (!check.skippedPartErrors().empty())
+        return failed(c.in + ": damaged record in a part the parser skips: " + check.skippedPartErrors()[0]);
+    if (!look.error().empty()) return failed(c.in + ": " + look.error());
+    writer.planned();
     if (tellReport(c.in, report, "InkML", io) && c.strict)
         return failed(c.in + ": --strict: not everything could be converted; nothing written");
-    if (!writeFile(c.out.empty() ? "-" : c.out, text.data(), text.size(), err, io.standardOutput))
-        return failed(err);
+    OutputBuffer out;
+    if (!out.open(c.out.empty() ? "-" : c.out, err, io.standardOutput)) return failed(err);
+    RecordFramer framer(bytes);
+    ItemConverter convert(framer, bytes, writer.write(out), check.localStart());
+    framer.walk(convert);
+    convert.finish();
+    writer.end();
+    dropLines(io.libraryLines);
+    if (!out.close(err)) return failed(err);
     return 0;
 }
 

@@ -7,8 +7,10 @@
 // items from the tree.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <pugixml.hpp>
 #include <string_view>
@@ -37,7 +39,10 @@ const void* key(xml_node n) { return n.internal_object(); }
 
 class Reader {
 public:
-    Reader(const std::string& text, Report& r) : text_(text), report_(r) {}
+    // The XML is parsed in place: text is changed.
+    Reader(char* text, size_t size, Report& r) : text_(text), size_(size), report_(r) {}
+    // Called once the text is no longer read.
+    std::function<void()> release_;
 
     bool run(ItemDoc& out, std::string& err) {
         if (!load(err)) return false;
@@ -45,6 +50,10 @@ public:
         if (!walkDecode(root_, Ctx(), true, 0)) return fail(err);
         Tree tree;
         if (!build(root_, tree.top)) return fail(err);
+        // The tree holds what the items need: the XML and its text go first.
+        doc_.reset();
+        root_ = xml_node();
+        if (release_) release_();
         for (const auto& f : formats_) tree.formats.push_back(f.second.get());
         tree.unknownValues = unknownValues_;
         tree.traces = tracesRead_;
@@ -56,7 +65,11 @@ public:
     }
 
 private:
-    const std::string& text_;
+    char* text_;
+    size_t size_;
+    // Where the file's line feeds stand, one bit a byte, taken before the
+    // parse changes the text: the lines and columns of the messages.
+    std::vector<uint64_t> lineFeeds_;
     Report& report_;
     pugi::xml_document doc_;
     xml_node root_;
@@ -101,16 +114,16 @@ private:
 
     std::string where(ptrdiff_t off) const {
         if (off < 0) return "";
-        size_t o = size_t(off) + bom_;
-        size_t line = 1, col = 1;
-        for (size_t i = 0; i < o && i < text_.size(); ++i) {
-            if (text_[i] == '\n') {
-                ++line;
-                col = 1;
-            } else {
-                ++col;
-            }
+        size_t o = std::min(size_t(off) + bom_, size_);
+        size_t line = 1, last = SIZE_MAX;  // the last line feed before o
+        for (size_t w = 0; w * 64 < o; ++w) {
+            uint64_t bits = lineFeeds_[w];
+            if (o - w * 64 < 64) bits &= (uint64_t(1) << (o - w * 64)) - 1;
+            if (!bits) continue;
+            line += size_t(std::popcount(bits));
+            last = w * 64 + 63 - size_t(std::countl_zero(bits));
         }
+        size_t col = last == SIZE_MAX ? o + 1 : o - last;
         return strprintf("line %zu, column %zu: ", line, col);
     }
     bool failAt(xml_node n, const std::string& msg) {
@@ -119,10 +132,13 @@ private:
     }
 
     bool load(std::string& err) {
-        if (text_.size() >= 3 && std::memcmp(text_.data(), "\xEF\xBB\xBF", 3) == 0) bom_ = 3;
+        if (size_ >= 3 && std::memcmp(text_, "\xEF\xBB\xBF", 3) == 0) bom_ = 3;
+        lineFeeds_.assign((size_ + 63) / 64, 0);
+        for (size_t i = 0; i < size_; ++i)
+            if (text_[i] == '\n') lineFeeds_[i / 64] |= uint64_t(1) << (i % 64);
         pugi::xml_parse_result r =
-            doc_.load_buffer(text_.data() + bom_, text_.size() - bom_,
-                             pugi::parse_default | pugi::parse_ws_pcdata_single, pugi::encoding_auto);
+            doc_.load_buffer_inplace(text_ + bom_, size_ - bom_,
+                                     pugi::parse_default | pugi::parse_ws_pcdata_single, pugi::encoding_auto);
         if (!r) {
             err = where(r.offset) + "bad XML: " + r.description();
             return false;
@@ -821,9 +837,15 @@ double centimetres(const char* units) {
     return 0;
 }
 
-bool inkmlToItems(const std::string& text, ItemDoc& out, Report& report, std::string& err) {
-    Reader r(text, report);
+bool inkmlToItemsInPlace(std::vector<uint8_t>& text, ItemDoc& out, Report& report, std::string& err) {
+    Reader r(reinterpret_cast<char*>(text.data()), text.size(), report);
+    r.release_ = [&text] { std::vector<uint8_t>().swap(text); };
     return r.run(out, err);
+}
+
+bool inkmlToItems(const std::string& text, ItemDoc& out, Report& report, std::string& err) {
+    std::vector<uint8_t> copy(text.begin(), text.end());
+    return inkmlToItemsInPlace(copy, out, report, err);
 }
 
 }  // namespace ot::inkml
