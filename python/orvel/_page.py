@@ -53,14 +53,16 @@ class Page:
         i %= n
         a, b = int(self.offsets[i]), int(self.offsets[i + 1])
         tag = int(self.tag[i])
-        if tag not in (_orvel.TAG_TRACK, _orvel.TAG_OUTLINE):
-            return Points(self.points[a:b], tag=tag)
+        s: Stroke
         if tag == _orvel.TAG_TRACK:
             z0, z1 = int(self.pressure_offsets[i]), int(self.pressure_offsets[i + 1])
             s = Stroke(self.points[a:b], pressure=self.pressure_values[z0:z1])
-        else:
+        elif tag == _orvel.TAG_OUTLINE:
             v0, v1 = int(self.verb_offsets[i]), int(self.verb_offsets[i + 1])
             s = Stroke(self.points[a:b], verbs=self.verbs[v0:v1])
+        else:
+            s = Points(self.points[a:b], tag=tag)
+        # Every kind carries what it is under, as Document.strokes() gives it.
         flags = int(self.attribute_flags[i])
         if flags:
             s.attributes = Attributes(int(self.attribute_int[i]) if flags & 1 else None,

@@ -85,6 +85,24 @@ HandContext* acquireContext(long handle);
 // Gives up a reference; the context is destroyed with its last holder.
 void releaseContext(HandContext* context);
 
+// One reference on a context, given up when it goes: a parser or serializer
+// holds its context through one, so that the reference is given up too when
+// its constructor fails after taking it.
+class ContextRef {
+public:
+    explicit ContextRef(long handle) : context_(acquireContext(handle)) {}
+    ~ContextRef() { releaseContext(context_); }
+    ContextRef(const ContextRef&) = delete;
+    ContextRef& operator=(const ContextRef&) = delete;
+
+    HandContext* get() const { return context_; }
+    HandContext* operator->() const { return context_; }
+    HandContext& operator*() const { return *context_; }
+
+private:
+    HandContext* context_;
+};
+
 }  // namespace orvel
 
 #endif

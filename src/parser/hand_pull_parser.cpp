@@ -6,14 +6,13 @@
 
 namespace orvel {
 
-HandPullParser::HandPullParser(long handle) : context_(acquireContext(handle)) {
+HandPullParser::HandPullParser(long handle) : context_(handle) {
     if (handle == 0) printLine("\n####$$$$ new HandPullParser\n\n");
 }
 
 HandPullParser::~HandPullParser() {
     abandonWalk();
     unpinBuffers();
-    releaseContext(context_);
 }
 
 void HandPullParser::abandonWalk() {

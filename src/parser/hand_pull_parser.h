@@ -31,9 +31,9 @@ public:
     const unsigned char* getBytes() override {
         return current_ != nullptr ? current_->value.bytes.data : nullptr;
     }
-    long getContext() override { return handleOf(context_); }
+    long getContext() override { return handleOf(context_.get()); }
 
-    HandContext* context() const { return context_; }
+    HandContext* context() const { return context_.get(); }
     // After ERROR: where the read stopped (the first failed read of a record,
     // a top-level tag without a record kind, or the header's byte), in the
     // document or the image pool; null when nothing was read.
@@ -54,7 +54,7 @@ private:
     void pinBuffers();
     void unpinBuffers();
 
-    HandContext* context_;
+    ContextRef context_;  // first: given up after everything else
     Node* current_ = nullptr;
     int32_t event_ = ERROR;
     ByteStream stream_;

@@ -9,7 +9,7 @@
 
 namespace orvel {
 
-HandSerializer::HandSerializer(long handle) : context_(acquireContext(handle)) {}
+HandSerializer::HandSerializer(long handle) : context_(handle) {}
 
 HandSerializer::~HandSerializer() {
     abandonOpenTags();
@@ -40,7 +40,6 @@ HandSerializer::~HandSerializer() {
             d.adopt(std::move(kept));
         }
     }
-    releaseContext(context_);
 }
 
 // Every serializer of a context stages its own image and text records: the

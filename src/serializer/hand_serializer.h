@@ -37,7 +37,7 @@ public:
     int getImageDataSize() override { return context_->imagePool.size(); }
     int getReservedDataSize() override { return 0; }
     int getTextDataSize() override { return context_->textPool.size(); }
-    long getContext() override { return handleOf(context_); }
+    long getContext() override { return handleOf(context_.get()); }
 
 private:
     // A record this serializer has open. The embedded nodes of the context
@@ -167,7 +167,7 @@ private:
     void assembleInPlace(const ByteArray& h, const ByteArray& g, size_t local, size_t filled);
     void assembleCopy(const ByteArray& h, const ByteArray& g, size_t local, size_t filled);
 
-    HandContext* context_;
+    ContextRef context_;  // first: given up after everything else
     ByteStream header_;
     ByteStream global_;
     ByteStream local_;

@@ -2,6 +2,7 @@
 // the context destroyed with its last holder, whatever their order.
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 
 #include "Orvel.h"
@@ -67,6 +68,31 @@ TEST(ContextRefCount, AcquireAndReleaseDirectly) {
     releaseContext(ctx);
     EXPECT_EQ(ctx->refCount, 1);
     releaseContext(ctx);
+}
+
+// What a parser or serializer holds its context by: an owner whose
+// constructor throws after taking its reference gives it back (a new context
+// goes with it, which AddressSanitizer checks).
+TEST(ContextRefCount, AnOwnerThatFailsToConstructGivesItsReferenceBack) {
+    struct FailingOwner {
+        ContextRef context;
+        explicit FailingOwner(long handle) : context(handle) { throw std::bad_alloc(); }
+    };
+    PullParser* keeper = quietParser(0);
+    HandContext* ctx = contextOf(keeper);
+    for (long handle : {keeper->getContext(), 0L}) {
+        bool thrown = false;
+        captureOutput([&] {
+            try {
+                FailingOwner owner(handle);
+            } catch (const std::bad_alloc&) {
+                thrown = true;
+            }
+        });
+        EXPECT_TRUE(thrown);
+        EXPECT_EQ(ctx->refCount, 1);
+    }
+    deleteQuietly(keeper);
 }
 
 }  // namespace

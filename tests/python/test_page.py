@@ -18,11 +18,12 @@ def sample_written():
 def same_as_strokes(page, doc):
     """The page holds Document.strokes() of the same document, with what each is under."""
     strokes = list(doc.strokes())
-    tracks_and_outlines = [i for i in range(len(page)) if page.tag[i] in (orvel.TAG_TRACK, orvel.TAG_OUTLINE)]
-    assert len(tracks_and_outlines) == len(strokes)
-    for i, s in zip(tracks_and_outlines, strokes):
+    assert len(page) == len(strokes)
+    for i, s in enumerate(strokes):
         got = page.stroke(i)
         assert got == s
+        assert type(got) is type(s) and page.tag[i] == s.tag
+        assert got.attributes == s.attributes
         assert np.array_equal(page.points[page.offsets[i]:page.offsets[i + 1]], s.points)
         if s.tag == orvel.TAG_TRACK and len(s.pressure) == len(s.points):
             assert np.array_equal(page.pressure[page.offsets[i]:page.offsets[i + 1]], s.pressure)
@@ -48,6 +49,17 @@ def test_the_sample_reads_as_its_strokes():
     assert page.tag.dtype == np.uint8 and page.transform.shape == (len(page), 6)
     assert page.container_tag[0] == orvel.ROOT_TAG and page.container_parent[0] == -1
     same_as_strokes(page, orvel.read(w.data, w.images, w.texts))
+
+
+@pytest.mark.parametrize("body", [
+    [orvel.Transform((0, 0, 0, 0, 0, 0)), orvel.Points([(0, 0)])],
+    [orvel.Container(57, [orvel.Attributes(0x7F00FF00, 2.5), orvel.Points([(1, 2), (3, 4)], tag=67)])],
+    [orvel.Container(57, [orvel.Transform((2, 0, 1, 0, 2, 1)), orvel.Attributes(None, 1.0),
+                          orvel.Points([(5, 6)]), orvel.Stroke([(1, 1)], pressure=[0.5])])],
+])
+def test_bare_points_carry_what_they_are_under(body):
+    w = orvel.write(orvel.Document(body))
+    same_as_strokes(orvel.read_arrays(w.data, w.images, w.texts), orvel.read(w.data, w.images, w.texts))
 
 
 @given(documents)
