@@ -63,9 +63,11 @@ struct Report {
 // Reads an InkML file. Returns false with err ("line L, column C: ...") for
 // bad XML, a file that is not InkML, or a bad trace.
 bool inkmlToItems(const std::string& text, ItemDoc& out, Report& report, std::string& err);
-// The same on a text that the reading changes (the XML is parsed in place)
-// and empties as soon as the traces are read, before the items are made.
-bool inkmlToItemsInPlace(std::vector<uint8_t>& text, ItemDoc& out, Report& report, std::string& err);
+// The same on a text that the reading changes (the XML is parsed in place),
+// handing each item to the sink as it is made (a stroke at a time: the
+// values of the traces are read from the text again, not held). On an error
+// nothing has been handed to the sink.
+bool inkmlToItemsInPlace(std::vector<uint8_t>& text, ItemSink& out, Report& report, std::string& err);
 
 // Writes the items of a document as InkML.
 std::string itemsToInkml(const ItemDoc& items, Report& report);

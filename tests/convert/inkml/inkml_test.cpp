@@ -663,6 +663,72 @@ TEST(InkmlRoundTrip, InkmlTracesComeBackWithinTheStep) {
 
 // Files ------------------------------------------------------------------------------
 
+// from-inkml reads each trace's values again from the file's text when it
+// makes the items, and hands them to the serializer as they come. Files whose
+// items need the text read again in its parts: a trace in several pieces,
+// views of parts of a trace (the map, the decimals and F's largest value of
+// those parts only), a view that moves a trace, a map that loses precision
+// (the values checked against it, the points merged); each gives the items
+// of the file written plainly, and the streamed document is the replay of
+// its items.
+TEST(InkmlRead, TracesReadAgainGiveTheItemsOfThePlainFile) {
+    struct Case {
+        std::string xml;
+        std::string plain;  // the same ink written plainly; empty: a map that loses precision
+    };
+    const std::string fmt =
+        "<traceFormat><channel name=\"X\"/><channel name=\"Y\"/><channel name=\"F\"/></traceFormat>";
+    const std::vector<Case> cases = {
+        {"<ink><trace>1 2, <![CDATA[3 4]]>, 5 <!-- a comment -->6</trace></ink>",
+         "<ink><trace>1 2, 3 4, 5 6</trace></ink>"},
+        {"<ink><definitions><trace xml:id=\"t\">0 0, 100.5 7, 3.25 1.125, 9 9</trace></definitions>"
+         "<traceView traceDataRef=\"#t\" from=\"2\" to=\"3\"/><traceView traceDataRef=\"#t\" "
+         "from=\"3\"/></ink>",
+         "<ink><trace>100.5 7, 3.25 1.125</trace><trace>3.25 1.125, 9 9</trace></ink>"},
+        {"<ink><trace xml:id=\"a\">1 1, 2 2</trace><trace>3 3</trace>"
+         "<traceGroup><traceView traceDataRef=\"#a\"/></traceGroup></ink>",
+         "<ink><trace>3 3</trace><traceGroup><trace>1 1, 2 2</trace></traceGroup></ink>"},
+        {"<ink><definitions><traceFormat xml:id=\"f\"><channel name=\"X\"/><channel name=\"Y\"/>"
+         "<channel name=\"F\"/></traceFormat><context xml:id=\"c\" traceFormatRef=\"#f\"/>"
+         "<trace xml:id=\"t\" contextRef=\"#c\">0 0 90, 10 10 4, 20 20 2</trace></definitions>"
+         "<traceView traceDataRef=\"#t\" from=\"2\"/></ink>",
+         "<ink>" + fmt + "<trace>10 10 4, 20 20 2</trace></ink>"},
+        {"<ink><trace>0.001 0.002, 90000.003 5.004, 90000.004 5.004</trace></ink>", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.xml);
+        ItemDoc items;
+        Report r;
+        std::string err;
+        ASSERT_TRUE(inkmlToItems(c.xml, items, r, err)) << err;
+        if (!c.plain.empty()) {
+            ItemDoc plain;
+            Report pr;
+            ASSERT_TRUE(inkmlToItems(c.plain, plain, pr, err)) << err;
+            EXPECT_EQ(replayed(items).doc, replayed(plain).doc);
+            EXPECT_EQ(r.notes, pr.notes);
+        } else {
+            // The precision lost, with the points merged onto one code.
+            ASSERT_EQ(r.notes.size(), 1u);
+            EXPECT_NE(r.notes[0].find("coordinate precision lost"), std::string::npos) << r.notes[0];
+            EXPECT_NE(r.notes[0].find(", 1 point merged"), std::string::npos) << r.notes[0];
+        }
+        std::vector<uint8_t> text(c.xml.begin(), c.xml.end());
+        Report sr;
+        orvel_test::QuietStdout q;
+        Serializer* s = Orvel::Factory::newSerializer(0);
+        s->startDocument();
+        SerializerSink sink(s);
+        ASSERT_TRUE(inkmlToItemsInPlace(text, sink, sr, err)) << err;
+        s->endDocument();
+        std::vector<uint8_t> streamed(s->getData(), s->getData() + s->getDataSize());
+        Orvel::Factory::delSerializer(s);
+        EXPECT_EQ(streamed, replayed(items).doc);
+        EXPECT_EQ(sr.notes, r.notes);
+        EXPECT_EQ(sr.lost, r.lost);
+    }
+}
+
 TEST(InkmlRead, DeepGroupsBecomeDeepContainers) {
     const int depth = 1000;  // deeper files: tool.cli.inkml_files (the tool runs on a large stack)
     std::string xml = "<ink>";
