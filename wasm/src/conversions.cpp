@@ -8,12 +8,12 @@
 #include <memory>
 
 #include "base/base.h"
-#include "inspect/inspect.h"
 #include "items/items.h"
 #include "json/json.h"
 #include "line_sink.h"
 #include "records/records.h"
 #include "render/render.h"
+#include "report/report.h"
 
 namespace orvel_wasm {
 
