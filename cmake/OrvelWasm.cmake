@@ -5,6 +5,9 @@
 # ORVEL_WASM_EXCEPTIONS   wasm: native WebAssembly exceptions (-fwasm-exceptions,
 #                         the default), js: exceptions through JavaScript
 #                         (-fexceptions). The library's tests need one of the two.
+# ORVEL_WASM_SIMD         WebAssembly SIMD (-msimd128, on by default: Node 20
+#                         and current browsers run it): the stroke decoders'
+#                         128-bit variant and the compiler's vectorised loops.
 # ORVEL_NODE              the Node that runs the test programs.
 
 set(ORVEL_WASM_EXCEPTIONS "wasm" CACHE STRING "WebAssembly exception handling (wasm or js)")
@@ -17,6 +20,10 @@ else()
   message(FATAL_ERROR "ORVEL_WASM_EXCEPTIONS must be wasm or js, not '${ORVEL_WASM_EXCEPTIONS}'")
 endif()
 add_compile_options(${ORVEL_WASM_EXCEPTION_FLAG})
+option(ORVEL_WASM_SIMD "WebAssembly SIMD (-msimd128)" ON)
+if(ORVEL_WASM_SIMD)
+  add_compile_options(-msimd128)
+endif()
 # Memory grows with the document. The test programs' exit status is main's
 # (EXIT_RUNTIME), so that ctest sees a failing suite.
 add_link_options(${ORVEL_WASM_EXCEPTION_FLAG} -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1)

@@ -3,6 +3,8 @@
 export type Bytes = Uint8Array | ArrayBuffer | ArrayBufferView;
 
 export interface ReadOptions {
+  /** false: the arrays are views of the module's memory, valid until the package's next call. */
+  copy?: boolean;
   /** The image pool (the document's `.images` file). */
   images?: Bytes;
   /** The text pool, 16-bit units (the document's `.texts` file). */
@@ -12,13 +14,13 @@ export interface ReadOptions {
 export type Node =
   | { kind: 'container'; tag: number; children: Node[] }
   | { kind: 'stroke'; tag: 84 | 83; index: number; points?: Float32Array; pressure?: Float32Array; verbs?: Uint8Array }
-  | { kind: 'value'; tag: number; type: 'int' | 'float' | 'bytes' | 'none'; value: number | Uint8Array | null }
+  | { kind: 'value'; tag: number; type: 'int' | 'float' | 'bytes' | 'none'; value: number | Uint8Array | null; index?: number }
   | { kind: 'rect'; tag: number; rect: number[] }
   | { kind: 'transform'; tag: 49; matrix: number[] }
   | { kind: 'attributes'; tag: 48; int?: number; fraction?: number }
   | { kind: 'image'; tag: number; data: Uint8Array }
   | { kind: 'text'; tag: number; data: Uint8Array }
-  | { kind: 'points'; tag: number; points: Float32Array };
+  | { kind: 'points'; tag: number; points: Float32Array; index?: number };
 
 export interface Document {
   /** Every stroke's points, x and y interleaved. */
@@ -33,14 +35,46 @@ export interface Document {
   pressureOffsets: Uint32Array;
   /** Stroke i's verbs, verbOffsets[i] to verbOffsets[i + 1]. */
   verbOffsets: Uint32Array;
-  /** Each stroke's tag: 84 (track) or 83 (outline). */
+  /** Each stroke's tag: 84 (track), 83 (outline), 50 or 67 (bare points). */
   tag: Uint8Array;
+  /** Each stroke's container (0 is the body). */
+  container: Int32Array;
   /** The draw attributes each stroke is under; given: 1 the integer, 2 the fraction. */
   attributes: { int: Int32Array; fraction: Float32Array; given: Uint8Array };
   /** The transform each stroke is under, a b c d e f per stroke. */
   transform: Float32Array;
+  /** Per container: its tag, the container around it (-1 for the body), its own
+   * transform (an entry of transforms, -1 for none) and its own draw attributes. */
+  containers: Containers;
+  /** Per transform entry: its six values (own) and the transform after those of the
+   * containers around it (matrix); ofStroke: each stroke's entry, -1 for none. */
+  transforms: { own: Float32Array; matrix?: Float64Array; ofStroke?: Int32Array };
   /** The containers, values, rectangles and sources; strokes by index. */
   tree: Node[];
+}
+
+export interface Containers {
+  tag: Int32Array;
+  parent: Int32Array;
+  transform: Int32Array;
+  attributeFlags: Uint8Array;
+  attributeInt: Int32Array;
+  attributeFraction: Float32Array;
+}
+
+/** A page as flat arrays, as writePage takes it: points, offsets and tag are
+ * needed; without containers every stroke is in the body. */
+export interface Page {
+  points: Float32Array;
+  offsets: Uint32Array;
+  tag: Uint8Array;
+  pressure?: Float32Array;
+  pressureOffsets?: Uint32Array;
+  verbs?: Uint8Array;
+  verbOffsets?: Uint32Array;
+  container?: Int32Array;
+  containers?: Containers;
+  transforms?: { own: Float32Array };
 }
 
 export type EventName = 'START_TAG' | 'END_TAG' | 'VALUE';
@@ -61,8 +95,10 @@ export interface Written {
 export class OrvelError extends Error {
   /** The library's own message, when it gave one. */
   libraryMessage: string | null;
-  /** The byte offset of the damage, or null when it cannot be located. */
+  /** The byte offset where the read stopped, or null when it cannot be located. */
   offset: number | null;
+  /** What offset is in: the document, or the image pool (records kept there). */
+  offsetIn: 'document' | 'images' | null;
   /** events(): the events read before the damage. */
   events?: Event[];
 }
@@ -72,6 +108,23 @@ export function ready(): Promise<void>;
 export function read(bytes: Bytes, options?: ReadOptions): Document;
 export function events(bytes: Bytes, options?: ReadOptions): Event[];
 export function write(document: Pick<Document, 'tree'> & Partial<Document>): Written;
+/** Writes flat arrays through the library's bulk page writer. */
+export function writePage(page: Page): Written;
+
+export interface ConvertOptions extends ReadOptions {
+  /** The document's name in stat's report and the messages (default 'document'). */
+  name?: string;
+}
+/** The JSON form, as `orvel to-json` writes it. */
+export function toJson(bytes: Bytes, options?: ConvertOptions): string;
+/** The document and its pools from the JSON form, as `orvel from-json` writes them. */
+export function fromJson(text: string): Written;
+/** The drawing, as `orvel svg` writes it. */
+export function toSvg(bytes: Bytes, options?: ConvertOptions): string;
+/** `orvel stat`'s report. */
+export function stat(bytes: Bytes, options?: ConvertOptions): string;
+/** Whether the document reads whole, and `orvel check`'s line for it ("ok", or what is wrong and where). */
+export function check(bytes: Bytes, options?: ConvertOptions): { whole: boolean; line: string };
 /** Where the library's lines go (null: kept for takeLines()). */
 export function setLineSink(sink: ((line: string) => void) | null): void;
 export function takeLines(): string[];
@@ -83,6 +136,12 @@ declare const orvel: {
   read: typeof read;
   events: typeof events;
   write: typeof write;
+  writePage: typeof writePage;
+  toJson: typeof toJson;
+  fromJson: typeof fromJson;
+  toSvg: typeof toSvg;
+  stat: typeof stat;
+  check: typeof check;
   setLineSink: typeof setLineSink;
   takeLines: typeof takeLines;
   OrvelError: typeof OrvelError;

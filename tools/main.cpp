@@ -28,12 +28,12 @@
 #include "base/base.h"
 #include "cli_help.h"
 #include "inkml/inkml.h"
-#include "inspect/inspect.h"
 #include "json/json.h"
 #include "json_stream/json_stream_reader.h"
 #include "orvel_version.h"
 #include "records/records.h"
 #include "render/render.h"
+#include "report/report.h"
 #include "terminal_progress.h"
 #include "tool_io.h"
 

@@ -22,29 +22,16 @@ function showError(message) {
   setStatus('error', 'The document could not be read.');
 }
 
-function summary(doc, bytes) {
-  const counts = { containers: 0, values: 0, rectangles: 0, transforms: 0, attributes: 0, images: 0, texts: 0 };
-  const key = { container: 'containers', value: 'values', rect: 'rectangles', transform: 'transforms',
-    attributes: 'attributes', image: 'images', text: 'texts' };
-  const pending = [doc.tree];
-  while (pending.length > 0) {
-    for (const n of pending.pop()) {
-      if (key[n.kind]) ++counts[key[n.kind]];
-      if (n.kind === 'container') pending.push(n.children);
-    }
+// The rows of `orvel stat`'s report (the module's stat): a label and its
+// figures where the line has both, else the line alone.
+function summary(report) {
+  const rows = [];
+  for (const line of report.split('\n')) {
+    if (!line.trim()) continue;
+    const m = /^(\s*\S.*?)\s{2,}(\S.*)$/.exec(line);
+    rows.push(m ? [m[1].trim(), m[2]] : [line.trim()]);
   }
-  let tracks = 0;
-  for (const t of doc.tag) tracks += t === 84 ? 1 : 0;
-  return [
-    ['document bytes', bytes.document.length],
-    ['image pool bytes', bytes.images.length],
-    ['text pool units', bytes.texts.length / 2],
-    ['strokes', doc.tag.length],
-    ['tracks', tracks],
-    ['outlines', doc.tag.length - tracks],
-    ['points', doc.points.length / 2],
-    ...Object.entries(counts),
-  ];
+  return rows;
 }
 
 function showSummary(rows) {
@@ -53,7 +40,7 @@ function showSummary(rows) {
   for (const [name, value] of rows) {
     const tr = table.insertRow();
     tr.insertCell().textContent = name;
-    tr.insertCell().textContent = String(value);
+    if (value !== undefined) tr.insertCell().textContent = value;
   }
 }
 
@@ -101,10 +88,10 @@ async function show(name, bytes) {
   try {
     const doc = orvel.read(bytes.document, bytes);
     const view = await render(doc, $('canvas'));
-    showSummary(summary(doc, bytes));
+    showSummary(summary(orvel.stat(bytes.document, { ...bytes, name })));
     showEvents(orvel.events(bytes.document, bytes));
     $('canvas').dataset.view = JSON.stringify(view);
-    setStatus('ready', `${name}: ${doc.tag.length} strokes.`);
+    setStatus('ready', `${name}: ${doc.tag.length} strokes drawn.`);
   } catch (e) {
     $('stat').replaceChildren();
     $('events').replaceChildren();

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "base/float_chars.h"
+
 namespace ot {
 
 OutputBuffer::~OutputBuffer() {
@@ -68,14 +70,14 @@ void OutputBuffer::putInt(long long v) {
 }
 
 void OutputBuffer::putShortest(float f) {
-    char* p = reserve(32);
-    commit(std::to_chars(p, p + 32, f).ptr);
+    char* p = reserve(kFloatCharsRoom);
+    commit(putShortestFloat(p, f));
 }
 
 void OutputBuffer::putThreeDecimals(double v) {
     if (!std::isfinite(v)) v = 0;
-    char* p = reserve(400);
-    char* e = std::to_chars(p, p + 400, v, std::chars_format::fixed, 3).ptr;
+    char* p = reserve(kFixedCharsRoom);
+    char* e = putFixed(p, v, 3);
     while (e > p && e[-1] == '0') --e;
     if (e > p && e[-1] == '.') --e;
     if (e - p == 2 && p[0] == '-' && p[1] == '0') {

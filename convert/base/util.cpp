@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/float_chars.h"
 #include "codec/tags.h"
 
 namespace ot {
@@ -305,9 +306,8 @@ bool utf8ToUtf16le(const std::string& s, std::vector<uint8_t>& out) {
 }
 
 std::string floatText(float f) {
-    char buf[64];
-    auto r = std::to_chars(buf, buf + sizeof buf, f);
-    return std::string(buf, r.ptr);
+    char buf[kFloatCharsRoom];
+    return std::string(buf, putShortestFloat(buf, f));
 }
 
 double floatAsDouble(float f) {

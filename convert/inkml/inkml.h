@@ -9,11 +9,17 @@
 #ifndef ORVEL_CONVERT_INKML_INKML_H
 #define ORVEL_CONVERT_INKML_INKML_H
 
+#include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "items/items.h"
+
+namespace ot {
+class OutputBuffer;
+}
 
 namespace ot::inkml {
 
@@ -57,9 +63,30 @@ struct Report {
 // Reads an InkML file. Returns false with err ("line L, column C: ...") for
 // bad XML, a file that is not InkML, or a bad trace.
 bool inkmlToItems(const std::string& text, ItemDoc& out, Report& report, std::string& err);
+// The same on a text that the reading changes (the XML is parsed in place),
+// handing each item to the sink as it is made (a stroke at a time: the
+// values of the traces are read from the text again, not held). On an error
+// nothing has been handed to the sink.
+bool inkmlToItemsInPlace(std::vector<uint8_t>& text, ItemSink& out, Report& report, std::string& err);
 
 // Writes the items of a document as InkML.
 std::string itemsToInkml(const ItemDoc& items, Report& report);
+
+// The same as the items come, in two walks over the same items: the first
+// only looks (after it, the report is whole), the second writes the text.
+class InkmlWriter {
+public:
+    explicit InkmlWriter(Report& report);
+    ~InkmlWriter();
+    ItemSink& look();  // the first walk
+    void planned();    // after the first walk
+    // The second walk: writes the start of the file at once, then each item as it comes.
+    ItemSink& write(OutputBuffer& out);
+    void end();  // after the second walk
+
+private:
+    std::unique_ptr<ItemSink> impl_;  // the writer of both walks
+};
 
 }  // namespace ot::inkml
 

@@ -1,5 +1,9 @@
 #include "inkml/inkml_commands.h"
 
+#include <Orvel.h>
+
+#include <optional>
+
 #include "base/base.h"
 #include "inkml/inkml.h"
 #include "items/items.h"
@@ -18,6 +22,39 @@ bool tellReport(const std::string& name, const inkml::Report& r, const char* sid
     return !r.empty();
 }
 
+// The document, written through a serializer as the items come; the
+// serializer starts with the first item.
+class DocumentSink : public ItemSink {
+public:
+    DocumentSink() = default;
+    DocumentSink(const DocumentSink&) = delete;
+    DocumentSink& operator=(const DocumentSink&) = delete;
+    ~DocumentSink() override {
+        if (s_) Orvel::Factory::delSerializer(s_);
+    }
+    void beginContainer(const Item& c) override { started().beginContainer(c); }
+    void endContainer() override { started().endContainer(); }
+    void item(const Item& it) override { started().item(it); }
+    // Ends the document: its bytes and text pool stay in the serializer.
+    Serializer* finish() {
+        started();
+        s_->endDocument();
+        return s_;
+    }
+
+private:
+    SerializerSink& started() {
+        if (!s_) {
+            s_ = Orvel::Factory::newSerializer(0);
+            s_->startDocument();
+            sink_.emplace(s_);
+        }
+        return *sink_;
+    }
+    Serializer* s_ = nullptr;
+    std::optional<SerializerSink> sink_;
+};
+
 int fromInkmlStatus(const InkmlCommand& c, CommandIo& io) {
     auto failed = [&io](const std::string& msg) {
         io.error(msg);
@@ -26,30 +63,35 @@ int fromInkmlStatus(const InkmlCommand& c, CommandIo& io) {
     std::vector<uint8_t> raw;
     std::string err;
     if (!readFile(c.in, raw, err)) return failed(err);
+    // The items go to the serializer as they are made; the file is let go
+    // before the document is written out.
     inkml::Report report;
-    ItemDoc items;
-    if (!inkml::inkmlToItems(std::string(raw.begin(), raw.end()), items, report, err))
-        return failed(c.in + ": " + err);
+    DocumentSink document;
+    if (!inkml::inkmlToItemsInPlace(raw, document, report, err)) return failed(c.in + ": " + err);
+    std::vector<uint8_t>().swap(raw);
+    Serializer* s = document.finish();
+    dropLines(io.libraryLines);
     if (tellReport(c.in, report, "the document", io) && c.strict)
         return failed(c.in + ": --strict: not everything could be converted; nothing written");
-    Output o;
-    replay(items, o);
-    dropLines(io.libraryLines);
+    const uint8_t* doc = s->getData();
+    size_t docSize = size_t(s->getDataSize());
+    const uint16_t* texts = s->getTextData();
+    size_t textUnits = size_t(s->getTextDataSize() > 0 ? s->getTextDataSize() : 0);
     std::string docOut = c.out.empty() ? "-" : c.out;
     if (docOut == "-" && io.standardOutputIsTerminal) {
         io.error("from-inkml: refusing to write a binary document to a terminal; give -o DOC");
         return 2;
     }
     std::string txtOut = c.textsOut;
-    if (txtOut.empty() && docOut != "-" && (!o.texts.empty() || fileExists(docOut + ".texts")))
+    if (txtOut.empty() && docOut != "-" && (textUnits || fileExists(docOut + ".texts")))
         txtOut = docOut + ".texts";
-    if (txtOut.empty() && !o.texts.empty())
+    if (txtOut.empty() && textUnits)
         return failed(
             c.in + strprintf(": the document has a text pool of %zu units: give --texts-out FILE or -o DOC",
-                             o.texts.size()));
-    if (!writeFile(docOut, o.doc.data(), o.doc.size(), err, io.standardOutput)) return failed(err);
+                             textUnits));
+    if (!writeFile(docOut, doc, docSize, err, io.standardOutput)) return failed(err);
     if (!txtOut.empty()) {
-        std::vector<uint8_t> b = textBytes(o.texts.data(), o.texts.size());
+        std::vector<uint8_t> b = textBytes(texts, textUnits);
         if (!writeFile(txtOut, b.data(), b.size(), err, io.standardOutput)) return failed(err);
     }
     return 0;
@@ -63,17 +105,36 @@ int toInkmlStatus(const InkmlCommand& c, CommandIo& io) {
     Doc d;
     std::string err;
     if (!loadDocument({c.in, c.images, c.texts}, d, err, nullptr)) return failed(err);
-    decodeDocument(d);
-    ItemDoc items;
-    std::vector<std::string> warnings;
-    if (!toItems(d, items, err, warnings)) return failed(c.in + ": " + err);
-    dropLines(io.libraryLines);
+    DocumentBytes bytes{
+        {d.bytes.data(), d.bytes.size()}, {d.images.data(), d.images.size()}, d.texts.data(), d.texts.size()};
+    // A first walk checks the document and looks at what the InkML will
+    // hold; a second writes it as the items come.
     inkml::Report report;
-    std::string text = inkml::itemsToInkml(items, report);
+    inkml::InkmlWriter writer(report);
+    RecordFramer check(bytes);
+    ItemConverter look(check, bytes, writer.look(), SIZE_MAX);
+    check.walk(look);
+    look.finish();
+    dropLines(io.libraryLines);
+    const FrameError& e = check.error();
+    if (!e.ok)
+        return failed(strprintf("%s: error at %s: %s", c.in.c_str(), posText(e.offset, e.inPool).c_str(),
+                                e.message.c_str()));
+    if (!check.skippedPartErrors().empty())
+        return failed(c.in + ": damaged record in a part the parser skips: " + check.skippedPartErrors()[0]);
+    if (!look.error().empty()) return failed(c.in + ": " + look.error());
+    writer.planned();
     if (tellReport(c.in, report, "InkML", io) && c.strict)
         return failed(c.in + ": --strict: not everything could be converted; nothing written");
-    if (!writeFile(c.out.empty() ? "-" : c.out, text.data(), text.size(), err, io.standardOutput))
-        return failed(err);
+    OutputBuffer out;
+    if (!out.open(c.out.empty() ? "-" : c.out, err, io.standardOutput)) return failed(err);
+    RecordFramer framer(bytes);
+    ItemConverter convert(framer, bytes, writer.write(out), check.localStart());
+    framer.walk(convert);
+    convert.finish();
+    writer.end();
+    dropLines(io.libraryLines);
+    if (!out.close(err)) return failed(err);
     return 0;
 }
 

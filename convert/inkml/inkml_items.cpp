@@ -1,5 +1,8 @@
 // The items of a document from the tree of an InkML file: the coordinate map
 // for the whole file, then containers, strokes and annotations (docs/inkml.md).
+// The map comes from what the first pass measured of each trace (a trace view
+// of part of a trace reads that part again); the items are then handed to the
+// sink one at a time, each stroke made from its trace's text as it comes.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -15,19 +18,13 @@ class ItemMaker {
 public:
     explicit ItemMaker(Report& r) : report_(r) {}
 
-    bool run(const Tree& tree, ItemDoc& out, std::string& err) {
+    bool run(const Tree& tree, ItemSink& out, std::string& err) {
         const Node& top = tree.top;
         Ranges r;
         measure(top, r);
         if (!chooseMap(tree, r, err)) return false;
         fMax_ = r.fMax;
-        Item ink = container(kInkTag);
-        Xf m;
-        float s = float(map_.scale());
-        m.m = {s, 0, float(map_.tx), 0, s, float(map_.ty)};
-        ink.children.push_back(transformItem(m));
-        items(top, ink.children);
-        if (tree.traces && !strokes_) {
+        if (tree.traces && !r.strokes) {
             err = tree.withoutXY == tree.traces ? "no trace has X and Y channels: nothing to convert"
                   : tree.withoutXY ? "no trace has both X and Y channels and points: nothing to convert"
                   : tree.withoutPoints == tree.traces
@@ -46,13 +43,19 @@ public:
                 "channel F has no declared maximum: the pressure of %zu trace%s is the value divided by "
                 "the largest value met (%g)",
                 r.fTraces, r.fTraces == 1 ? "" : "s", fMax_));
-        if (fClamped_) report_.lose("channel F values outside the declared range (made 0 or 1)", fClamped_);
         if (tree.unknownValues)
             report_.notes.push_back(strprintf(
                 "%zu unknown value%s (?) given the previous value of %s channel", tree.unknownValues,
                 tree.unknownValues == 1 ? "" : "s", tree.unknownValues == 1 ? "its" : "their"));
-        out.body.clear();
-        out.body.push_back(std::move(ink));
+        out.beginContainer(container(kInkTag));
+        Xf m;
+        float s = float(map_.scale());
+        m.m = {s, 0, float(map_.tx), 0, s, float(map_.ty)};
+        out.item(transformItem(m));
+        items(top, out);
+        out.endContainer();
+        if (loss_.values) reportLoss(top, r, loss_);
+        if (fClamped_) report_.lose("channel F values outside the declared range (made 0 or 1)", fClamped_);
         return true;
     }
 
@@ -67,6 +70,7 @@ private:
         double fMax = 0;
         size_t fTraces = 0;
         bool fUndeclared = false;
+        size_t strokes = 0;  // trace nodes with points
         void see(double& lo, double& hi, double v) {
             lo = std::min(lo, v);
             hi = std::max(hi, v);
@@ -82,10 +86,16 @@ private:
     };
 
     static void span(const Node& t, size_t& a, size_t& b) {
-        size_t n = t.trace->x.size();
+        size_t n = t.trace->points;
         a = std::min(t.from, n);
         b = std::min(t.to, n);
         if (b < a) b = a;
+    }
+
+    // The values of a trace node's trace, read again from its text.
+    const TracePoints& pointsOf(const Node& n) const {
+        values(*n.trace, points_);
+        return points_;
     }
 
     void measure(const Node& n, Ranges& r) {
@@ -93,14 +103,26 @@ private:
             const TraceRec& t = *n.trace;
             size_t a, b;
             span(n, a, b);
-            for (size_t i = a; i < b; ++i) {
-                r.see(r.loX, r.hiX, t.x[i]);
-                r.see(r.loY, r.hiY, t.y[i]);
-                r.decimals = std::max({r.decimals, int(t.xd[i]), int(t.yd[i])});
-                if (t.hasF && !t.fDeclared) r.fMax = std::max(r.fMax, t.f[i]);
+            if (a == 0 && b == t.points) {
+                if (b > 0) {
+                    r.see(r.loX, r.hiX, t.loX);
+                    r.see(r.loX, r.hiX, t.hiX);
+                    r.see(r.loY, r.hiY, t.loY);
+                    r.see(r.loY, r.hiY, t.hiY);
+                    r.decimals = std::max(r.decimals, t.decimals);
+                    if (t.hasF && !t.fDeclared) r.fMax = std::max(r.fMax, t.hiF);
+                }
+            } else if (b > a) {  // a view of part of the trace
+                const TracePoints& p = pointsOf(n);
+                for (size_t i = a; i < b; ++i) {
+                    r.see(r.loX, r.hiX, p.x[i]);
+                    r.see(r.loY, r.hiY, p.y[i]);
+                    r.decimals = std::max({r.decimals, int(p.xd[i]), int(p.yd[i])});
+                    if (t.hasF && !t.fDeclared) r.fMax = std::max(r.fMax, p.f[i]);
+                }
             }
             if (t.hasF && !t.fDeclared && b > a) r.fUndeclared = true, ++r.fTraces;
-            if (b > a) r.declare(*t.fmt);
+            if (b > a) r.declare(*t.fmt), ++r.strokes;
             if (b > a && xUnitCm_ == 0) xUnitCm_ = t.fmt->ch[size_t(t.fmt->x)].unitCm;
         }
         for (const Node& k : n.children) measure(k, r);
@@ -129,8 +151,10 @@ private:
             Loss loss;
             if (wide.exponent == map_.exponent || !costs(tree.top, wide, r.decimals, loss, true)) map_ = wide;
         }
-        Loss loss;
-        if (costs(tree.top, map_, r.decimals, loss, false)) reportLoss(tree.top, r, loss);
+        // Whether the map moves values farther than half their last digit is
+        // seen as the strokes are made; the note takes its place here then.
+        lossCheck_ = map_.step() > tenTo(r.decimals) * (1 + 1e-9);
+        lossNoteAt_ = report_.notes.size();
         return true;
     }
 
@@ -149,25 +173,25 @@ private:
         costsIn(n, m, loss, firstOnly);
         return loss.values > 0;
     }
+    // Counts a value that its code puts farther than half its last digit away.
+    static void check(double v, int d, double o, double step, Loss& loss) {
+        double c = std::clamp(std::round((v - o) / step), 0.0, 65535.0);
+        double off = std::fabs(o + c * step - v);
+        double tol = 0.5 * tenTo(d) * (1 + 1e-9) + 8 * std::numeric_limits<double>::epsilon() * std::fabs(v);
+        if (off > tol) {
+            ++loss.values;
+            loss.most = std::max(loss.most, off);
+        }
+    }
     void costsIn(const Node& n, const CoordMap& m, Loss& loss, bool firstOnly) const {
         if (n.k == Node::K::Trace) {
-            const TraceRec& t = *n.trace;
             size_t a, b;
             span(n, a, b);
-            double step = m.step();
-            auto check = [&](double v, int d, double o) {
-                double c = std::clamp(std::round((v - o) / step), 0.0, 65535.0);
-                double off = std::fabs(o + c * step - v);
-                double tol =
-                    0.5 * tenTo(d) * (1 + 1e-9) + 8 * std::numeric_limits<double>::epsilon() * std::fabs(v);
-                if (off > tol) {
-                    ++loss.values;
-                    loss.most = std::max(loss.most, off);
-                }
-            };
+            if (b == a) return;
+            const TracePoints& t = pointsOf(n);
             for (size_t i = a; i < b && !(firstOnly && loss.values); ++i) {
-                check(t.x[i], t.xd[i], m.tx);
-                check(t.y[i], t.yd[i], m.ty);
+                check(t.x[i], t.xd[i], m.tx, m.step(), loss);
+                check(t.y[i], t.yd[i], m.ty, m.step(), loss);
             }
         }
         for (const Node& k : n.children) {
@@ -179,9 +203,9 @@ private:
     // Points of different source values that share a code.
     void codesOf(const Node& n, std::vector<std::array<double, 3>>& out) const {
         if (n.k == Node::K::Trace) {
-            const TraceRec& t = *n.trace;
             size_t a, b;
             span(n, a, b);
+            const TracePoints& t = pointsOf(n);
             for (size_t i = a; i < b; ++i)
                 out.push_back(
                     {double(uint32_t(code(t.x[i], map_.tx)) << 16 | code(t.y[i], map_.ty)), t.x[i], t.y[i]});
@@ -197,16 +221,21 @@ private:
         for (size_t i = 1; i < pts.size(); ++i)
             if (pts[i][0] == pts[i - 1][0] && (pts[i][1] != pts[i - 1][1] || pts[i][2] != pts[i - 1][2]))
                 ++merged;
-        report_.notes.push_back(strprintf(
-            "coordinate precision lost: the ink spans %g by %g units, which the document's 65536 "
-            "steps hold at %g units a step, coarser than the source's %g: %zu value%s moved by more "
-            "than half their last digit (by up to %g), %zu point%s merged onto the code of a "
-            "different point",
-            r.hiX - r.loX, r.hiY - r.loY, map_.step(), tenTo(r.decimals), loss.values,
-            loss.values == 1 ? "" : "s", loss.most, merged, merged == 1 ? "" : "s"));
+        report_.notes.insert(
+            report_.notes.begin() + ptrdiff_t(lossNoteAt_),
+            strprintf(
+                "coordinate precision lost: the ink spans %g by %g units, which the document's 65536 "
+                "steps hold at %g units a step, coarser than the source's %g: %zu value%s moved by more "
+                "than half their last digit (by up to %g), %zu point%s merged onto the code of a "
+                "different point",
+                r.hiX - r.loX, r.hiY - r.loY, map_.step(), tenTo(r.decimals), loss.values,
+                loss.values == 1 ? "" : "s", loss.most, merged, merged == 1 ? "" : "s"));
     }
 
     CoordMap map_;
+    bool lossCheck_ = false;  // whether the strokes' values are checked against the map
+    size_t lossNoteAt_ = 0;   // where the note of what the map loses goes among the notes
+    Loss loss_;
     double fMax_ = 0;
     size_t fClamped_ = 0;
 
@@ -260,7 +289,6 @@ private:
         return it;
     }
 
-    size_t strokes_ = 0;
     double xUnitCm_ = 0;  // the length of the X unit of the first trace whose X channel has units
 
     uint16_t code(double v, double t) const {
@@ -278,76 +306,86 @@ private:
         return float(p);
     }
 
-    void stroke(const Node& n, std::vector<Item>& out) {
+    void stroke(const Node& n, ItemSink& out) {
         const TraceRec& t = *n.trace;
         size_t a, b;
         span(n, a, b);
         if (b == a) return;
-        ++strokes_;
-        Item it;
+        const TracePoints& p = pointsOf(n);
+        Item& it = stroke_;
         it.kind = t.hasF ? IK::Track : IK::Points;
         it.tag = t.hasF ? 84 : 50;
         it.points.resize(2 * (b - a));
+        if (lossCheck_)
+            for (size_t i = a; i < b; ++i) {
+                check(p.x[i], p.xd[i], map_.tx, map_.step(), loss_);
+                check(p.y[i], p.yd[i], map_.ty, map_.step(), loss_);
+            }
         for (size_t i = a; i < b; ++i) {
-            it.points[2 * (i - a)] = float(code(t.x[i], map_.tx)) * 0.0625f;
-            it.points[2 * (i - a) + 1] = float(code(t.y[i], map_.ty)) * 0.0625f;
+            it.points[2 * (i - a)] = float(code(p.x[i], map_.tx)) * 0.0625f;
+            it.points[2 * (i - a) + 1] = float(code(p.y[i], map_.ty)) * 0.0625f;
         }
+        it.pressure.clear();
         if (t.hasF) {
             it.pressure.resize(b - a);
-            for (size_t i = a; i < b; ++i) it.pressure[i - a] = pressure(t, t.f[i]);
+            for (size_t i = a; i < b; ++i) it.pressure[i - a] = pressure(t, p.f[i]);
         }
-        out.push_back(std::move(it));
+        out.item(it);
     }
 
-    void items(const Node& parent, std::vector<Item>& out) {
+    void items(const Node& parent, ItemSink& out) {
         for (const Node& n : parent.children) {
             switch (n.k) {
                 case Node::K::Trace: {
                     size_t a, b;
                     span(n, a, b);
                     if (a == b) break;
-                    if (n.ctx.brush == parent.ctx.brush && n.ctx.xf == parent.ctx.xf) {
+                    if (n.ctx->brush == parent.ctx->brush && n.ctx->xf == parent.ctx->xf) {
                         stroke(n, out);
                         break;
                     }
-                    Item w = container(kTraceTag);
-                    if (!(n.ctx.xf == parent.ctx.xf)) w.children.push_back(transformItem(n.ctx.xf));
-                    if (!(n.ctx.brush == parent.ctx.brush)) w.children.push_back(attrsItem(n.ctx.brush));
-                    stroke(n, w.children);
-                    if (w.children.size() > 0) out.push_back(std::move(w));
+                    // A container of its own (never empty: the transform or brush that differs).
+                    out.beginContainer(container(kTraceTag));
+                    if (!(n.ctx->xf == parent.ctx->xf)) out.item(transformItem(n.ctx->xf));
+                    if (!(n.ctx->brush == parent.ctx->brush)) out.item(attrsItem(n.ctx->brush));
+                    stroke(n, out);
+                    out.endContainer();
                     break;
                 }
                 case Node::K::Group: {
-                    Item g = container(kGroupTag);
-                    if (!(n.ctx.xf == parent.ctx.xf)) g.children.push_back(transformItem(n.ctx.xf));
-                    if (!(n.ctx.brush == parent.ctx.brush)) g.children.push_back(attrsItem(n.ctx.brush));
-                    items(n, g.children);
-                    out.push_back(std::move(g));
+                    out.beginContainer(container(kGroupTag));
+                    if (!(n.ctx->xf == parent.ctx->xf)) out.item(transformItem(n.ctx->xf));
+                    if (!(n.ctx->brush == parent.ctx->brush)) out.item(attrsItem(n.ctx->brush));
+                    items(n, out);
+                    out.endContainer();
                     break;
                 }
                 case Node::K::Annotation: {
-                    Item a = container(kAnnotationTag);
-                    if (n.hasType) a.children.push_back(typeItem(n.type));
+                    out.beginContainer(container(kAnnotationTag));
+                    if (n.hasType) out.item(typeItem(n.note->type));
                     Item t;
-                    if (textItem(n.text, t)) a.children.push_back(std::move(t));
-                    out.push_back(std::move(a));
+                    if (textItem(n.note->text, t)) out.item(t);
+                    out.endContainer();
                     break;
                 }
                 case Node::K::AnnotationXml: {
-                    Item a = container(kAnnotationXmlTag);
+                    out.beginContainer(container(kAnnotationXmlTag));
                     Item t;
-                    if (textItem(n.text, t)) a.children.push_back(std::move(t));
-                    out.push_back(std::move(a));
+                    if (textItem(n.note->text, t)) out.item(t);
+                    out.endContainer();
                     break;
                 }
             }
         }
     }
+
+    mutable TracePoints points_;  // the values of the trace being read
+    Item stroke_;                 // the stroke being made (its buffers are reused)
 };
 
 }  // namespace
 
-bool treeToItems(const Tree& tree, ItemDoc& out, Report& report, std::string& err) {
+bool treeToItems(const Tree& tree, ItemSink& out, Report& report, std::string& err) {
     ItemMaker m(report);
     return m.run(tree, out, err);
 }

@@ -1,14 +1,18 @@
 // InkML to the items of a document (docs/inkml.md).
 //
-// Two passes: the traces are decoded in document order with the context each
-// one has where it stands (the current context, its groups' and its own
-// contextRef and brushRef); then the tree of groups is built, with trace views
-// taking the traces they name out of their places. inkml_items.cpp makes the
-// items from the tree.
+// The traces are read in document order with the context each one has where
+// it stands (the current context, its groups' and its own contextRef and
+// brushRef), and only measured: their number of points, ranges and decimals,
+// and where their text stands. Then the tree of groups is built, with trace
+// views taking the traces they name out of their places, and the XML tree is
+// let go. inkml_items.cpp makes the items from the tree, reading each trace's
+// values again from the file's text as it makes its stroke.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <pugixml.hpp>
 #include <string_view>
@@ -37,14 +41,21 @@ const void* key(xml_node n) { return n.internal_object(); }
 
 class Reader {
 public:
-    Reader(const std::string& text, Report& r) : text_(text), report_(r) {}
-
-    bool run(ItemDoc& out, std::string& err) {
+    // The XML is parsed in place: text is changed.
+    Reader(char* text, size_t size, Report& r) : text_(text), size_(size), report_(r) {}
+    bool run(ItemSink& out, std::string& err) {
         if (!load(err)) return false;
         index(root_);
         if (!walkDecode(root_, Ctx(), true, 0)) return fail(err);
         Tree tree;
         if (!build(root_, tree.top)) return fail(err);
+        // The tree and the traces' places in the text are what the items
+        // need: the XML tree and the line feeds go first.
+        doc_.reset();
+        root_ = xml_node();
+        std::vector<uint64_t>().swap(lineFeeds_);
+        values_ = TraceValues();
+        freeIndexes();
         for (const auto& f : formats_) tree.formats.push_back(f.second.get());
         tree.unknownValues = unknownValues_;
         tree.traces = tracesRead_;
@@ -56,7 +67,11 @@ public:
     }
 
 private:
-    const std::string& text_;
+    char* text_;
+    size_t size_;
+    // Where the file's line feeds stand, one bit a byte, taken before the
+    // parse changes the text: the lines and columns of the messages.
+    std::vector<uint64_t> lineFeeds_;
     Report& report_;
     pugi::xml_document doc_;
     xml_node root_;
@@ -71,13 +86,16 @@ private:
     std::unordered_map<const void*, std::unique_ptr<Format>> formats_;
     std::unordered_map<const void*, DrawValue> brushes_;
     std::unordered_map<const void*, Xf> xforms_;
-    std::unordered_set<const void*> unheldXforms_;  // reported once, then taken as no transform
-    std::unordered_map<const void*, Ctx> groupCtx_;
+    std::unordered_set<const void*> unheldXforms_;   // reported once, then taken as no transform
+    std::unordered_map<const void*, Ctx> groupCtx_;  // kept with the tree, which points into it
+    const Ctx fileCtx_;                              // what the file's top level is drawn with
     std::unordered_map<const void*, size_t> traceIndex_;
-    std::vector<std::unique_ptr<TraceRec>> traces_;
-    std::unordered_set<const void*> moved_;   // taken by a trace view
-    std::unordered_set<const void*> placed_;  // already in the tree
-    std::unordered_set<const void*> active_;  // being resolved (reference cycles)
+    std::deque<TraceRec> traces_;                            // in document order; they do not move
+    std::vector<std::unique_ptr<std::string>> joinedTexts_;  // the texts of traces given in pieces
+    TraceValues values_;                                     // the values of the trace being measured
+    std::unordered_set<const void*> moved_;                  // taken by a trace view
+    std::unordered_set<const void*> placed_;                 // already in the tree
+    std::unordered_set<const void*> active_;                 // being resolved (reference cycles)
     size_t unknownValues_ = 0;
     size_t tracesRead_ = 0, withoutXY_ = 0, withoutPoints_ = 0;
     std::string withoutXYLines_, withoutPointsLines_;
@@ -94,6 +112,22 @@ private:
         return true;
     }
 
+    // What only reading the XML needs (the tree keeps the formats and traces).
+    void freeIndexes() {
+        auto drop = [](auto& c) { std::remove_reference_t<decltype(c)>().swap(c); };
+        drop(ids_);
+        drop(targets_);
+        drop(shared_);
+        drop(views_);
+        drop(brushes_);
+        drop(xforms_);
+        drop(unheldXforms_);
+        drop(traceIndex_);
+        drop(moved_);
+        drop(placed_);
+        drop(active_);
+    }
+
     bool fail(std::string& err) {
         err = err_;
         return false;
@@ -101,16 +135,16 @@ private:
 
     std::string where(ptrdiff_t off) const {
         if (off < 0) return "";
-        size_t o = size_t(off) + bom_;
-        size_t line = 1, col = 1;
-        for (size_t i = 0; i < o && i < text_.size(); ++i) {
-            if (text_[i] == '\n') {
-                ++line;
-                col = 1;
-            } else {
-                ++col;
-            }
+        size_t o = std::min(size_t(off) + bom_, size_);
+        size_t line = 1, last = SIZE_MAX;  // the last line feed before o
+        for (size_t w = 0; w * 64 < o; ++w) {
+            uint64_t bits = lineFeeds_[w];
+            if (o - w * 64 < 64) bits &= (uint64_t(1) << (o - w * 64)) - 1;
+            if (!bits) continue;
+            line += size_t(std::popcount(bits));
+            last = w * 64 + 63 - size_t(std::countl_zero(bits));
         }
+        size_t col = last == SIZE_MAX ? o + 1 : o - last;
         return strprintf("line %zu, column %zu: ", line, col);
     }
     bool failAt(xml_node n, const std::string& msg) {
@@ -119,10 +153,13 @@ private:
     }
 
     bool load(std::string& err) {
-        if (text_.size() >= 3 && std::memcmp(text_.data(), "\xEF\xBB\xBF", 3) == 0) bom_ = 3;
+        if (size_ >= 3 && std::memcmp(text_, "\xEF\xBB\xBF", 3) == 0) bom_ = 3;
+        lineFeeds_.assign((size_ + 63) / 64, 0);
+        for (size_t i = 0; i < size_; ++i)
+            if (text_[i] == '\n') lineFeeds_[i / 64] |= uint64_t(1) << (i % 64);
         pugi::xml_parse_result r =
-            doc_.load_buffer(text_.data() + bom_, text_.size() - bom_,
-                             pugi::parse_default | pugi::parse_ws_pcdata_single, pugi::encoding_auto);
+            doc_.load_buffer_inplace(text_ + bom_, size_ - bom_,
+                                     pugi::parse_default | pugi::parse_ws_pcdata_single, pugi::encoding_auto);
         if (!r) {
             err = where(r.offset) + "bad XML: " + r.description();
             return false;
@@ -141,7 +178,15 @@ private:
         defaultFormat_.regular = 2;
         defaultFormat_.x = 0;
         defaultFormat_.y = 1;
+        layoutOf(defaultFormat_);
         return true;
+    }
+
+    static void layoutOf(Format& f) {
+        f.layout.regular = f.regular;
+        f.layout.intermittent = f.ch.size() - f.regular;
+        f.layout.defaults.clear();
+        for (const Channel& ch : f.ch) f.layout.defaults.push_back(ch.def);
     }
 
     static const char* idOf(xml_node n) {
@@ -279,6 +324,7 @@ private:
             }
         }
         if (!ok) return nullptr;
+        layoutOf(*f);
         Format* p = f.get();
         formats_.emplace(key(n), std::move(f));
         return p;
@@ -517,68 +563,76 @@ private:
         return true;
     }
 
-    std::string traceText(xml_node t, ptrdiff_t& off) {
-        std::string s;
+    // The text of a trace: where it stands in the file's buffer, or a copy
+    // when it comes in several pieces.
+    void traceText(xml_node t, TraceRec& rec, ptrdiff_t& off) {
         off = -1;
+        size_t pieces = 0;
+        std::string joined;
         for (xml_node c : t.children()) {
             if (c.type() != pugi::node_pcdata && c.type() != pugi::node_cdata) continue;
             if (off < 0) off = c.offset_debug();
-            s += c.value();
+            if (++pieces == 1) {
+                rec.text = c.value();
+            } else {
+                if (pieces == 2) joined = rec.text;
+                joined += c.value();
+            }
         }
-        return s;
+        if (pieces > 1) {
+            joinedTexts_.push_back(std::make_unique<std::string>(std::move(joined)));
+            rec.text = *joinedTexts_.back();
+        }
     }
 
     bool decodeTrace(xml_node t, const Ctx& outer) {
         Ctx c = outer;
         if (!ownContext(t, c)) return false;
         const Format* f = c.fmt ? c.fmt : &defaultFormat_;
-        TraceLayout lay;
-        lay.regular = f->regular;
-        lay.intermittent = f->ch.size() - f->regular;
-        for (const Channel& ch : f->ch) lay.defaults.push_back(ch.def);
+        TraceRec& rec = traces_.emplace_back();
         ptrdiff_t off;
-        std::string body = traceText(t, off);
-        TraceValues tv;
+        traceText(t, rec, off);
         TraceError te;
-        if (!parseTrace(body, lay, tv, te)) {
+        if (!parseTrace(rec.text, f->layout, values_, te)) {
             err_ =
                 where(off >= 0 ? off + ptrdiff_t(te.offset) : t.offset_debug()) + "bad trace: " + te.message;
             return false;
         }
+        const TraceValues& tv = values_;
         unknownValues_ += tv.unknown;
         std::string type = t.attribute("type").value();
         if (!type.empty() && type != "penDown") report_.lose("<trace type=\"" + type + "\">");
         if (t.attribute("continuation")) report_.lose("<trace continuation>");
         if (t.attribute("timeOffset") || t.attribute("duration"))
             report_.lose("<trace> timeOffset or duration");
-        auto rec = std::make_unique<TraceRec>();
-        rec->ctx = c;
-        rec->fmt = f;
+        rec.ctx = c;
+        rec.fmt = f;
         ++tracesRead_;
         if (f->x < 0 || f->y < 0) {
             skipped(t, withoutXY_, withoutXYLines_);
         } else {
+            // Only measured: the values are read again from the text when the items are made.
             size_t nch = f->ch.size();
-            rec->x.resize(tv.points);
-            rec->y.resize(tv.points);
-            rec->xd.resize(tv.points);
-            rec->yd.resize(tv.points);
+            rec.points = tv.points;
             bool fGiven = false;
             for (size_t i = 0; i < tv.points; ++i) {
-                rec->x[i] = tv.v[i * nch + size_t(f->x)];
-                rec->y[i] = tv.v[i * nch + size_t(f->y)];
-                rec->xd[i] = tv.decimals[i * nch + size_t(f->x)];
-                rec->yd[i] = tv.decimals[i * nch + size_t(f->y)];
+                double x = tv.v[i * nch + size_t(f->x)], y = tv.v[i * nch + size_t(f->y)];
+                rec.loX = std::min(rec.loX, x);
+                rec.hiX = std::max(rec.hiX, x);
+                rec.loY = std::min(rec.loY, y);
+                rec.hiY = std::max(rec.hiY, y);
+                rec.decimals = std::max({rec.decimals, int(tv.decimals[i * nch + size_t(f->x)]),
+                                         int(tv.decimals[i * nch + size_t(f->y)])});
                 if (f->f >= 0) fGiven = fGiven || tv.given[i * nch + size_t(f->f)];
             }
             if (f->f >= 0 && (size_t(f->f) < f->regular || fGiven)) {
-                rec->hasF = true;
-                rec->f.resize(tv.points);
-                for (size_t i = 0; i < tv.points; ++i) rec->f[i] = tv.v[i * nch + size_t(f->f)];
+                rec.hasF = true;
+                for (size_t i = 0; i < tv.points; ++i)
+                    rec.hiF = std::max(rec.hiF, tv.v[i * nch + size_t(f->f)]);
                 const Channel& fc = f->ch[size_t(f->f)];
-                rec->fDeclared = fc.hasMax && fc.max > (fc.hasMin ? fc.min : 0.0);
-                rec->fMin = fc.hasMin ? fc.min : 0.0;
-                rec->fMax = fc.max;
+                rec.fDeclared = fc.hasMax && fc.max > (fc.hasMin ? fc.min : 0.0);
+                rec.fMin = fc.hasMin ? fc.min : 0.0;
+                rec.fMax = fc.max;
             }
             for (size_t k = 0; k < nch; ++k) {
                 if (int(k) == f->x || int(k) == f->y || int(k) == f->f) continue;
@@ -586,8 +640,7 @@ private:
             }
             if (tv.points == 0) skipped(t, withoutPoints_, withoutPointsLines_);
         }
-        traceIndex_.emplace(key(t), traces_.size());
-        traces_.push_back(std::move(rec));
+        traceIndex_.emplace(key(t), traces_.size() - 1);
         return true;
     }
 
@@ -678,8 +731,9 @@ private:
         Node a;
         a.k = Node::K::Annotation;
         a.hasType = bool(n.attribute("type"));
-        a.type = n.attribute("type").value();
-        a.text = textOf(n);
+        a.note = std::make_unique<NodeText>();
+        a.note->type = n.attribute("type").value();
+        a.note->text = textOf(n);
         for (xml_node c : n.children())
             if (c.type() == pugi::node_element) report_.lose("<annotation> with elements inside");
         out.children.push_back(std::move(a));
@@ -698,7 +752,8 @@ private:
         e.print(w, "", pugi::format_raw);
         Node a;
         a.k = Node::K::AnnotationXml;
-        a.text = std::move(w.s);
+        a.note = std::make_unique<NodeText>();
+        a.note->text = std::move(w.s);
         out.children.push_back(std::move(a));
     }
 
@@ -707,8 +762,8 @@ private:
         if (it == traceIndex_.end()) return true;  // not decoded: reported
         Node tn;
         tn.k = Node::K::Trace;
-        tn.trace = traces_[it->second].get();
-        tn.ctx = tn.trace->ctx;
+        tn.trace = &traces_[it->second];
+        tn.ctx = &tn.trace->ctx;
         tn.from = from;
         tn.to = to;
         out.children.push_back(std::move(tn));
@@ -723,10 +778,11 @@ private:
             ++depth_;
             Node g;
             g.k = Node::K::Group;
-            g.ctx = ctx;
+            g.ctx = &ctx;
             for (xml_node c : v.children())
                 if (isElement(c, "traceView") && !view(c, g, ctx)) return false;
             --depth_;
+            g.children.shrink_to_fit();
             out.children.push_back(std::move(g));
             return true;
         }
@@ -775,9 +831,10 @@ private:
         Node gn;
         gn.k = Node::K::Group;
         auto it = groupCtx_.find(key(g));
-        gn.ctx = it != groupCtx_.end() ? it->second : outer;
+        gn.ctx = it != groupCtx_.end() ? &it->second : &outer;
         if (!children(g, gn)) return false;
         --depth_;
+        gn.children.shrink_to_fit();  // the tree stands while the items are made
         out.children.push_back(std::move(gn));
         return true;
     }
@@ -790,9 +847,9 @@ private:
             if (name == "trace") {
                 if (!moved && !traceNode(n, out, 0, SIZE_MAX)) return false;
             } else if (name == "traceGroup") {
-                if (!moved && !group(n, out, out.ctx)) return false;
+                if (!moved && !group(n, out, *out.ctx)) return false;
             } else if (name == "traceView") {
-                if (!moved && !view(n, out, out.ctx)) return false;
+                if (!moved && !view(n, out, *out.ctx)) return false;
             } else if (name == "annotation") {
                 if (!annotation(n, out)) return false;
             } else if (name == "annotationXML") {
@@ -804,6 +861,7 @@ private:
 
     bool build(xml_node root, Node& top) {
         top.k = Node::K::Group;
+        top.ctx = &fileCtx_;
         return children(root, top);
     }
 };
@@ -821,9 +879,38 @@ double centimetres(const char* units) {
     return 0;
 }
 
-bool inkmlToItems(const std::string& text, ItemDoc& out, Report& report, std::string& err) {
-    Reader r(text, report);
+void values(const TraceRec& t, TracePoints& out) {
+    TraceError te;
+    parseTrace(t.text, t.fmt->layout, out.values, te);  // it was read once without an error
+    const TraceValues& tv = out.values;
+    const Format& f = *t.fmt;
+    size_t nch = f.ch.size(), n = t.points;
+    out.x.resize(n);
+    out.y.resize(n);
+    out.xd.resize(n);
+    out.yd.resize(n);
+    out.f.resize(t.hasF ? n : 0);
+    for (size_t i = 0; i < n; ++i) {
+        out.x[i] = tv.v[i * nch + size_t(f.x)];
+        out.y[i] = tv.v[i * nch + size_t(f.y)];
+        out.xd[i] = tv.decimals[i * nch + size_t(f.x)];
+        out.yd[i] = tv.decimals[i * nch + size_t(f.y)];
+        if (t.hasF) out.f[i] = tv.v[i * nch + size_t(f.f)];
+    }
+}
+
+bool inkmlToItemsInPlace(std::vector<uint8_t>& text, ItemSink& out, Report& report, std::string& err) {
+    Reader r(reinterpret_cast<char*>(text.data()), text.size(), report);
     return r.run(out, err);
+}
+
+bool inkmlToItems(const std::string& text, ItemDoc& out, Report& report, std::string& err) {
+    std::vector<uint8_t> copy(text.begin(), text.end());
+    std::vector<Item> body;
+    ItemCollector collect(body);
+    if (!inkmlToItemsInPlace(copy, collect, report, err)) return false;
+    out.body = std::move(body);
+    return true;
 }
 
 }  // namespace ot::inkml

@@ -4,12 +4,16 @@
 #define ORVEL_CONVERT_INKML_INKML_TREE_H
 
 #include <array>
+#include <cmath>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/base.h"
 #include "inkml/inkml.h"
+#include "inkml/inkml_trace.h"
 
 namespace ot::inkml {
 
@@ -24,6 +28,7 @@ struct Format {
     std::vector<Channel> ch;
     size_t regular = 0;
     int x = -1, y = -1, f = -1;
+    TraceLayout layout;  // how a trace of this format is parsed (made from ch and regular)
 };
 
 // Draw attributes as the document stores them.
@@ -52,9 +57,18 @@ struct Ctx {  // what a trace or group is drawn with
     Xf xf;
 };
 
+// A trace as the first pass over its text measures it. Its values are not
+// held: every pass that needs them parses the text again (values()), which
+// stays in the file's buffer until the items are made.
 struct TraceRec {
-    std::vector<double> x, y, f;
-    std::vector<unsigned char> xd, yd;  // the decimals each X and Y value was written with
+    // The trace's text: in the file's buffer, or, for a trace given in
+    // several pieces (CDATA sections), in a copy the reader keeps.
+    std::string_view text;
+    size_t points = 0;
+    // Over all the points: the X and Y ranges, the most decimals an X or Y
+    // value was written with, the largest F value.
+    double loX = INFINITY, hiX = -INFINITY, loY = INFINITY, hiY = -INFINITY, hiF = -INFINITY;
+    int decimals = 0;
     bool hasF = false;
     bool fDeclared = false;
     double fMin = 0, fMax = 0;
@@ -62,13 +76,30 @@ struct TraceRec {
     const Format* fmt = nullptr;
 };
 
+// A trace's X, Y and F values and the decimals of X and Y, read again from its text.
+struct TracePoints {
+    std::vector<double> x, y, f;
+    std::vector<unsigned char> xd, yd;
+    TraceValues values;  // the parse's own buffers, kept for the next trace
+};
+
+// Reads the values of a trace whose text has been read once already.
+void values(const TraceRec& t, TracePoints& out);
+
+// The type and text of an annotation.
+struct NodeText {
+    std::string type, text;
+};
+
 struct Node {
-    enum class K { Group, Trace, Annotation, AnnotationXml } k = K::Group;
-    Ctx ctx;
+    enum class K : uint8_t { Group, Trace, Annotation, AnnotationXml } k = K::Group;
+    bool hasType = false;
+    // What it is drawn with: its trace's, its group's or the file's, which
+    // stand as long as the tree.
+    const Ctx* ctx = nullptr;
     const TraceRec* trace = nullptr;
     size_t from = 0, to = SIZE_MAX;  // the points of the trace that a trace view takes
-    bool hasType = false;
-    std::string type, text;
+    std::unique_ptr<NodeText> note;  // an annotation's
     std::vector<Node> children;
 };
 
@@ -89,9 +120,11 @@ struct Tree {
 // Centimetres per unit of a length unit, 0 for units of no known length.
 double centimetres(const char* units);
 
-// The document's items: one container of tag kInkTag with the coordinate map
-// first. False with err when the coordinates cannot be held.
-bool treeToItems(const Tree& tree, ItemDoc& out, Report& report, std::string& err);
+// The document's items, handed to the sink as each is made: one container of
+// tag kInkTag with the coordinate map first. False with err, and nothing
+// handed to the sink, when the coordinates cannot be held or nothing is left
+// to convert.
+bool treeToItems(const Tree& tree, ItemSink& sink, Report& report, std::string& err);
 
 }  // namespace ot::inkml
 

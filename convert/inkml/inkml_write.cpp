@@ -5,6 +5,11 @@
 // declared as the current context; a brush for each distinct draw attribute
 // value and a context with a canvas transform for each distinct transform,
 // in the definitions; containers as trace groups that refer to them.
+//
+// The items come twice, as a walk of the document gives them: the first walk
+// only looks (the map, the channels, the definitions, what each container
+// becomes and what is lost); the second writes the text as it goes, holding no
+// more than the few items of a container written as an annotation or a trace.
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -45,6 +50,31 @@ double parsed(std::string_view t) {
     return v;
 }
 
+// The value of a decimal that fixed() wrote, as from_chars reads it: the
+// integer of its digits over a power of ten, correctly rounded by the division
+// while both are exact doubles.
+double decimalValue(std::string_view t) {
+    static const double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    uint64_t m = 0;
+    size_t digits = 0, decimals = 0;
+    bool negative = false, point = false;
+    for (char c : t) {
+        if (c == '-') {
+            negative = true;
+        } else if (c == '.') {
+            point = true;
+        } else {
+            m = m * 10 + uint64_t(c - '0');
+            if (++digits > 18) return parsed(t);
+            if (point) ++decimals;
+        }
+    }
+    if (m >= (uint64_t(1) << 53) || decimals > 22) return parsed(t);
+    double v = double(m) / kPow10[decimals];
+    return negative ? -v : v;
+}
+
 // The code a value of a coordinate channel reads back as (as the reader computes it).
 double codeOf(double v, double t, double step) { return std::round((v - t) / step); }
 
@@ -58,11 +88,11 @@ bool isStroke(const Item& it) {
     return it.kind == IK::Track || it.kind == IK::Points || it.kind == IK::Outline;
 }
 bool isText(const Item& it) { return it.kind == IK::Bytes && it.asText && it.pad == 0; }
+bool isBrush(const Item& it) { return it.kind == IK::DrawAttr && !it.orphan; }
 
-// The document's transform when it is the coordinate map of an InkML file.
-bool docMap(const Item& ink, CoordMap& m) {
-    if (ink.kind != IK::Container || ink.tag != kInkTag || ink.children.empty()) return false;
-    const Item& x = ink.children[0];
+// The transform of an InkML file's coordinate map, as the first child of its
+// outer container.
+bool mapOf(const Item& x, CoordMap& m) {
     if (x.kind != IK::Transform) return false;
     float s = bitsFloat(x.xf[0]);
     if (x.xf[0] != x.xf[4] || x.xf[1] != 0 || x.xf[3] != 0 || !(s > 0) || !std::isfinite(s)) return false;
@@ -81,35 +111,187 @@ bool docMap(const Item& ink, CoordMap& m) {
     return true;
 }
 
-struct Stats {
-    bool track = false, plain = false, integral = true;
-    int depth = 0;  // of the containers
+// Text that XML 1.0 can hold: controls other than tab and line feed are left
+// out (counted in dropped).
+std::string xmlText(const std::string& in, size_t& dropped) {
+    std::string s;
+    dropped = 0;
+    for (char c : in) {
+        unsigned char u = static_cast<unsigned char>(c);
+        if (u < 0x20 && c != '\t' && c != '\n') {
+            ++dropped;
+            continue;
+        }
+        s += c;
+    }
+    // U+FFFE and U+FFFF (EF BF BE, EF BF BF) are not XML characters either.
+    for (size_t p; (p = s.find("\xEF\xBF\xBE")) != std::string::npos ||
+                   (p = s.find("\xEF\xBF\xBF")) != std::string::npos;) {
+        s.erase(p, 3);
+        ++dropped;
+    }
+    return s;
+}
+
+const char* const kDropped = "characters of a text that XML cannot hold (left out)";
+
+// The parts of an annotation container (a type and a text) or nothing.
+struct AnnotationParts {
+    const Item* type = nullptr;
+    const Item* text = nullptr;
+    std::string typeText;  // the type as UTF-8
 };
 
-class Writer {
+bool annotationParts(const std::vector<Item>& children, AnnotationParts& a) {
+    for (const Item& k : children) {
+        if (k.kind == IK::Bytes && k.tag == kTypeTag && !a.type) {
+            a.type = &k;
+        } else if (isText(k) && !a.text) {
+            a.text = &k;
+        } else {
+            return false;
+        }
+    }
+    if (a.type) {
+        a.typeText.assign(a.type->bytes.begin(), a.type->bytes.end());
+        std::vector<uint8_t> probe;
+        if (!utf8ToUtf16le(a.typeText, probe)) return false;
+    }
+    return true;
+}
+
+// The annotationXML element an annotation-XML container holds as its text.
+bool annotationXmlOf(const std::vector<Item>& children, pugi::xml_document& frag) {
+    if (children.size() != 1 || !isText(children[0])) return false;
+    std::string s;
+    if (!utf16leToUtf8(children[0].bytes.data(), children[0].bytes.size(), s)) return false;
+    if (!frag.load_buffer(s.data(), s.size(), pugi::parse_default | pugi::parse_fragment)) return false;
+    xml_node e = frag.first_child();
+    return e && !e.next_sibling() && std::string(e.name()) == "annotationXML";
+}
+
+// The transform and the draw attributes that hold for a scope: the first of
+// each among its items, which came first, and how many more there were.
+struct Scope {
+    bool haveX = false, haveB = false, xFirst = false;
+    std::array<uint32_t, 6> xf{};
+    int daFlags = 0;
+    int32_t daInt = 0;
+    uint16_t daFixed = 0;
+    size_t moreX = 0, moreB = 0;
+
+    void see(const Item& it) {
+        if (it.kind == IK::Transform) {
+            if (haveX) {
+                ++moreX;
+                return;
+            }
+            haveX = true;
+            xFirst = !haveB;
+            xf = it.xf;
+        } else if (isBrush(it)) {
+            if (haveB) {
+                ++moreB;
+                return;
+            }
+            haveB = true;
+            daFlags = it.daFlags;
+            daInt = it.daInt;
+            daFixed = it.daFixed;
+        }
+    }
+};
+
+// What a container becomes.
+enum class Form { Group, Annotation, AnnotationXml, Trace };
+
+// One container, in the order the containers begin.
+struct Box {
+    int tag = 0;
+    size_t parent = SIZE_MAX;  // the box it is in, SIZE_MAX at the top of the document
+    Scope scope;               // over all its items
+    Scope scopeAfterMap;       // the first box: over the items after its first
+    bool candidate = true;     // its items so far fit its tag's special form
+    bool stroke = false, hasXf = false, hasBrush = false;  // the single-trace form's items so far
+    std::vector<Item> held;                                // an annotation's items while it may be one
+    Form form = Form::Group;
+    int ctx = -1, brush = -1;  // the definitions it refers to
+};
+
+class Writer : public ItemSink {
 public:
     explicit Writer(Report& r) : report_(r) {}
 
-    std::string run(const ItemDoc& items) {
-        const std::vector<Item>* content = &items.body;
-        size_t first = 0;
-        if (items.body.size() == 1 && docMap(items.body[0], map_)) {
-            content = &items.body[0].children;
-            first = 1;
+    // ---- the first walk --------------------------------------------------
+    void beginContainer(const Item& c) override {
+        if (writing_) return writeBegin(c);
+        itemOfList(nullptr);
+        Box b;
+        b.tag = c.tag;
+        b.parent = open_.empty() ? SIZE_MAX : open_.back();
+        b.candidate = c.tag == kAnnotationTag || c.tag == kAnnotationXmlTag || c.tag == kTraceTag;
+        if (open_.empty()) {
+            if (topItems_++ == 0 && c.tag == kInkTag) firstIsInk_ = true;
         }
-        Stats st;
-        scan(*content, first, st);
-        fRegular_ = st.track && !st.plain;
-        integral_ = st.integral;
+        boxes_.push_back(std::move(b));
+        open_.push_back(boxes_.size() - 1);
+        depth_ = std::max(depth_, int(open_.size()));
+        firstChild_ = true;
+    }
+
+    void endContainer() override {
+        if (writing_) return writeEnd();
+        Box& b = boxes_[open_.back()];
+        if (b.candidate) decideHeld(b);
+        open_.pop_back();
+        firstChild_ = false;
+    }
+
+    void item(const Item& it) override {
+        if (writing_) return writeItem(it);
+        if (open_.empty()) ++topItems_;
+        // The first child of the first container: the coordinate map?
+        if (firstChild_ && open_.size() == 1 && open_.back() == 0 && firstIsInk_) haveMap_ = mapOf(it, map_);
+        bool first = firstChild_;
+        firstChild_ = false;
+        Box* b = open_.empty() ? nullptr : &boxes_[open_.back()];
+        (b ? b->scope : topScope_).see(it);
+        if (b && open_.back() == 0 && !first) b->scopeAfterMap.see(it);
+        if (isStroke(it)) {
+            (it.kind == IK::Track ? track_ : plain_) = true;
+            if (integral_) integral_ = integralUnder(CoordMap(), it);
+            if (integralMapped_ && haveMap_ && !open_.empty() && open_[0] == 0)
+                integralMapped_ = integralUnder(map_, it);
+        }
+        if (b && b->candidate && fits(*b, it)) {
+            if (b->tag == kTraceTag) {
+                strokeReports(it);  // the same as a trace or as the group's trace
+            } else {
+                b->held.push_back(it);
+            }
+            return;
+        }
+        itemOfList(&it);
+    }
+
+    // After the first walk: the map, the channels, the definitions and the
+    // form of every container.
+    void planned() {
+        mapped_ = firstIsInk_ && haveMap_ && topItems_ == 1;
+        if (!mapped_) map_ = CoordMap();
+        integral_ = mapped_ ? integralMapped_ : integral_;
+        int depth = mapped_ ? depth_ - 1 : depth_;
+        indent_ = depth > 64 ? 0 : 2;
+        fRegular_ = track_ && !plain_;
         firstDigits_ = std::max(0, int(std::floor(-std::log10(map_.step()))) - 1);
-        xml_node ink = doc_.append_child("ink");
-        ink.append_attribute("xmlns") = "http://www.w3.org/2003/InkML";
-        defs_ = ink.append_child("definitions");
-        xml_node tf = defs_.append_child("traceFormat");
+
+        xml_node defs = head_.append_child("definitions");
+        defs_ = defs;
+        xml_node tf = defs.append_child("traceFormat");
         tf.append_attribute("xml:id") = "format";
-        channel(tf, "X", st.integral, map_.tx);
-        channel(tf, "Y", st.integral, map_.ty);
-        if (st.track) {
+        channel(tf, "X", map_.tx);
+        channel(tf, "Y", map_.ty);
+        if (track_) {
             xml_node parent = fRegular_ ? tf : tf.append_child("intermittentChannels");
             xml_node f = parent.append_child("channel");
             f.append_attribute("name") = "F";
@@ -117,306 +299,155 @@ public:
             f.append_attribute("min") = "0";
             f.append_attribute("max") = "1";
         }
-        xml_node cur = ink.append_child("context");
+        xml_node cur = head_.append_child("context");
         cur.append_attribute("xml:id") = "ctx";
         cur.append_attribute("traceFormatRef") = "#format";
-        list(*content, first, ink, "", "");
-        struct W : pugi::xml_writer {
-            std::string s;
-            void write(const void* d, size_t n) override { s.append(static_cast<const char*>(d), n); }
-        } w;
-        // Indentation grows with the nesting: deep files get line breaks only.
-        doc_.save(w, st.depth > 64 ? "" : "  ", pugi::format_default, pugi::encoding_utf8);
-        return std::move(w.s);
+
+        // The definitions in the order a walk of the tree meets them.
+        scopeIds(mapped_ ? boxes_[0].scopeAfterMap : topScope_, topCtx_, topBrush_);
+        for (size_t k = mapped_ ? 1 : 0; k < boxes_.size(); ++k) {
+            Box& b = boxes_[k];
+            bool atTop = b.parent == (mapped_ ? 0 : SIZE_MAX);
+            int ctx = atTop ? topCtx_ : -1, brush = atTop ? topBrush_ : -1;
+            if (b.form == Form::Annotation || b.form == Form::AnnotationXml) continue;
+            if (b.tag == kTraceTag && b.candidate && b.stroke && ctx < 0 && brush < 0) {
+                b.form = Form::Trace;
+                if (b.scope.haveX) b.ctx = contextId(b.scope.xf);
+                if (b.scope.haveB) b.brush = brushId(b.scope);
+                continue;
+            }
+            b.ctx = ctx;
+            b.brush = brush;
+            scopeIds(b.scope, b.ctx, b.brush);
+        }
     }
+
+    // ---- the second walk -------------------------------------------------
+    void start(OutputBuffer& o) {
+        out_ = &o;
+        writing_ = true;
+        next_ = 0;
+        o.put("<?xml version=\"1.0\"?>\n<ink xmlns=\"http://www.w3.org/2003/InkML\">\n");
+        for (xml_node n : head_.children()) print(n, 1);
+    }
+
+    void finish() { out_->put("</ink>\n"); }
 
 private:
     Report& report_;
-    pugi::xml_document doc_;
-    xml_node defs_;
+
+    // The first walk.
+    std::vector<Box> boxes_;
+    std::vector<size_t> open_;
+    Scope topScope_;
+    size_t topItems_ = 0;  // items at the top of the document
+    bool firstIsInk_ = false, haveMap_ = false, mapped_ = false, firstChild_ = false;
+    bool track_ = false, plain_ = false, integral_ = true, integralMapped_ = true;
+    int depth_ = 0;  // of the containers
+
+    // What the two walks share.
     CoordMap map_;
     bool fRegular_ = false;
-    std::map<std::tuple<int, int32_t, uint16_t>, std::string> brushes_;
-    std::map<std::array<uint32_t, 6>, std::string> contexts_;
-    std::string text_;
-
-    bool integral_ = false;
     int firstDigits_ = 0;  // the fewest decimals worth trying
+    int indent_ = 2;
+    pugi::xml_document head_;  // the definitions and the current context
+    xml_node defs_;
+    std::map<std::tuple<int, int32_t, uint16_t>, int> brushes_;
+    std::map<std::array<uint32_t, 6>, int> contexts_;
+    int topCtx_ = -1, topBrush_ = -1;
 
-    double xValue(float p) const { return map_.tx + double(p) * 16.0 * map_.step(); }
-    double yValue(float p) const { return map_.ty + double(p) * 16.0 * map_.step(); }
+    // The second walk.
+    struct Open {
+        size_t box = SIZE_MAX;  // SIZE_MAX: the container that holds the coordinate map
+        bool group = false;     // written as a trace group
+        bool pending = false;   // its start tag is not closed yet
+        std::vector<Item> held;
+    };
+    bool writing_ = false;
+    OutputBuffer* out_ = nullptr;
+    size_t next_ = 0;  // the next box
+    std::vector<Open> stack_;
+    char text_[64];
 
-    // The shortest decimal that reads back as the same code and stays within
-    // the channel's declared range (which gives the reader the same map).
-    void appendCoord(std::string& s, float p, double t) const {
-        double code = double(p) * 16.0, step = map_.step(), exact = t + code * step;
-        double hi = t + 65535 * step;
-        char buf[64];
-        if (integral_) {  // every value was checked to read back as an integer
-            s.append(fixed(std::round(exact), 0, buf));
-            return;
+    // -- looking
+    bool fits(Box& b, const Item& it) {
+        bool ok;
+        if (b.tag == kTraceTag) {
+            ok = (isStroke(it) && !b.stroke) || (it.kind == IK::Transform && !b.hasXf && !b.stroke) ||
+                 (isBrush(it) && !b.hasBrush && !b.stroke);
+            if (ok) (isStroke(it) ? b.stroke : it.kind == IK::Transform ? b.hasXf : b.hasBrush) = true;
+        } else if (b.tag == kAnnotationTag) {
+            ok = b.held.size() < 2;
+        } else {
+            ok = b.held.empty() && isText(it);
         }
-        for (int d = firstDigits_; d <= 20; ++d) {
-            std::string_view c = fixed(exact, d, buf);
-            double v = parsed(c);
-            if (codeOf(v, t, step) == code && v >= t && v <= hi) {
-                s.append(c);
+        if (!ok) dropCandidate(b);
+        return ok;
+    }
+
+    // The container is a trace group after all: its held items count as its items.
+    void dropCandidate(Box& b) {
+        b.candidate = false;
+        std::vector<Item> held = std::move(b.held);
+        b.held.clear();
+        for (const Item& k : held) itemOfList(&k);
+    }
+
+    void decideHeld(Box& b) {
+        if (b.tag == kAnnotationTag) {
+            AnnotationParts a;
+            if (annotationParts(b.held, a)) {
+                b.form = Form::Annotation;
+                size_t d1 = 0, d2 = 0;
+                if (a.type) xmlText(a.typeText, d1);
+                if (a.text) {
+                    std::string s;
+                    utf16leToUtf8(a.text->bytes.data(), a.text->bytes.size(), s);
+                    xmlText(s, d2);
+                }
+                if (d1) report_.lose(kDropped, d1);
+                if (d2) report_.lose(kDropped, d2);
+                b.held.clear();
                 return;
             }
-        }
-        s += num(exact);
-    }
-
-    // The shortest decimals of the 256 pressure steps, made once per file.
-    std::array<std::string, 256> pressureText_;
-
-    void appendPressure(std::string& s, float p) {
-        int code = pressureCode(p);
-        if (float(code) * 0.00390625f == p) {  // a stored value: one of the steps
-            std::string& t = pressureText_[size_t(code)];
-            if (t.empty()) shortestPressure(t, p);
-            s += t;
-            return;
-        }
-        shortestPressure(s, p);
-    }
-
-    static void shortestPressure(std::string& s, float p) {
-        int code = pressureCode(p);
-        char buf[64];
-        for (int d = 0; d <= 9; ++d) {
-            std::string_view c = fixed(p, d, buf);
-            if (pressureCode(parsed(c)) == code) {
-                s.append(c);
+        } else if (b.tag == kAnnotationXmlTag) {
+            pugi::xml_document frag;
+            if (annotationXmlOf(b.held, frag)) {
+                b.form = Form::AnnotationXml;
+                b.held.clear();
                 return;
             }
+        } else {
+            return;  // a single trace or a group: known once the definitions are
         }
-        s += num(p);
+        dropCandidate(b);
     }
 
-    void scan(const std::vector<Item>& items, size_t first, Stats& st, int depth = 0) {
-        st.depth = std::max(st.depth, depth);
-        for (size_t k = first; k < items.size(); ++k) {
-            const Item& it = items[k];
-            if (it.kind == IK::Container) scan(it.children, 0, st, depth + 1);
-            if (!isStroke(it)) continue;
-            (it.kind == IK::Track ? st.track : st.plain) = true;
-            double step = map_.step();
-            for (size_t i = 0; st.integral && i + 1 < it.points.size(); i += 2) {
-                double x = xValue(it.points[i]), y = yValue(it.points[i + 1]);
-                auto fits = [&](double v, double t, float p) {
-                    double r = std::round(v);
-                    return codeOf(r, t, step) == double(p) * 16.0 && r >= t && r <= t + 65535 * step;
-                };
-                st.integral = fits(x, map_.tx, it.points[i]) && fits(y, map_.ty, it.points[i + 1]);
-            }
+    // What an item of a trace group's list costs (its scope is seen apart);
+    // null for a container.
+    void itemOfList(const Item* it) {
+        if (!open_.empty()) {
+            Box& b = boxes_[open_.back()];
+            if (b.candidate && !it) dropCandidate(b);
         }
-    }
-
-    void channel(xml_node tf, const char* name, bool integral, double lo) {
-        xml_node c = tf.append_child("channel");
-        c.append_attribute("name") = name;
-        c.append_attribute("type") = integral ? "integer" : "decimal";
-        c.append_attribute("min") = num(lo).c_str();
-        c.append_attribute("max") = num(lo + 65535 * map_.step()).c_str();
-    }
-
-    std::string brushId(const Item& d) {
-        auto k =
-            std::make_tuple(d.daFlags & 3, (d.daFlags & 1) ? d.daInt : 0, (d.daFlags & 2) ? d.daFixed : 0);
-        auto it = brushes_.find(k);
-        if (it != brushes_.end()) return it->second;
-        std::string id = strprintf("brush%zu", brushes_.size());
-        xml_node b = defs_.append_child("brush");
-        b.append_attribute("xml:id") = id.c_str();
-        if (d.daFlags & 1) {
-            uint32_t v = uint32_t(d.daInt);
-            xml_node p = b.append_child("brushProperty");
-            p.append_attribute("name") = "color";
-            p.append_attribute("value") = strprintf("#%06X", v & 0xffffffu).c_str();
-            if (v >> 24) {
-                xml_node t = b.append_child("brushProperty");
-                t.append_attribute("name") = "transparency";
-                t.append_attribute("value") = strprintf("%u", v >> 24).c_str();
-            }
-        }
-        if (d.daFlags & 2) {
-            xml_node p = b.append_child("brushProperty");
-            p.append_attribute("name") = "width";
-            p.append_attribute("value") = num(d.daFixed / 256.0).c_str();
-        }
-        brushes_.emplace(k, id);
-        return id;
-    }
-
-    std::string contextId(const Item& x) {
-        auto it = contexts_.find(x.xf);
-        if (it != contexts_.end()) return it->second;
-        for (uint32_t b : x.xf)
-            if (!std::isfinite(bitsFloat(b))) {
-                report_.lose("transform with a value that is not a finite number");
-                return "";
-            }
-        std::string id = strprintf("transform%zu", contexts_.size());
-        xml_node c = defs_.append_child("context");
-        c.append_attribute("xml:id") = id.c_str();
-        c.append_attribute("traceFormatRef") = "#format";
-        xml_node m = c.append_child("canvasTransform").append_child("mapping");
-        m.append_attribute("type") = "affine";
-        std::string a;
-        for (int k = 0; k < 6; ++k)
-            a += floatText(bitsFloat(x.xf[k])) + (k == 2 ? ", " : k == 5 ? ", 0 0 1" : " ");
-        m.append_child("affine").text().set(a.c_str());
-        contexts_.emplace(x.xf, id);
-        return id;
-    }
-
-    // The transform and draw attributes that hold for a scope: the first of each.
-    void scopeOf(const std::vector<Item>& items, size_t first, std::string& ctx, std::string& brush) {
-        bool haveX = false, haveB = false;
-        for (size_t k = first; k < items.size(); ++k) {
-            const Item& it = items[k];
-            if (it.kind == IK::Transform) {
-                if (haveX) {
-                    report_.lose("second transform in one container");
-                    continue;
-                }
-                haveX = true;
-                ctx = contextId(it);
-            } else if (it.kind == IK::DrawAttr && !it.orphan) {
-                if (haveB) {
-                    report_.lose("second draw attributes in one container");
-                    continue;
-                }
-                haveB = true;
-                brush = brushId(it);
-            }
+        if (!it) return;
+        if (isStroke(*it)) {
+            strokeReports(*it);
+        } else if (isText(*it)) {
+            std::string s;
+            size_t d = 0;
+            if (utf16leToUtf8(it->bytes.data(), it->bytes.size(), s)) xmlText(s, d);
+            if (d) report_.lose(kDropped, d);
+        } else if (it->kind != IK::Transform && it->kind != IK::DrawAttr) {
+            lost(*it);
         }
     }
 
-    static void refs(xml_node el, const std::string& ctx, const std::string& brush) {
-        if (!ctx.empty()) el.append_attribute("contextRef") = ("#" + ctx).c_str();
-        if (!brush.empty()) el.append_attribute("brushRef") = ("#" + brush).c_str();
-    }
-
-    void trace(const Item& it, xml_node parent, const std::string& ctx, const std::string& brush) {
-        xml_node t = parent.append_child("trace");
-        refs(t, ctx, brush);
-        std::string& s = text_;
-        s.clear();
+    void strokeReports(const Item& it) {
         size_t n = it.points.size() / 2;
-        size_t np = it.kind == IK::Track ? it.pressure.size() : 0;
-        if (it.kind == IK::Track && np != n)
+        if (it.kind == IK::Track && it.pressure.size() != n)
             report_.lose("track whose pressure count differs from its point count");
         if (it.kind == IK::Outline) report_.lose("outline verbs (the outline is written as a trace)");
-        for (size_t i = 0; i < n; ++i) {
-            if (i) s += ", ";
-            appendCoord(s, it.points[2 * i], map_.tx);
-            s += ' ';
-            appendCoord(s, it.points[2 * i + 1], map_.ty);
-            if (np) {
-                s += ' ';
-                appendPressure(s, it.pressure[std::min(i, np - 1)]);
-            }
-        }
-        t.text().set(s.c_str());
-    }
-
-    // Text that XML 1.0 can hold: controls other than tab and line feed are left out.
-    std::string xmlText(const std::string& in) {
-        std::string s;
-        size_t dropped = 0;
-        for (char c : in) {
-            unsigned char u = static_cast<unsigned char>(c);
-            if (u < 0x20 && c != '\t' && c != '\n') {
-                ++dropped;
-                continue;
-            }
-            s += c;
-        }
-        // U+FFFE and U+FFFF (EF BF BE, EF BF BF) are not XML characters either.
-        for (size_t p; (p = s.find("\xEF\xBF\xBE")) != std::string::npos ||
-                       (p = s.find("\xEF\xBF\xBF")) != std::string::npos;) {
-            s.erase(p, 3);
-            ++dropped;
-        }
-        if (dropped) report_.lose("characters of a text that XML cannot hold (left out)", dropped);
-        return s;
-    }
-
-    bool annotation(const Item& c, xml_node parent) {
-        const Item* type = nullptr;
-        const Item* text = nullptr;
-        for (const Item& k : c.children) {
-            if (k.kind == IK::Bytes && k.tag == kTypeTag && !type) {
-                type = &k;
-            } else if (isText(k) && !text) {
-                text = &k;
-            } else {
-                return false;
-            }
-        }
-        std::string t, why;
-        if (type) {
-            std::string s(type->bytes.begin(), type->bytes.end());
-            std::vector<uint8_t> probe;
-            if (!utf8ToUtf16le(s, probe)) return false;
-            t = xmlText(s);
-        }
-        xml_node a = parent.append_child("annotation");
-        if (type) a.append_attribute("type") = t.c_str();
-        if (text) {
-            std::string s;
-            utf16leToUtf8(text->bytes.data(), text->bytes.size(), s);
-            a.text().set(xmlText(s).c_str());
-        }
-        return true;
-    }
-
-    bool annotationXml(const Item& c, xml_node parent) {
-        if (c.children.size() != 1 || !isText(c.children[0])) return false;
-        std::string s;
-        if (!utf16leToUtf8(c.children[0].bytes.data(), c.children[0].bytes.size(), s)) return false;
-        pugi::xml_document frag;
-        if (!frag.load_buffer(s.data(), s.size(), pugi::parse_default | pugi::parse_fragment)) return false;
-        xml_node e = frag.first_child();
-        if (!e || e.next_sibling() || std::string(e.name()) != "annotationXML") return false;
-        parent.append_copy(e);
-        return true;
-    }
-
-    // A container of one stroke with its own transform or draw attributes.
-    bool singleTrace(const Item& c, xml_node parent) {
-        const Item* stroke = nullptr;
-        const Item* xf = nullptr;
-        const Item* da = nullptr;
-        for (const Item& k : c.children) {
-            if (isStroke(k) && !stroke) {
-                stroke = &k;
-            } else if (k.kind == IK::Transform && !xf && !stroke) {
-                xf = &k;
-            } else if (k.kind == IK::DrawAttr && !k.orphan && !da && !stroke) {
-                da = &k;
-            } else {
-                return false;
-            }
-        }
-        if (!stroke) return false;
-        std::string ctx = xf ? contextId(*xf) : "";
-        std::string brush = da ? brushId(*da) : "";
-        trace(*stroke, parent, ctx, brush);
-        return true;
-    }
-
-    void container(const Item& c, xml_node parent, const std::string& ctx, const std::string& brush) {
-        if (c.tag == kAnnotationTag && annotation(c, parent)) return;
-        if (c.tag == kAnnotationXmlTag && annotationXml(c, parent)) return;
-        if (c.tag == kTraceTag && ctx.empty() && brush.empty() && singleTrace(c, parent)) return;
-        xml_node g = parent.append_child("traceGroup");
-        std::string ownCtx = ctx, ownBrush = brush;
-        scopeOf(c.children, 0, ownCtx, ownBrush);
-        refs(g, ownCtx, ownBrush);
-        list(c.children, 0, g, "", "");
     }
 
     void lost(const Item& it) {
@@ -443,33 +474,313 @@ private:
         }
     }
 
-    // The items of one scope; ctx and brush are the top level's, given to each
-    // trace and group there (inside a trace group its children inherit them).
-    void list(const std::vector<Item>& items, size_t first, xml_node el, std::string ctx, std::string brush) {
-        bool top = el == doc_.first_child();
-        if (top) scopeOf(items, first, ctx, brush);
-        for (size_t k = first; k < items.size(); ++k) {
-            const Item& it = items[k];
-            if (isStroke(it)) {
-                trace(it, el, top ? ctx : "", top ? brush : "");
-            } else if (it.kind == IK::Container) {
-                container(it, el, top ? ctx : "", top ? brush : "");
-            } else if (isText(it)) {
-                std::string s;
-                if (utf16leToUtf8(it.bytes.data(), it.bytes.size(), s))
-                    el.append_child("annotation").text().set(xmlText(s).c_str());
-            } else if (it.kind != IK::Transform && it.kind != IK::DrawAttr) {
-                lost(it);
+    // Whether every point of the stroke reads back from integers under the map.
+    static bool integralUnder(const CoordMap& m, const Item& it) {
+        double step = m.step();
+        auto fits = [&](float p, double t) {
+            double r = std::round(t + double(p) * 16.0 * step);
+            return codeOf(r, t, step) == double(p) * 16.0 && r >= t && r <= t + 65535 * step;
+        };
+        for (size_t i = 0; i + 1 < it.points.size(); i += 2)
+            if (!fits(it.points[i], m.tx) || !fits(it.points[i + 1], m.ty)) return false;
+        return true;
+    }
+
+    // -- the definitions
+    void channel(xml_node tf, const char* name, double lo) {
+        xml_node c = tf.append_child("channel");
+        c.append_attribute("name") = name;
+        c.append_attribute("type") = integral_ ? "integer" : "decimal";
+        c.append_attribute("min") = num(lo).c_str();
+        c.append_attribute("max") = num(lo + 65535 * map_.step()).c_str();
+    }
+
+    void scopeIds(const Scope& s, int& ctx, int& brush) {
+        if (s.moreX) report_.lose("second transform in one container", s.moreX);
+        if (s.moreB) report_.lose("second draw attributes in one container", s.moreB);
+        if (s.haveX && s.xFirst) ctx = contextId(s.xf);
+        if (s.haveB) brush = brushId(s);
+        if (s.haveX && !s.xFirst) ctx = contextId(s.xf);
+    }
+
+    int brushId(const Scope& d) {
+        auto k =
+            std::make_tuple(d.daFlags & 3, (d.daFlags & 1) ? d.daInt : 0, (d.daFlags & 2) ? d.daFixed : 0);
+        auto it = brushes_.find(k);
+        if (it != brushes_.end()) return it->second;
+        int id = int(brushes_.size());
+        xml_node b = defs_.append_child("brush");
+        b.append_attribute("xml:id") = strprintf("brush%d", id).c_str();
+        if (d.daFlags & 1) {
+            uint32_t v = uint32_t(d.daInt);
+            xml_node p = b.append_child("brushProperty");
+            p.append_attribute("name") = "color";
+            p.append_attribute("value") = strprintf("#%06X", v & 0xffffffu).c_str();
+            if (v >> 24) {
+                xml_node t = b.append_child("brushProperty");
+                t.append_attribute("name") = "transparency";
+                t.append_attribute("value") = strprintf("%u", v >> 24).c_str();
             }
         }
+        if (d.daFlags & 2) {
+            xml_node p = b.append_child("brushProperty");
+            p.append_attribute("name") = "width";
+            p.append_attribute("value") = num(d.daFixed / 256.0).c_str();
+        }
+        brushes_.emplace(k, id);
+        return id;
+    }
+
+    // -1 (and a loss) for a transform that XML numbers cannot hold.
+    int contextId(const std::array<uint32_t, 6>& xf) {
+        auto it = contexts_.find(xf);
+        if (it != contexts_.end()) return it->second;
+        for (uint32_t b : xf)
+            if (!std::isfinite(bitsFloat(b))) {
+                report_.lose("transform with a value that is not a finite number");
+                return -1;
+            }
+        int id = int(contexts_.size());
+        xml_node c = defs_.append_child("context");
+        c.append_attribute("xml:id") = strprintf("transform%d", id).c_str();
+        c.append_attribute("traceFormatRef") = "#format";
+        xml_node m = c.append_child("canvasTransform").append_child("mapping");
+        m.append_attribute("type") = "affine";
+        std::string a;
+        for (int k = 0; k < 6; ++k)
+            a += floatText(bitsFloat(xf[k])) + (k == 2 ? ", " : k == 5 ? ", 0 0 1" : " ");
+        m.append_child("affine").text().set(a.c_str());
+        contexts_.emplace(xf, id);
+        return id;
+    }
+
+    // -- writing
+    size_t depth() const {  // of the element to write next
+        size_t d = 1;
+        for (const Open& o : stack_)
+            if (o.group) ++d;
+        return d;
+    }
+
+    void indent(size_t d) { out_->spaces(d * size_t(indent_)); }
+
+    // Closes the start tag of the group the next element goes in.
+    void enter() {
+        if (!stack_.empty() && stack_.back().pending) {
+            out_->put(">\n");
+            stack_.back().pending = false;
+        }
+    }
+
+    void print(xml_node n, size_t d) {
+        struct W : pugi::xml_writer {
+            OutputBuffer* o;
+            void write(const void* p, size_t k) override {
+                o->put(std::string_view(static_cast<const char*>(p), k));
+            }
+        } w;
+        w.o = out_;
+        n.print(w, indent_ ? "  " : "", pugi::format_default, pugi::encoding_utf8, unsigned(d));
+    }
+
+    void refs(int ctx, int brush) {
+        char buf[64];
+        if (ctx >= 0) {
+            out_->put(" contextRef=\"#transform");
+            auto r = std::to_chars(buf, buf + sizeof buf, ctx);
+            out_->put(std::string_view(buf, size_t(r.ptr - buf)));
+            out_->put('"');
+        }
+        if (brush >= 0) {
+            out_->put(" brushRef=\"#brush");
+            auto r = std::to_chars(buf, buf + sizeof buf, brush);
+            out_->put(std::string_view(buf, size_t(r.ptr - buf)));
+            out_->put('"');
+        }
+    }
+
+    bool atTop() const { return stack_.empty() || (stack_.size() == 1 && stack_[0].box == SIZE_MAX); }
+
+    void writeBegin(const Item&) {
+        size_t k = next_++;
+        if (k == 0 && mapped_) {
+            stack_.push_back(Open());
+            return;
+        }
+        const Box& b = boxes_[k];
+        enter();
+        Open o;
+        o.box = k;
+        if (b.form == Form::Group) {
+            indent(depth());
+            out_->put("<traceGroup");
+            refs(b.ctx, b.brush);
+            o.group = o.pending = true;
+        }
+        stack_.push_back(std::move(o));
+    }
+
+    void writeEnd() {
+        Open o = std::move(stack_.back());
+        stack_.pop_back();
+        if (o.box == SIZE_MAX) return;
+        const Box& b = boxes_[o.box];
+        if (b.form == Form::Annotation) {
+            annotation(o.held);
+        } else if (b.form == Form::AnnotationXml) {
+            pugi::xml_document frag;
+            annotationXmlOf(o.held, frag);
+            print(frag.first_child(), depth());
+        } else if (b.form == Form::Group) {
+            if (o.pending) {
+                out_->put(" />\n");
+            } else {
+                indent(depth());
+                out_->put("</traceGroup>\n");
+            }
+        }
+    }
+
+    void writeItem(const Item& it) {
+        if (!stack_.empty() && stack_.back().box != SIZE_MAX) {
+            const Box& b = boxes_[stack_.back().box];
+            if (b.form == Form::Annotation || b.form == Form::AnnotationXml) {
+                stack_.back().held.push_back(it);
+                return;
+            }
+            if (b.form == Form::Trace) {
+                if (isStroke(it)) trace(it, b.ctx, b.brush);
+                return;
+            }
+        }
+        if (isStroke(it)) {
+            enter();
+            bool top = atTop();
+            trace(it, top ? topCtx_ : -1, top ? topBrush_ : -1);
+        } else if (isText(it)) {
+            std::string s;
+            if (utf16leToUtf8(it.bytes.data(), it.bytes.size(), s)) {
+                enter();
+                pugi::xml_document d;
+                size_t dropped;
+                d.append_child("annotation").text().set(xmlText(s, dropped).c_str());
+                print(d.first_child(), depth());
+            }
+        }
+    }
+
+    void annotation(const std::vector<Item>& held) {
+        AnnotationParts p;
+        annotationParts(held, p);
+        pugi::xml_document d;
+        xml_node a = d.append_child("annotation");
+        size_t dropped;
+        if (p.type) a.append_attribute("type") = xmlText(p.typeText, dropped).c_str();
+        if (p.text) {
+            std::string s;
+            utf16leToUtf8(p.text->bytes.data(), p.text->bytes.size(), s);
+            a.text().set(xmlText(s, dropped).c_str());
+        }
+        print(a, depth());
+    }
+
+    void trace(const Item& it, int ctx, int brush) {
+        OutputBuffer& o = *out_;
+        indent(depth());
+        o.put("<trace");
+        refs(ctx, brush);
+        o.put('>');
+        size_t n = it.points.size() / 2;
+        size_t np = it.kind == IK::Track ? it.pressure.size() : 0;
+        for (size_t i = 0; i < n; ++i) {
+            if (i) o.put(", ");
+            coord(it.points[2 * i], map_.tx);
+            o.put(' ');
+            coord(it.points[2 * i + 1], map_.ty);
+            if (np) {
+                o.put(' ');
+                pressure(it.pressure[std::min(i, np - 1)]);
+            }
+        }
+        o.put("</trace>\n");
+    }
+
+    // The shortest decimal that reads back as the same code and stays within
+    // the channel's declared range (which gives the reader the same map).
+    void coord(float p, double t) {
+        double code = double(p) * 16.0, step = map_.step(), exact = t + code * step;
+        if (integral_) {  // every value was checked to read back as an integer
+            double r = std::round(exact);
+            if (std::fabs(r) < 0x1p62) {  // the same digits as fixed(r, 0), faster
+                char* at = out_->reserve(24);
+                out_->commit(std::to_chars(at, at + 24, (long long)r).ptr);
+            } else {
+                out_->put(fixed(r, 0, text_));
+            }
+            return;
+        }
+        double hi = t + 65535 * step;
+        for (int d = firstDigits_; d <= 20; ++d) {
+            std::string_view c = fixed(exact, d, text_);
+            double v = decimalValue(c);
+            if (codeOf(v, t, step) == code && v >= t && v <= hi) {
+                out_->put(c);
+                return;
+            }
+        }
+        out_->put(num(exact));
+    }
+
+    // The shortest decimals of the 256 pressure steps, made once per file.
+    std::array<std::string, 256> pressureText_;
+
+    void pressure(float p) {
+        int code = pressureCode(p);
+        if (float(code) * 0.00390625f == p) {  // a stored value: one of the steps
+            std::string& t = pressureText_[size_t(code)];
+            if (t.empty()) shortestPressure(t, p);
+            out_->put(t);
+            return;
+        }
+        std::string s;
+        shortestPressure(s, p);
+        out_->put(s);
+    }
+
+    static void shortestPressure(std::string& s, float p) {
+        int code = pressureCode(p);
+        char buf[64];
+        for (int d = 0; d <= 9; ++d) {
+            std::string_view c = fixed(p, d, buf);
+            if (pressureCode(parsed(c)) == code) {
+                s.append(c);
+                return;
+            }
+        }
+        s += num(p);
     }
 };
 
 }  // namespace
 
+InkmlWriter::InkmlWriter(Report& report) : impl_(std::make_unique<Writer>(report)) {}
+InkmlWriter::~InkmlWriter() = default;
+ItemSink& InkmlWriter::look() { return *impl_; }
+void InkmlWriter::planned() { static_cast<Writer&>(*impl_).planned(); }
+ItemSink& InkmlWriter::write(OutputBuffer& out) {
+    static_cast<Writer&>(*impl_).start(out);
+    return *impl_;
+}
+void InkmlWriter::end() { static_cast<Writer&>(*impl_).finish(); }
+
 std::string itemsToInkml(const ItemDoc& items, Report& report) {
-    Writer w(report);
-    return w.run(items);
+    InkmlWriter w(report);
+    sendItems(items.body, w.look());
+    w.planned();
+    OutputBuffer out;
+    sendItems(items.body, w.write(out));
+    w.end();
+    return out.text();
 }
 
 }  // namespace ot::inkml

@@ -113,21 +113,6 @@ void writeItem(Serializer* s, const Item& it) {
     writeBody(s, it);
 }
 
-// Collects the items in a tree.
-class ItemCollector : public ItemSink {
-public:
-    explicit ItemCollector(std::vector<Item>& body) { open_.push_back(&body); }
-    void beginContainer(const Item& container) override {
-        open_.back()->push_back(container);
-        open_.push_back(&open_.back()->back().children);
-    }
-    void endContainer() override { open_.pop_back(); }
-    void item(const Item& it) override { open_.back()->push_back(it); }
-
-private:
-    std::vector<std::vector<Item>*> open_;
-};
-
 }  // namespace
 
 void sendItems(const std::vector<Item>& items, ItemSink& sink) {
@@ -141,6 +126,14 @@ void sendItems(const std::vector<Item>& items, ItemSink& sink) {
         }
     }
 }
+
+ItemCollector::ItemCollector(std::vector<Item>& body) { open_.push_back(&body); }
+void ItemCollector::beginContainer(const Item& container) {
+    open_.back()->push_back(container);
+    open_.push_back(&open_.back()->back().children);
+}
+void ItemCollector::endContainer() { open_.pop_back(); }
+void ItemCollector::item(const Item& it) { open_.back()->push_back(it); }
 
 void SerializerSink::beginContainer(const Item& container) {
     s_->startTag(container.tag);

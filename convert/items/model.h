@@ -69,6 +69,18 @@ public:
 // Hands the items of a tree to a sink.
 void sendItems(const std::vector<Item>& items, ItemSink& sink);
 
+// Collects the items in a tree.
+class ItemCollector : public ItemSink {
+public:
+    explicit ItemCollector(std::vector<Item>& body);
+    void beginContainer(const Item& container) override;
+    void endContainer() override;
+    void item(const Item& it) override;
+
+private:
+    std::vector<std::vector<Item>*> open_;
+};
+
 // Writes each item through a serializer as it comes.
 class SerializerSink : public ItemSink {
 public:

@@ -33,10 +33,12 @@ class OrvelError extends Error {
   constructor(message, details) {
     super(message);
     this.name = 'OrvelError';
-    // The library's own line(s), the byte offset of the damage (null when it
-    // cannot be located) and the events read before it (events() only).
+    // The library's own line(s), the byte offset of the damage and what it is
+    // an offset in ('document' or 'images'; both null when it cannot be
+    // located), and the events read before it (events() only).
     this.libraryMessage = details && details.libraryMessage !== undefined ? details.libraryMessage : null;
     this.offset = details && details.offset !== undefined ? details.offset : null;
+    this.offsetIn = details && details.offsetIn !== undefined ? details.offsetIn : null;
     if (details && details.events) this.events = details.events;
     if (details && details.cause) this.cause = details.cause;
   }
@@ -61,17 +63,14 @@ function unitsOf(value) {
   return units;
 }
 
-// Where the damage lies. The library reports no position; the conversion
-// library's check (convert/) will give the record's offset here. Until then
-// null.
-function locateDamage(/* document, images, texts */) {
-  return null;
-}
-
-function damaged(libraryMessage, input, events) {
-  const offset = locateDamage(input.document, input.images, input.texts);
-  const where = offset === null ? '' : ` (at byte ${offset})`;
-  return new OrvelError(`damaged document: ${libraryMessage}${where}`, { libraryMessage, offset, events });
+// An OrvelError for a damaged document: the library's line and where the
+// read stopped (the bulk reader's offset: in the document, or in the image
+// pool when offsetIn is 'images'; null when it is not known).
+function damaged(libraryMessage, where, events) {
+  const offset = where && where.offset >= 0 ? where.offset : null;
+  const offsetIn = offset === null ? null : where.offsetInImages ? 'images' : 'document';
+  const at = offset === null ? '' : offsetIn === 'images' ? ` (at byte ${offset} of the image pool)` : ` (at byte ${offset})`;
+  return new OrvelError(`damaged document: ${libraryMessage}${at}`, { libraryMessage, offset, offsetIn, events });
 }
 
 function floatsAt(view, offset, count) {
@@ -94,6 +93,8 @@ function bitsFromFloat(value) {
 
 // The tree of a walk: containers, strokes (by index into the arrays), values,
 // rectangles, transforms, draw attributes, images, texts and bare points.
+// Strokes are numbered as the bulk reader numbers them: tracks, outlines and
+// bare points records in document order.
 function buildTree(page) {
   const ev = page.events;
   const arena = page.bytes;
@@ -103,6 +104,7 @@ function buildTree(page) {
   let rootSeen = false;
   let pendingTextEnds = 0;
   let lastAttributes = null; // an attributes node with only its integer yet
+  let strokeIndex = 0;
   const append = (node) => {
     for (let i = open.length; i-- > 0; ) {
       if (open[i].children) {
@@ -145,7 +147,7 @@ function buildTree(page) {
       const top = open[open.length - 1];
       const bytes = () => arena.slice(a, a + b);
       if (type === VALUE_INT && b === -1 && (tag === TAG_TRACK || tag === TAG_OUTLINE)) {
-        append({ kind: 'stroke', tag, index: a });
+        append({ kind: 'stroke', tag, index: strokeIndex++ });
       } else if (top.kind === 'image' && tag === TAG_IMAGE_VALUE && type === VALUE_BYTES) {
         top.node.data = bytes();
       } else if (tag === TAG_TEXT_VALUE && type === VALUE_BYTES) {
@@ -175,8 +177,12 @@ function buildTree(page) {
         append({ kind: 'transform', tag, matrix: floatsAt(view, a, 6) });
       } else if (type === VALUE_BYTES && (tag === 54 || tag === 2) && b === 16) {
         append({ kind: 'rect', tag, rect: floatsAt(view, a, 4) });
-      } else if (type === VALUE_BYTES && (tag === 50 || tag === 67) && b > 0 && b % 8 === 0) {
-        append({ kind: 'points', tag, points: new Float32Array(arena.slice(a, a + b).buffer) });
+      } else if (type === VALUE_BYTES && (tag === 50 || tag === 67)) {
+        // Bare points; a record whose length is no whole number of points is
+        // kept as its bytes (the arrays hold its whole points).
+        const index = strokeIndex++;
+        if (b % 8 === 0) append({ kind: 'points', tag, index, points: new Float32Array(arena.slice(a, a + b).buffer) });
+        else append({ kind: 'value', tag, type: 'bytes', value: bytes(), index });
       } else if (type === VALUE_INT) {
         append({ kind: 'value', tag, type: 'int', value: a });
       } else if (type === VALUE_FLOAT) {
@@ -189,55 +195,6 @@ function buildTree(page) {
     }
   }
   return body;
-}
-
-// this after o: the point goes through o first.
-function after(m, o) {
-  return [
-    m[0] * o[0] + m[1] * o[3],
-    m[0] * o[1] + m[1] * o[4],
-    m[0] * o[2] + m[1] * o[5] + m[2],
-    m[3] * o[0] + m[4] * o[3],
-    m[3] * o[1] + m[4] * o[4],
-    m[3] * o[2] + m[4] * o[5] + m[5],
-  ];
-}
-
-// Each stroke's transform and draw attributes: the first transform among a
-// container's children, after the container's own; the attribute records of
-// the container, each value not given kept from the container around it.
-function assignScopes(tree, count) {
-  const transform = new Float32Array(6 * count);
-  const attributes = { int: new Int32Array(count), fraction: new Float32Array(count), given: new Uint8Array(count) };
-  const pending = [{ list: tree, m: [1, 0, 0, 0, 1, 0], int: undefined, fraction: undefined }];
-  while (pending.length > 0) {
-    const outer = pending.pop();
-    let m = outer.m;
-    let haveTransform = false;
-    let int = outer.int;
-    let fraction = outer.fraction;
-    for (const node of outer.list) {
-      if (!haveTransform && node.kind === 'transform') {
-        haveTransform = true;
-        m = after(outer.m, node.matrix);
-      } else if (node.kind === 'attributes') {
-        if (node.int !== undefined) int = node.int;
-        if (node.fraction !== undefined) fraction = node.fraction;
-      }
-    }
-    for (const node of outer.list) {
-      if (node.kind === 'stroke' && node.index >= 0 && node.index < count) {
-        transform.set(m, 6 * node.index);
-        const i = node.index;
-        attributes.given[i] = (int !== undefined ? 1 : 0) | (fraction !== undefined ? 2 : 0);
-        attributes.int[i] = int !== undefined ? int : 0;
-        attributes.fraction[i] = fraction !== undefined ? fraction : 0;
-      } else if (node.kind === 'container') {
-        pending.push({ list: node.children, m, int, fraction });
-      }
-    }
-  }
-  return { transform, attributes };
 }
 
 // The serializer calls of a document (page_write.h), its strokes gathered
@@ -374,6 +331,80 @@ function writeCalls(doc) {
   };
 }
 
+// The bulk writer's arena (wasm/src/bulk_write.h): a head of counts and byte
+// offsets, then the page's arrays. A page without containers puts every
+// stroke in the body.
+const HEAD_FIELDS = 21;
+function pageLayout(page) {
+  if (!page || typeof page !== 'object') throw new TypeError('orvel: writePage takes a page of flat arrays');
+  const need = (name, Type) => {
+    const v = page[name];
+    if (!(v instanceof Type)) throw new TypeError(`orvel: the page's ${name} must be a ${Type.name}`);
+    return v;
+  };
+  const offsets = need('offsets', Uint32Array);
+  const strokes = offsets.length - 1;
+  if (strokes < 0) throw new RangeError("orvel: the page's offsets need strokes + 1 entries");
+  const points = need('points', Float32Array);
+  const pressure = page.pressure || new Float32Array(0);
+  const verbs = page.verbs || new Uint8Array(0);
+  const zeros = () => new Uint32Array(strokes + 1);
+  const pressureOffsets = page.pressureOffsets || zeros();
+  const verbOffsets = page.verbOffsets || zeros();
+  const tag = need('tag', Uint8Array);
+  const c = page.containers;
+  const container = page.container || new Int32Array(strokes);
+  const containers = c || {
+    tag: Int32Array.of(85),
+    parent: Int32Array.of(-1),
+    transform: Int32Array.of(-1),
+    attributeFlags: new Uint8Array(1),
+    attributeInt: new Int32Array(1),
+    attributeFraction: new Float32Array(1),
+  };
+  const own = (page.transforms && page.transforms.own) || new Float32Array(0);
+  const count = containers.tag.length;
+  const arrays = [
+    [points, Float32Array, points.length],
+    [pressure, Float32Array, pressure.length],
+    [verbs, Uint8Array, verbs.length],
+    [offsets, Uint32Array, strokes + 1],
+    [pressureOffsets, Uint32Array, strokes + 1],
+    [verbOffsets, Uint32Array, strokes + 1],
+    [tag, Uint8Array, strokes],
+    [container, Int32Array, strokes],
+    [containers.tag, Int32Array, count],
+    [containers.parent, Int32Array, count],
+    [containers.transform, Int32Array, count],
+    [containers.attributeFlags, Uint8Array, count],
+    [containers.attributeInt, Int32Array, count],
+    [containers.attributeFraction, Float32Array, count],
+    [own, Float32Array, own.length],
+  ];
+  for (const [v, Type, n] of arrays) {
+    if (!(v instanceof Type) || v.length !== n) {
+      throw new RangeError(`orvel: the page's arrays must be typed arrays of their counts (a ${Type.name} of ${n})`);
+    }
+  }
+  if (points.length % 2 !== 0) throw new RangeError("orvel: the page's points must be x, y pairs");
+  const head = new Int32Array(HEAD_FIELDS);
+  head.set([strokes, points.length / 2, pressure.length, verbs.length, count, own.length / 6]);
+  let bytes = 4 * HEAD_FIELDS;
+  arrays.forEach(([v], k) => {
+    bytes = (bytes + 7) & ~7;
+    head[6 + k] = bytes;
+    bytes += v.byteLength;
+  });
+  return { head, arrays, bytes };
+}
+
+function fillArena(arena, layout) {
+  new Int32Array(arena.buffer, arena.byteOffset, HEAD_FIELDS).set(layout.head);
+  layout.arrays.forEach(([v], k) => {
+    arena.set(new Uint8Array(v.buffer, v.byteOffset, v.byteLength), layout.head[6 + k]);
+  });
+}
+
 // The interface, on a factory of the module and a loader of the .wasm's bytes.
 function makeOrvel(createModule, loadWasm) {
   let compiled = null;
@@ -445,41 +476,100 @@ function makeOrvel(createModule, loadWasm) {
     }
   }
 
-  function walk(bytes, options) {
-    const input = {
+  function inputOf(bytes, options) {
+    return {
       document: bytesOf(bytes, 'the document'),
       images: bytesOf(options && options.images, 'images'),
       texts: unitsOf(options && options.texts),
     };
-    const page = call((m) => m.walk(input.document, input.images, input.texts));
-    return { page, input };
+  }
+
+  // Puts the input into the module's buffers, for readFlat and walk.
+  function putInput(m, input) {
+    const views = m.readInput(input.document.length, input.images.length, input.texts.length);
+    views.document.set(input.document);
+    views.images.set(input.images);
+    views.texts.set(input.texts);
+  }
+
+  function walk(input) {
+    return call((m) => {
+      putInput(m, input);
+      return m.walk(input.document.length, input.images.length, input.texts.length);
+    });
+  }
+
+  // The bulk reader on the input: its arrays copied out of the module (or,
+  // with copy false, views of the module's memory), or the failure.
+  function readFlat(input, copy) {
+    return call((m) => {
+      putInput(m, input);
+      const r = m.readFlat(input.document.length, input.images.length, input.texts.length);
+      if (r.status !== 0 || !copy) return r;
+      const out = { status: 0 };
+      for (const key of Object.keys(r)) if (ArrayBuffer.isView(r[key])) out[key] = r[key].slice();
+      return out;
+    });
+  }
+
+  function failed(r) {
+    lines(r.message);
+    if (r.status === 1) return damaged(r.message, r);
+    return new OrvelError(`orvel: ${r.message}`);
   }
 
   function read(bytes, options) {
-    const { page, input } = walk(bytes, options);
-    if (!page.ok) {
-      lines(page.message);
-      throw damaged(page.message, input);
-    }
-    const tree = buildTree(page);
-    const count = page.tag.length;
-    const { transform, attributes } = assignScopes(tree, count);
-    return {
-      points: page.points,
-      pressure: page.pressure,
-      verbs: page.verbs,
-      offsets: page.offsets,
-      pressureOffsets: page.pressureOffsets,
-      verbOffsets: page.verbOffsets,
-      tag: page.tag,
-      attributes,
-      transform,
-      tree,
+    const input = inputOf(bytes, options);
+    const copy = !(options && options.copy === false);
+    const r = readFlat(input, copy);
+    if (r.status !== 0) throw failed(r);
+    const doc = {
+      points: r.points,
+      pressure: r.pressure,
+      verbs: r.verbs,
+      offsets: r.offsets,
+      pressureOffsets: r.pressureOffsets,
+      verbOffsets: r.verbOffsets,
+      tag: r.tag,
+      container: r.container,
+      attributes: { int: r.attributeInt, fraction: r.attributeFraction, given: r.attributeFlags },
+      transform: r.transform,
+      containers: {
+        tag: r.containerTag,
+        parent: r.containerParent,
+        transform: r.containerTransform,
+        attributeFlags: r.containerAttributeFlags,
+        attributeInt: r.containerAttributeInt,
+        attributeFraction: r.containerAttributeFraction,
+      },
+      transforms: { own: r.transformOwn, matrix: r.transformMatrix, ofStroke: r.strokeTransform },
     };
+    // The tree comes from the pull parser's walk, made when it is first asked
+    // for, from a copy of the input taken now (with copy false, from the
+    // caller's arrays as they are then).
+    const kept = copy
+      ? { document: input.document.slice(), images: input.images.slice(), texts: input.texts.slice() }
+      : input;
+    Object.defineProperty(doc, 'tree', {
+      configurable: true,
+      enumerable: true,
+      get() {
+        const page = walk(kept);
+        if (!page.ok) throw damaged(page.message, null);
+        const tree = buildTree(page);
+        Object.defineProperty(doc, 'tree', { value: tree, writable: true, configurable: true, enumerable: true });
+        return tree;
+      },
+      set(value) {
+        Object.defineProperty(doc, 'tree', { value, writable: true, configurable: true, enumerable: true });
+      },
+    });
+    return doc;
   }
 
   function events(bytes, options) {
-    const { page, input } = walk(bytes, options);
+    const input = inputOf(bytes, options);
+    const page = walk(input);
     const ev = page.events;
     const out = [];
     for (let k = 0; k < ev.length; k += EVENT_FIELDS) {
@@ -513,7 +603,9 @@ function makeOrvel(createModule, loadWasm) {
     }
     if (!page.ok) {
       lines(page.message);
-      throw damaged(page.message, input, out);
+      // The bulk reader says where the damage lies.
+      const r = readFlat(input, false);
+      throw damaged(page.message, r.status === 1 ? r : null, out);
     }
     return out;
   }
@@ -526,11 +618,58 @@ function makeOrvel(createModule, loadWasm) {
     return { data: written.data, images: written.images, texts: written.texts };
   }
 
+  function writePage(page) {
+    const layout = pageLayout(page);
+    const w = call((m) => {
+      fillArena(m.writeArena(layout.bytes), layout);
+      const r = m.writeFlat(layout.bytes);
+      if (r.status !== 0) return { status: r.status, message: r.message };
+      return { status: 0, data: r.data.slice(), images: r.images.slice(), texts: r.texts.slice() };
+    });
+    if (w.status !== 0) throw new OrvelError(`orvel: ${w.message}`);
+    return { data: w.data, images: w.images, texts: w.texts };
+  }
+
+  // A conversion of the input (conversions.h): the module's result, or an
+  // OrvelError for a document that would not convert (damaged: with the
+  // byte where the read stopped, from the bulk reader).
+  function convert(name, bytes, options) {
+    const input = inputOf(bytes, options);
+    const label = options && typeof options.name === 'string' ? options.name : 'document';
+    const r = call((m) => {
+      putInput(m, input);
+      return m[name](input.document.length, input.images.length, input.texts.length, label);
+    });
+    if (!r.ok) {
+      const where = readFlat(input, false);
+      if (where.status === 1) {
+        lines(where.message);
+        throw damaged(where.message, where);
+      }
+      throw new OrvelError(`orvel: ${r.error}`);
+    }
+    return r;
+  }
+
   return {
     ready,
+    toJson: (bytes, options) => convert('toJson', bytes, options).text,
+    toSvg: (bytes, options) => convert('toSvg', bytes, options).text,
+    stat: (bytes, options) => convert('stat', bytes, options).text,
+    check(bytes, options) {
+      const r = convert('check', bytes, options);
+      return { whole: r.whole, line: r.text };
+    },
+    fromJson(text) {
+      if (typeof text !== 'string') throw new TypeError('orvel: fromJson takes the JSON text');
+      const r = call((m) => m.fromJson(text));
+      if (!r.ok) throw new OrvelError(`orvel: ${r.error}`);
+      return { data: r.data, images: r.images, texts: r.texts };
+    },
     read,
     events,
     write,
+    writePage,
     OrvelError,
     // Where the library's lines go: a function taking one line, or null to
     // keep them (the last 1000) for takeLines().

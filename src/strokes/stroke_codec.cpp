@@ -136,6 +136,8 @@ const StrokeCodec kVariants[] = {
     // The portable encoders make no use of slack.
     {"portable", alwaysRunnable, encodePointsPortable, decodePointsPortable, encodePressurePortable,
      decodePressurePortable, encodePointsPortable, encodePressurePortable},
+    {"wasm-simd128", wasmSimdRunnable, encodePointsPortable, decodePointsWasmSimd, encodePressurePortable,
+     decodePressureWasmSimd, encodePointsPortable, encodePressurePortable},
     {"avx2", avx2Runnable, encodePointsAvx2, decodePointsAvx2, encodePressureAvx2, decodePressureAvx2,
      encodePointsWithSlackAvx2, encodePressureWithSlackAvx2},
 };

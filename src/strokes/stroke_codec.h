@@ -2,7 +2,8 @@
 // blocks to and from floats. Plain loops over contiguous arrays without
 // branches, so that the compiler vectorises them for the build's baseline
 // (SSE2 on x86-64); on x86-64 Linux an AVX2 variant is built beside them and
-// chosen at the first call where the machine runs it.
+// chosen at the first call where the machine runs it, and WebAssembly modules
+// built with SIMD decode with its 128-bit instructions.
 #ifndef ORVEL_STROKES_STROKE_CODEC_H
 #define ORVEL_STROKES_STROKE_CODEC_H
 

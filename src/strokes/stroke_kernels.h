@@ -27,6 +27,13 @@ void decodePressureAvx2(const uint8_t* in, size_t n, float* values);
 void encodePointsWithSlackAvx2(const float* xy, size_t n, uint8_t* out);
 void encodePressureWithSlackAvx2(const float* values, size_t n, uint8_t* out);
 
+// WebAssembly SIMD (modules built with -msimd128): the decoders, eight
+// points or values per step; elsewhere the portable ones, and
+// wasmSimdRunnable() is false.
+bool wasmSimdRunnable();
+void decodePointsWasmSimd(const uint8_t* in, size_t n, float* xy);
+void decodePressureWasmSimd(const uint8_t* in, size_t n, float* values);
+
 }  // namespace orvel
 
 #endif

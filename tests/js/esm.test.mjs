@@ -14,7 +14,8 @@ test('import gives ready, read, events and write, and reads the tool\'s document
   assert.equal(orvel.default.read, orvel.read);
   const small = smallDocument();
   const doc = orvel.read(small.data, small);
-  assert.deepEqual(Array.from(doc.tag), [84, 83, 84]);
+  // Tracks, outlines and bare points, as the bulk reader gives them.
+  assert.deepEqual(Array.from(doc.tag), [84, 83, 84, 50]);
   assert.deepEqual(orvel.write(doc).images, small.images);
   assert.throws(() => orvel.read(small.data.slice(1)), orvel.OrvelError);
 });

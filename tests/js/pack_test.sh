@@ -37,18 +37,24 @@ if (read(data).tree[0].value !== 300 || orvel.read !== read) throw new Error('im
 console.log('import: ok');
 JS
 cat >check.ts <<'TS'
-import orvel, { OrvelError, type Document } from 'orvel';
+import orvel, { OrvelError, type Document, type Page } from 'orvel';
 async function main(): Promise<void> {
   await orvel.ready();
   const written = orvel.write({ tree: [{ kind: 'value', tag: 100, type: 'int', value: 300 }] });
   const doc: Document = orvel.read(written.data, { images: written.images, texts: written.texts });
   const strokes: number = doc.offsets.length - 1;
+  const page: Page = { points: Float32Array.of(1, 2), offsets: Uint32Array.of(0, 1), tag: Uint8Array.of(50) };
+  const bare: Uint8Array = orvel.writePage(page).data;
+  const views: Float32Array = orvel.read(bare, { copy: false }).points;
+  const text: string = orvel.toJson(bare, { name: 'bare.orvel' });
+  const whole: boolean = orvel.check(orvel.fromJson(text).data).whole && orvel.stat(bare).length > 0;
   try {
     orvel.read(new Uint8Array([1, 2, 3]));
   } catch (e) {
     if (!(e instanceof OrvelError)) throw e;
     const at: number | null = e.offset;
-    console.log('tsc: ok', strokes, at);
+    const where: 'document' | 'images' | null = e.offsetIn;
+    console.log('tsc: ok', strokes, at, where, views.length, whole, orvel.toSvg(bare).length);
   }
 }
 void main();

@@ -28,13 +28,15 @@ test('the tool\'s document of every kind reads into arrays and a tree', () => {
   const small = smallDocument();
   const doc = orvel.read(small.data, small);
   const strokes = strokesOf(doc);
-  // The outline at the top level is not reported by the parser.
+  // The outline at the top level is not reported by the parser; bare points
+  // are strokes of their own tag.
   assert.deepEqual(
     strokes.map((s) => [s.tag, s.points]),
     [
       [84, [1, 2, 3.5, 0.25, 10, 12, 14.0625, 3]],
       [83, [1, 1, 9, 1, 9, 9, 1, 9]],
       [84, [30, 30, 31, 33]],
+      [50, [5, 6, 7, 8]],
     ],
   );
   // Pressure is kept in 1/256 steps below 1.
@@ -140,7 +142,7 @@ test('damaged documents raise OrvelError with the library\'s message, and the mo
   assert.ok(damaged >= small.data.length);
   assert.ok(withEvents > 0);
   // Still the same working module: the sample reads as before.
-  assert.equal(orvel.read(small.data, small).offsets.length, 4);
+  assert.equal(orvel.read(small.data, small).offsets.length, 5);
 });
 
 test('the library\'s lines go to the sink, never to the console', () => {
@@ -194,11 +196,11 @@ test('wrong trees are refused with the node named', () => {
 
 test('a module that failed is replaced, not used again', () => {
   const failing = orvel.__moduleForTests();
-  failing.walk = () => {
+  failing.readFlat = failing.walk = () => {
     throw new WebAssembly.RuntimeError('memory access out of bounds');
   };
   assert.throws(() => orvel.read(new Uint8Array(4)), /module failed \(memory access out of bounds\); it has been replaced/);
   assert.notEqual(orvel.__moduleForTests(), failing);
   const small = smallDocument();
-  assert.equal(orvel.read(small.data, small).offsets.length, 4);
+  assert.equal(orvel.read(small.data, small).offsets.length, 5);
 });

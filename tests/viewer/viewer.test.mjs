@@ -232,7 +232,9 @@ test('the document of every kind is drawn: its strokes in their colour, paper el
   assert.ok(near(await pixelAt(page, 30.5, 31.5), [0, 0, 0], 80), 'candidate track');
   assert.ok(near(await pixelAt(page, 55, 40), WHITE, 0), 'paper');
   const stat = await page.$eval('#stat', (t) => t.textContent);
-  assert.match(stat, /strokes3/);
+  // orvel stat's report of the document.
+  assert.match(stat, /strokes5 \(tracks 2, outlines 2, bare points 1\)/);
+  assert.match(stat, /70 TextSource1/);
   const events = await page.$eval('#events', (e) => e.textContent);
   assert.match(events, /100: 300/);
   assert.deepEqual(console, []);
@@ -278,7 +280,7 @@ test('a damaged file shows what is wrong with it', async () => {
 
 test('a page of 10,000 strokes is drawn', async () => {
   const { page } = await open('large.orvel');
-  assert.equal(await page.$eval('#status', (e) => e.textContent), '/__fixtures/large.orvel: 10000 strokes.');
+  assert.equal(await page.$eval('#status', (e) => e.textContent), '/__fixtures/large.orvel: 10000 strokes drawn.');
   for (const i of [0, 4999, 9999]) {
     const x = (i % 100) * 10;
     const y = Math.floor(i / 100) * 10;

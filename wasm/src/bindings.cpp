@@ -1,13 +1,22 @@
-// The module's JavaScript interface (embind). Two calls, both taking and
-// giving typed arrays: walk (a document into the flat arrays of page_walk.h)
-// and write (serializer calls into a document, page_write.h). The package's
-// JavaScript (js/) builds the tree, the event list and the write calls.
+// The module's JavaScript interface (embind), taking and giving typed arrays.
+//   readFlat: a document into flat arrays through the bulk page reader
+//         (bulk_read.h); JavaScript puts the input into the module's buffers
+//         (readInput) and copies the arrays out before its next call.
+//   writeFlat: flat arrays into a document through the bulk page writer
+//         (bulk_write.h), laid out by JavaScript in the module's arena.
+//   walk: the pull parser's events (page_walk.h), for events() and the tree.
+//   write: serializer calls into a document (page_write.h), for trees.
+//   toJson, fromJson, toSvg, stat, check: the conversions (conversions.h), on
+//         the input readInput's views were given (fromJson: a string).
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
 #include <cstdint>
 #include <vector>
 
+#include "bulk_read.h"
+#include "bulk_write.h"
+#include "conversions.h"
 #include "line_sink.h"
 #include "page_walk.h"
 #include "page_write.h"
@@ -16,13 +25,14 @@ namespace orvel_wasm {
 
 namespace {
 
+using emscripten::typed_memory_view;
 using emscripten::val;
 
 // A JavaScript copy of the vector: what the module hands out never points
 // into its memory, which the next call may move or reuse.
 template <class T>
 val copyOut(const std::vector<T>& v) {
-    return val(emscripten::typed_memory_view(v.size(), v.data())).call<val>("slice");
+    return val(typed_memory_view(v.size(), v.data())).call<val>("slice");
 }
 
 template <class T>
@@ -31,17 +41,112 @@ std::vector<T> copyIn(const val& array) {
     return emscripten::convertJSArrayToNumberVector<T>(array);
 }
 
-val walk(const val& document, const val& images, const val& texts) {
-    std::vector<uint8_t> doc = copyIn<uint8_t>(document);
-    std::vector<uint8_t> img = copyIn<uint8_t>(images);
-    std::vector<uint16_t> txt = copyIn<uint16_t>(texts);
+// A view of n values at p (n may be 0 with p null).
+template <class T>
+val view(const T* p, int64_t n) {
+    static const T kNone[1] = {};
+    return val(typed_memory_view(static_cast<size_t>(n > 0 ? n : 0), p ? p : kNone));
+}
+
+// The module's one reader and one writer, kept grown from call to call (the
+// module runs on one thread).
+BulkRead& bulkRead() {
+    static BulkRead reader;
+    return reader;
+}
+
+BulkWrite& bulkWrite() {
+    static BulkWrite writer;
+    return writer;
+}
+
+// Views of the reader's buffers for a document of `size` bytes and pools of
+// `imageSize` bytes and `textUnits` units; valid until the module's next call.
+val readInput(double size, double imageSize, double textUnits) {
+    BulkRead& r = bulkRead();
+    val out = val::object();
+    out.set("document", view(r.document(static_cast<size_t>(size)), static_cast<int64_t>(size)));
+    out.set("images", view(r.images(static_cast<size_t>(imageSize)), static_cast<int64_t>(imageSize)));
+    out.set("texts", view(r.texts(static_cast<size_t>(textUnits)), static_cast<int64_t>(textUnits)));
+    return out;
+}
+
+// Reads what readInput's views were given. The arrays are views of the
+// reader's buffers, valid until the module's next call.
+val readFlat(double size, double imageSize, double textUnits) {
+    BulkRead& r = bulkRead();
+    takeLines();
+    int status =
+        r.read(static_cast<int64_t>(size), static_cast<int64_t>(imageSize), static_cast<int64_t>(textUnits));
+    takeLines();
+    val out = val::object();
+    out.set("status", status);
+    if (status != ORVEL_PAGE_OK) {
+        out.set("message", std::string(r.message()));
+        out.set("offset", static_cast<double>(r.offset()));
+        out.set("offsetInImages", r.offsetInImages());
+        return out;
+    }
+    const BulkPage& b = r.page();
+    const OrvelPage& p = b.page;
+    const int64_t n = p.strokeCount, c = p.containerCount;
+    out.set("points", view(p.points, 2 * p.pointCount));
+    out.set("pressure", view(p.pressure, p.pressureCount));
+    out.set("verbs", view(p.verbs, p.verbCount));
+    out.set("offsets", view(b.pointOffsets, n + 1));
+    out.set("pressureOffsets", view(b.pressureOffsets, n + 1));
+    out.set("verbOffsets", view(b.verbOffsets, n + 1));
+    out.set("tag", view(p.tags, n));
+    out.set("container", view(p.strokeContainer, n));
+    out.set("attributeFlags", view(p.attributeFlags, n));
+    out.set("attributeInt", view(p.attributeInt, n));
+    out.set("attributeFraction", view(p.attributeFraction, n));
+    out.set("transform", view(b.strokeTransform, 6 * n));
+    out.set("strokeTransform", view(p.strokeTransform, n));
+    out.set("containerTag", view(p.containerTag, c));
+    out.set("containerParent", view(p.containerParent, c));
+    out.set("containerTransform", view(p.containerTransform, c));
+    out.set("containerAttributeFlags", view(p.containerAttributeFlags, c));
+    out.set("containerAttributeInt", view(p.containerAttributeInt, c));
+    out.set("containerAttributeFraction", view(p.containerAttributeFraction, c));
+    out.set("transformOwn", view(p.transformOwn, 6 * p.transformCount));
+    out.set("transformMatrix", view(p.transformMatrix, 6 * p.transformCount));
+    return out;
+}
+
+// The write arena, `bytes` long (bulk_write.h), valid until the next call.
+val writeArena(double bytes) {
+    size_t n = static_cast<size_t>(bytes);
+    return view(bulkWrite().arena(n), static_cast<int64_t>(n));
+}
+
+// Writes the page laid out in the arena; the document's views are valid until
+// the module's next call.
+val writeFlat(double bytes) {
+    BulkWrite& w = bulkWrite();
+    takeLines();
+    int status = w.write(static_cast<size_t>(bytes));
+    takeLines();
+    val out = val::object();
+    out.set("status", status);
+    out.set("message", w.message());
+    const OrvelPageDocument& d = w.document();
+    out.set("data", view(d.data, d.size));
+    out.set("images", view(d.images, d.imageSize));
+    out.set("texts", view(d.texts, d.textUnits));
+    return out;
+}
+
+// The pull parser's walk (page_walk.h) of what readInput's views were given.
+val walk(double size, double imageSize, double textUnits) {
+    BulkRead& r = bulkRead();
     PageInput in;
-    in.document = doc.data();
-    in.documentSize = doc.size();
-    in.images = img.data();
-    in.imagesSize = img.size();
-    in.texts = txt.data();
-    in.textUnits = txt.size();
+    in.document = r.document(static_cast<size_t>(size));
+    in.documentSize = static_cast<size_t>(size);
+    in.images = r.images(static_cast<size_t>(imageSize));
+    in.imagesSize = static_cast<size_t>(imageSize);
+    in.texts = r.texts(static_cast<size_t>(textUnits));
+    in.textUnits = static_cast<size_t>(textUnits);
     PageArrays page;
     walkPage(in, page);
     val out = val::object();
@@ -81,14 +186,65 @@ val write(const val& calls) {
     return out;
 }
 
-// Lines the library printed outside walk and write (none today).
+ConversionInput conversionInput(double size, double imageSize, double textUnits) {
+    BulkRead& r = bulkRead();
+    ConversionInput in;
+    in.documentSize = static_cast<size_t>(size);
+    in.document = r.document(in.documentSize);
+    in.imagesSize = static_cast<size_t>(imageSize);
+    in.images = r.images(in.imagesSize);
+    in.textUnits = static_cast<size_t>(textUnits);
+    in.texts = r.texts(in.textUnits);
+    return in;
+}
+
+val resultOf(const Converted& c) {
+    val out = val::object();
+    out.set("ok", c.ok);
+    out.set("whole", c.whole);
+    out.set("text", c.text);
+    out.set("error", c.error);
+    return out;
+}
+
+using Conversion = void (*)(const ConversionInput&, Converted&);
+
+template <Conversion convert>
+val convertInput(double size, double imageSize, double textUnits, const std::string& name) {
+    Converted c;
+    ConversionInput in = conversionInput(size, imageSize, textUnits);
+    in.name = name;
+    convert(in, c);
+    return resultOf(c);
+}
+
+val fromJsonText(const std::string& text) {
+    Converted c;
+    fromJson(text, c);
+    val out = resultOf(c);
+    out.set("data", copyOut(c.document));
+    out.set("images", copyOut(c.images));
+    out.set("texts", copyOut(c.texts));
+    return out;
+}
+
+// Lines the library printed outside the calls above (none today).
 std::string lines() { return takeLines(); }
 
 }  // namespace
 
 EMSCRIPTEN_BINDINGS(orvel) {
+    emscripten::function("readInput", &readInput);
+    emscripten::function("readFlat", &readFlat);
+    emscripten::function("writeArena", &writeArena);
+    emscripten::function("writeFlat", &writeFlat);
     emscripten::function("walk", &walk);
     emscripten::function("write", &write);
+    emscripten::function("toJson", &convertInput<toJson>);
+    emscripten::function("fromJson", &fromJsonText);
+    emscripten::function("toSvg", &convertInput<toSvg>);
+    emscripten::function("stat", &convertInput<stat>);
+    emscripten::function("check", &convertInput<check>);
     emscripten::function("lines", &lines);
 }
 

@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "base/library_lines.h"
 #include "codec/output.h"
 
 namespace orvel_wasm {
@@ -17,17 +18,6 @@ std::string& kept() {
     return lines;
 }
 
-// Lines the library prints while it works, not about damage.
-const char* const kProgressLines[] = {"handContext reset", "start parse...", "parse data successful", "####",
-                                      "verbs count=",      "global : 0x"};
-
-bool isProgress(const std::string& line) {
-    for (const char* p : kProgressLines) {
-        if (line.find(p) != std::string::npos) return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 std::string takeLines() {
@@ -36,18 +26,7 @@ std::string takeLines() {
     return out;
 }
 
-std::string diagnostics(const std::string& lines) {
-    std::string out;
-    size_t i = 0;
-    while (i < lines.size()) {
-        size_t j = lines.find('\n', i);
-        if (j == std::string::npos) j = lines.size();
-        std::string line = lines.substr(i, j - i);
-        i = j + 1;
-        if (!line.empty() && !isProgress(line)) out += (out.empty() ? "" : "; ") + line;
-    }
-    return out;
-}
+std::string diagnostics(const std::string& lines) { return ot::diagnosticLines(lines); }
 
 }  // namespace orvel_wasm
 

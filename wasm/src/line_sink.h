@@ -12,7 +12,7 @@ namespace orvel_wasm {
 std::string takeLines();
 
 // The diagnostic lines among `lines` (progress lines such as "start parse..."
-// left out), joined by "; ".
+// left out), joined by "; ": convert/'s filter of the library's lines.
 std::string diagnostics(const std::string& lines);
 
 }  // namespace orvel_wasm

@@ -89,7 +89,7 @@ void walkPage(const PageInput& input, PageArrays& out) {
     if (ev == Orvel::ERROR) {
         out.ok = false;
         out.message = diagnostics(takeLines());
-        if (out.message.empty()) out.message = "the parser reported ERROR";
+        if (out.message.empty()) out.message = "damaged document";  // as the bulk reader says
     }
     takeLines();
 }

@@ -1,10 +1,7 @@
-// A document read into flat arrays: every stroke's points, pressure and verbs
-// in one array each, and the parser's events as a flat log that the
-// JavaScript side builds its tree and its event list from.
-//
-// This walk goes through the pull parser, one event at a time. It is the one
-// place that changes when the bulk page interface (flat arrays straight from
-// the library) takes over: the arrays it fills are the ones JavaScript reads.
+// The pull parser's walk of a document, one event at a time: the events as a
+// flat log that the JavaScript side builds events() and the document's tree
+// from, with every stroke's points, pressure and verbs for events(). (read()
+// takes its arrays from the bulk page reader, bulk_read.h.)
 #ifndef ORVEL_WASM_PAGE_WALK_H
 #define ORVEL_WASM_PAGE_WALK_H
 

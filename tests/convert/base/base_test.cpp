@@ -1,14 +1,22 @@
 // convert/base: the filter of the library's lines, the pools beside a
-// document, the deep-stack runner.
+// document, the deep-stack runner, the floats' shortest text.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <limits>
+#include <random>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "base/base.h"
+#include "base/float_chars.h"
 
 namespace ot {
 namespace {
@@ -67,6 +75,60 @@ TEST(DeepStack, RunsDeepRecursionAndHandsBackItsException) {
     runOnDeepStack([&] { got = depth(100000); });
     EXPECT_EQ(got, 100000);
     EXPECT_THROW(runOnDeepStack([] { throw std::runtime_error("from the deep stack"); }), std::runtime_error);
+}
+
+TEST(FloatChars, TheSearchGivesToCharsShortestText) {
+    // Where std::to_chars is missing (WebAssembly) the search stands in for it:
+    // the same text for every edge and for random bit patterns.
+    auto want = [](float f) {
+        char buf[64];
+        return std::string(buf, std::to_chars(buf, buf + sizeof buf, f).ptr);
+    };
+    auto got = [](float f) {
+        char buf[kFloatCharsRoom];
+        return std::string(buf, putShortestFloatBySearch(buf, f));
+    };
+    std::vector<float> cases = {0.0f,
+                                -0.0f,
+                                1.0f,
+                                -1.5f,
+                                0.1f,
+                                100.0f,
+                                1e10f,
+                                123456790.0f,
+                                1e-45f,
+                                std::numeric_limits<float>::min(),
+                                std::numeric_limits<float>::max(),
+                                std::numeric_limits<float>::infinity(),
+                                -std::numeric_limits<float>::infinity(),
+                                1e15f,
+                                1e16f,
+                                1e17f,
+                                9.999999e-5f,
+                                1e-4f,
+                                1e-5f,
+                                4096.0f,
+                                0.0625f,
+                                3.0f / 7};
+    for (int e = -45; e <= 38; ++e) cases.push_back(std::pow(10.0f, static_cast<float>(e)));
+    std::mt19937 rng(28);
+    for (int k = 0; k < 200000; ++k) {
+        uint32_t bits = rng();
+        float f;
+        std::memcpy(&f, &bits, sizeof f);
+        if (!std::isnan(f)) cases.push_back(f);
+    }
+    for (float f : cases) ASSERT_EQ(got(f), want(f)) << "bits " << std::hex << floatBits(f);
+    char buf[kFloatCharsRoom];
+    EXPECT_EQ(std::string(buf, putShortestFloatBySearch(buf, std::nanf(""))), "nan");
+    EXPECT_EQ(std::string(buf, putShortestFloatBySearch(buf, -std::nanf(""))), "-nan");
+}
+
+TEST(FloatChars, FixedDecimals) {
+    char buf[kFixedCharsRoom];
+    EXPECT_EQ(std::string(buf, putFixed(buf, 2.0005, 3)), "2.001");  // 2.0005 lies above the tie
+    EXPECT_EQ(std::string(buf, putFixed(buf, -1.25, 3)), "-1.250");
+    EXPECT_EQ(std::string(buf, putFixed(buf, 1e300, 3)).size(), 305u);
 }
 
 }  // namespace

@@ -15,11 +15,15 @@
 #include <string>
 #include <vector>
 
+#include "base/output_buffer.h"
 #include "base/util.h"
 #include "inkml/inkml.h"
 #include "inkml/inkml_trace.h"
+#include "inkml_tree_writer.h"
+#include "items/item_stream.h"
 #include "items/model.h"
 #include "records/decode.h"
+#include "records/record_framer.h"
 #include "support/quiet_stdout.h"
 
 using namespace ot;
@@ -659,6 +663,72 @@ TEST(InkmlRoundTrip, InkmlTracesComeBackWithinTheStep) {
 
 // Files ------------------------------------------------------------------------------
 
+// from-inkml reads each trace's values again from the file's text when it
+// makes the items, and hands them to the serializer as they come. Files whose
+// items need the text read again in its parts: a trace in several pieces,
+// views of parts of a trace (the map, the decimals and F's largest value of
+// those parts only), a view that moves a trace, a map that loses precision
+// (the values checked against it, the points merged); each gives the items
+// of the file written plainly, and the streamed document is the replay of
+// its items.
+TEST(InkmlRead, TracesReadAgainGiveTheItemsOfThePlainFile) {
+    struct Case {
+        std::string xml;
+        std::string plain;  // the same ink written plainly; empty: a map that loses precision
+    };
+    const std::string fmt =
+        "<traceFormat><channel name=\"X\"/><channel name=\"Y\"/><channel name=\"F\"/></traceFormat>";
+    const std::vector<Case> cases = {
+        {"<ink><trace>1 2, <![CDATA[3 4]]>, 5 <!-- a comment -->6</trace></ink>",
+         "<ink><trace>1 2, 3 4, 5 6</trace></ink>"},
+        {"<ink><definitions><trace xml:id=\"t\">0 0, 100.5 7, 3.25 1.125, 9 9</trace></definitions>"
+         "<traceView traceDataRef=\"#t\" from=\"2\" to=\"3\"/><traceView traceDataRef=\"#t\" "
+         "from=\"3\"/></ink>",
+         "<ink><trace>100.5 7, 3.25 1.125</trace><trace>3.25 1.125, 9 9</trace></ink>"},
+        {"<ink><trace xml:id=\"a\">1 1, 2 2</trace><trace>3 3</trace>"
+         "<traceGroup><traceView traceDataRef=\"#a\"/></traceGroup></ink>",
+         "<ink><trace>3 3</trace><traceGroup><trace>1 1, 2 2</trace></traceGroup></ink>"},
+        {"<ink><definitions><traceFormat xml:id=\"f\"><channel name=\"X\"/><channel name=\"Y\"/>"
+         "<channel name=\"F\"/></traceFormat><context xml:id=\"c\" traceFormatRef=\"#f\"/>"
+         "<trace xml:id=\"t\" contextRef=\"#c\">0 0 90, 10 10 4, 20 20 2</trace></definitions>"
+         "<traceView traceDataRef=\"#t\" from=\"2\"/></ink>",
+         "<ink>" + fmt + "<trace>10 10 4, 20 20 2</trace></ink>"},
+        {"<ink><trace>0.001 0.002, 90000.003 5.004, 90000.004 5.004</trace></ink>", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.xml);
+        ItemDoc items;
+        Report r;
+        std::string err;
+        ASSERT_TRUE(inkmlToItems(c.xml, items, r, err)) << err;
+        if (!c.plain.empty()) {
+            ItemDoc plain;
+            Report pr;
+            ASSERT_TRUE(inkmlToItems(c.plain, plain, pr, err)) << err;
+            EXPECT_EQ(replayed(items).doc, replayed(plain).doc);
+            EXPECT_EQ(r.notes, pr.notes);
+        } else {
+            // The precision lost, with the points merged onto one code.
+            ASSERT_EQ(r.notes.size(), 1u);
+            EXPECT_NE(r.notes[0].find("coordinate precision lost"), std::string::npos) << r.notes[0];
+            EXPECT_NE(r.notes[0].find(", 1 point merged"), std::string::npos) << r.notes[0];
+        }
+        std::vector<uint8_t> text(c.xml.begin(), c.xml.end());
+        Report sr;
+        orvel_test::QuietStdout q;
+        Serializer* s = Orvel::Factory::newSerializer(0);
+        s->startDocument();
+        SerializerSink sink(s);
+        ASSERT_TRUE(inkmlToItemsInPlace(text, sink, sr, err)) << err;
+        s->endDocument();
+        std::vector<uint8_t> streamed(s->getData(), s->getData() + s->getDataSize());
+        Orvel::Factory::delSerializer(s);
+        EXPECT_EQ(streamed, replayed(items).doc);
+        EXPECT_EQ(sr.notes, r.notes);
+        EXPECT_EQ(sr.lost, r.lost);
+    }
+}
+
 TEST(InkmlRead, DeepGroupsBecomeDeepContainers) {
     const int depth = 1000;  // deeper files: tool.cli.inkml_files (the tool runs on a large stack)
     std::string xml = "<ink>";
@@ -748,6 +818,18 @@ TEST(InkmlRead, DamagedFilesGiveLineAndColumn) {
          "names a <traceFormat>, not a <brush>"},
         {"<ink><trace>1e400 0</trace></ink>", "beyond the range"},
         {"<ink><trace>1e300 0, -1e300 0</trace></ink>", "32-bit floats"},
+        // Line feeds that the in-place parse overwrites (after a name, in an
+        // attribute value) still count, and columns past many bytes.
+        {"<ink\n>\n<trace\nid=\"a\n\nb\">1 2</trace>\n<trace\n>1\n2,\n x</trace></ink>",
+         "line 10, column 2: bad trace: unexpected character 'x'"},
+        {"<ink><!-- "
+         "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"
+         " --><trace>1 2,\n3 4,,</trace></ink>",
+         "line 2, column 5: bad trace: point 3 is empty"},
+        {"<ink><!-- "
+         "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"
+         " --><trace>1 2,,</trace></ink>",
+         "line 1, column 125: bad trace: point 2 is empty"},
     };
     for (const DamageCase& c : cases) {
         SCOPED_TRACE(c.xml);
@@ -955,6 +1037,165 @@ TEST(InkmlRead, AConversionThatConvertsNothingFails) {
         if (c.warning) {
             EXPECT_EQ(r.lost[c.warning], 1u) << lostText(r);
         }
+    }
+}
+
+// to-inkml's two walks of a document, as the command makes them.
+std::string streamedInkml(const Output& o, Report& r) {
+    DocumentBytes bytes{
+        {o.doc.data(), o.doc.size()}, {o.images.data(), o.images.size()}, o.texts.data(), o.texts.size()};
+    orvel_test::QuietStdout q;
+    InkmlWriter w(r);
+    RecordFramer look(bytes);
+    ItemConverter first(look, bytes, w.look(), SIZE_MAX);
+    look.walk(first);
+    first.finish();
+    w.planned();
+    OutputBuffer out;
+    RecordFramer write(bytes);
+    ItemConverter second(write, bytes, w.write(out), look.localStart());
+    write.walk(second);
+    second.finish();
+    w.end();
+    return out.text();
+}
+
+std::string reportText(const Report& r) {
+    std::string s = lostText(r);
+    for (const std::string& n : r.notes) s += n + "; ";
+    return s;
+}
+
+// Documents whose InkML needs the whole document seen before a byte is
+// written: a top-level transform or brush after the groups that have their
+// own (the top's definitions come first), containers that stop being a
+// single trace or an annotation at their last item, groups left empty,
+// nesting deep enough to drop the indentation, several transforms in one
+// container, texts with characters XML cannot hold.
+std::vector<ItemDoc> orderDocuments() {
+    auto xf = [](float a, float t) {
+        Item x;
+        x.kind = IK::Transform;
+        x.tag = 49;
+        float v[6] = {a, 0, t, 0, a, -t};
+        for (int k = 0; k < 6; ++k) x.xf[k] = floatBits(v[k]);
+        return x;
+    };
+    auto brush = [](int32_t colour) {
+        Item a;
+        a.kind = IK::DrawAttr;
+        a.tag = 48;
+        a.daFlags = 1;
+        a.daInt = colour;
+        return a;
+    };
+    auto stroke = [](float at, bool track) {
+        Item s;
+        s.kind = track ? IK::Track : IK::Points;
+        s.tag = track ? 84 : 50;
+        s.points = {at, at + 1.5f, at + 2, at};
+        if (track) s.pressure = {0.5f, 0.25f};
+        return s;
+    };
+    auto text = [](const char* t) {
+        Item b;
+        b.kind = IK::Bytes;
+        b.tag = 70;
+        b.asText = true;
+        utf8ToUtf16le(t, b.bytes);
+        return b;
+    };
+    auto type = [](const char* t) {
+        Item b;
+        b.kind = IK::Bytes;
+        b.tag = kTypeTag;
+        b.bytes.assign(t, t + std::strlen(t));
+        return b;
+    };
+    auto with = [](int tag, std::vector<Item> children) {
+        Item c = container(tag);
+        c.children = std::move(children);
+        return c;
+    };
+    std::vector<ItemDoc> docs;
+    auto add = [&](std::vector<Item> body) {
+        ItemDoc d;
+        d.body = std::move(body);
+        docs.push_back(std::move(d));
+    };
+    add({with(kGroupTag, {xf(2, 3), brush(5), stroke(1, true)}), stroke(2, false), brush(7), xf(4, 1)});
+    add({with(kTraceTag, {xf(2, 3), stroke(1, true)}), xf(0.5f, 0),
+         with(kTraceTag, {brush(9), stroke(3, true)})});
+    add({with(kTraceTag, {brush(1), stroke(1, false), text("after")}),
+         with(kTraceTag, {stroke(1, true), xf(2, 2)}),
+         with(kTraceTag, {xf(1, 1), with(kGroupTag, {stroke(4, true)})})});
+    add({with(kAnnotationTag, {type("kind"), text("a\x01 b")}),
+         with(kAnnotationTag, {type("t"), text("x"), text("y")}),
+         with(kAnnotationTag, {with(kGroupTag, {}), text("z")}),
+         with(kAnnotationXmlTag, {text("<annotationXML><a/></annotationXML>")}),
+         with(kAnnotationXmlTag, {text("<other/>")}), text("top\x02")});
+    add({with(kGroupTag, {}), with(kGroupTag, {with(kGroupTag, {xf(1, 1)})}),
+         with(kGroupTag, {xf(2, 1), xf(3, 1), brush(1), brush(2)})});
+    Item deep = with(kGroupTag, {stroke(1, true)});
+    for (int k = 0; k < 70; ++k) deep = with(k % 2 ? kGroupTag : kTraceTag, {deep, brush(k % 3)});
+    add({deep});
+    // The form from-inkml makes: the map first in the file's container.
+    CoordMap m;
+    std::string err;
+    chooseCoordMap(-10, 300, 5, 90, m, err);
+    Item ink = container(kInkTag);
+    float sc = float(m.scale());
+    Item map;
+    map.kind = IK::Transform;
+    map.tag = 49;
+    float v[6] = {sc, 0, float(m.tx), 0, sc, float(m.ty)};
+    for (int k = 0; k < 6; ++k) map.xf[k] = floatBits(v[k]);
+    ink.children = {map, with(kGroupTag, {xf(2, 3), stroke(1, true)}), brush(3), stroke(5, true)};
+    add({ink});
+    add({ink, stroke(1, false)});  // the map of a file only when its container is all there is
+    Item notFirst = ink;
+    std::swap(notFirst.children[0], notFirst.children[1]);
+    add({notFirst});
+    // Several megabytes of InkML: the writer's buffer fills and drains many times.
+    std::mt19937 rng(5);
+    Item big = ink;
+    big.children.resize(1);
+    for (int g = 0; g < 60; ++g) {
+        Item group = with(kGroupTag, {brush(g % 4)});
+        for (int k = 0; k < 50; ++k) {
+            Item s = stroke(0, k % 3 != 0);
+            s.points.clear();
+            s.pressure.clear();
+            for (int j = 0; j < 120; ++j) {
+                s.points.push_back(float(rng() % 65536) / 16.0f);
+                s.points.push_back(float(rng() % 65536) / 16.0f);
+                if (s.kind == IK::Track) s.pressure.push_back(float(rng() % 256) / 256.0f);
+            }
+            group.children.push_back(std::move(s));
+        }
+        big.children.push_back(std::move(group));
+    }
+    add({big});
+    return docs;
+}
+
+TEST(InkmlWrite, StreamedWalksWriteWhatTheWholeTreeGives) {
+    std::vector<ItemDoc> docs = orderDocuments();
+    std::mt19937 rng(2024);
+    for (int i = 0; i < 800; ++i) docs.push_back(anyDocument(rng));
+    FormGen forms(77);
+    for (int i = 0; i < 300; ++i) docs.push_back(forms.make());
+    for (size_t i = 0; i < docs.size(); ++i) {
+        SCOPED_TRACE(strprintf("document %zu", i));
+        Output o = replayed(docs[i]);
+        ItemDoc items;
+        ASSERT_TRUE(itemsOf(o, items));
+        Report tr, sr, wr;
+        std::string tree = reference::treeItemsToInkml(items, tr);
+        ASSERT_EQ(streamedInkml(o, sr), tree);
+        ASSERT_EQ(reportText(sr), reportText(tr));
+        ASSERT_EQ(itemsToInkml(items, wr), tree);
+        ASSERT_EQ(reportText(wr), reportText(tr));
     }
 }
 

@@ -1,7 +1,7 @@
 // The expected events of a document (records/expected_events.h) read ahead
 // on a thread of their own, for dump.
-#ifndef ORVEL_CONVERT_INSPECT_EXPECTED_EVENT_STREAM_H
-#define ORVEL_CONVERT_INSPECT_EXPECTED_EVENT_STREAM_H
+#ifndef ORVEL_CONVERT_REPORT_EXPECTED_EVENT_STREAM_H
+#define ORVEL_CONVERT_REPORT_EXPECTED_EVENT_STREAM_H
 
 #include <condition_variable>
 #include <deque>

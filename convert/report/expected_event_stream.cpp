@@ -1,4 +1,4 @@
-#include "inspect/expected_event_stream.h"
+#include "report/expected_event_stream.h"
 
 #include <Orvel.h>
 

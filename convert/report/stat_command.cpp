@@ -5,7 +5,7 @@
 #include <map>
 
 #include "base/base.h"
-#include "inspect/inspect.h"
+#include "report/report.h"
 
 namespace ot {
 

@@ -1,4 +1,4 @@
-#include "inspect/check.h"
+#include "report/check.h"
 
 #include <Orvel.h>
 #include <sys/stat.h>
@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "base/base.h"
-#include "inspect/inspect.h"
+#include "report/report.h"
 
 namespace ot {
 

@@ -1,15 +1,15 @@
-// convert/inspect: what a document holds and whether it reads whole. dump
+// convert/report: what a document holds and whether it reads whole. dump
 // (the parser's events beside the records they come from), stat (sizes and
 // counts) and check (check.h), each in its library form.
-#ifndef ORVEL_CONVERT_INSPECT_INSPECT_H
-#define ORVEL_CONVERT_INSPECT_INSPECT_H
+#ifndef ORVEL_CONVERT_REPORT_REPORT_H
+#define ORVEL_CONVERT_REPORT_REPORT_H
 
 #include <string>
 #include <vector>
 
 #include "base/base.h"
-#include "inspect/check.h"
 #include "records/records.h"
+#include "report/check.h"
 
 namespace ot {
 

@@ -1,6 +1,6 @@
 // `orvel check`: whether a document and its pools read whole.
-#ifndef ORVEL_CONVERT_INSPECT_CHECK_H
-#define ORVEL_CONVERT_INSPECT_CHECK_H
+#ifndef ORVEL_CONVERT_REPORT_CHECK_H
+#define ORVEL_CONVERT_REPORT_CHECK_H
 
 #include <cstdint>
 #include <string>

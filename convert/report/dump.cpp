@@ -10,9 +10,9 @@
 
 #include "base/base.h"
 #include "codec/tags.h"
-#include "inspect/expected_event_stream.h"
-#include "inspect/inspect.h"
 #include "records/records.h"
+#include "report/expected_event_stream.h"
+#include "report/report.h"
 
 namespace ot {
 

@@ -1,0 +1,88 @@
+// The package's conversions (convert/ in the module): the tool's text and
+// bytes for its fixture, round trips of random documents through the JSON
+// form, damaged and deeply nested input.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const { packageDir, repo, smallDocument, randomDocument } = require('./support.cjs');
+
+const orvel = require(path.join(packageDir, 'index.cjs'));
+
+test.before(() => orvel.ready());
+
+const golden = (name) => fs.readFileSync(path.join(repo, 'tests/tools/golden', name), 'utf8');
+
+test('the tool\'s fixture: its bytes from the JSON form, and its JSON form, SVG, stat and check', () => {
+  const small = smallDocument();
+  const fixture = fs.readFileSync(path.join(repo, 'tests/tools/fixtures/small.json'), 'utf8');
+  const written = orvel.fromJson(fixture);
+  assert.deepEqual(written.data, small.data);
+  assert.deepEqual(written.images, small.images);
+  assert.deepEqual(new Uint8Array(written.texts.buffer), small.texts);
+  const options = { images: small.images, texts: small.texts, name: 'small.orvel' };
+  assert.equal(orvel.toJson(small.data, options), golden('to_json_small.json'));
+  assert.equal(orvel.toSvg(small.data, options), golden('svg_small.svg'));
+  assert.equal(orvel.stat(small.data, options), golden('stat_small.txt'));
+  assert.deepEqual(orvel.check(small.data, options), { whole: true, line: 'ok' });
+});
+
+test('random documents: the JSON form gives the same bytes back, and converts again to the same text', () => {
+  for (let seed = 1; seed <= 150; ++seed) {
+    const written = orvel.write(randomDocument(seed));
+    const text = orvel.toJson(written.data, written);
+    const back = orvel.fromJson(text);
+    assert.deepEqual(back.data, written.data, `seed ${seed}: document`);
+    assert.deepEqual(back.images, written.images, `seed ${seed}: image pool`);
+    assert.deepEqual(back.texts, written.texts, `seed ${seed}: text pool`);
+    assert.equal(orvel.toJson(back.data, back), text, `seed ${seed}: text`);
+    assert.equal(orvel.check(written.data, written).whole, true, `seed ${seed}: check`);
+    assert.match(orvel.toSvg(written.data, written), /^<\?xml[^]*<\/svg>\n$/, `seed ${seed}: svg`);
+  }
+});
+
+test('damaged documents: check says where, the conversions throw with the offset', () => {
+  const cases = [
+    { doc: Uint8Array.of(1, 0), line: 'error at byte 0 (0x0000): version check error', offset: 0 },
+    { doc: Uint8Array.of(0, 5, 0x64, 0xac, 0x02), offset: 1 },
+  ];
+  for (const c of cases) {
+    const checked = orvel.check(c.doc);
+    assert.equal(checked.whole, false);
+    if (c.line) assert.equal(checked.line, c.line);
+    for (const f of [orvel.toJson, orvel.toSvg, orvel.stat]) {
+      assert.throws(
+        () => f(c.doc),
+        (e) => e instanceof orvel.OrvelError && e.offset === c.offset && /^damaged document: /.test(e.message),
+      );
+    }
+  }
+  assert.throws(() => orvel.fromJson('{"format": "orvel-json", "version": 1, "body": [{"tag": 10'), /not the JSON form/);
+  assert.throws(() => orvel.fromJson(42), TypeError);
+});
+
+test('nesting deeper than the module converts is refused, and the module goes on', () => {
+  const nested = (depth) => {
+    let tree = [{ kind: 'value', tag: 100, type: 'int', value: 5 }];
+    for (let i = 0; i < depth; ++i) tree = [{ kind: 'container', tag: 10, children: tree }];
+    return orvel.write({ tree });
+  };
+  const jsonNested = (depth) =>
+    `{"format": "orvel-json", "version": 1, "body": [${'{"tag": 10, "children": ['.repeat(depth)}` +
+    `{"tag": 100, "int": 5}${']}'.repeat(depth)}]}`;
+  const deepest = nested(1000);
+  const text = orvel.toJson(deepest.data, deepest);
+  assert.deepEqual(orvel.fromJson(text).data, deepest.data);
+  assert.deepEqual(orvel.fromJson(jsonNested(1000)).data, deepest.data);
+  for (const depth of [1001, 6000, 100000]) {
+    const w = nested(depth);
+    for (const f of [orvel.toJson, orvel.toSvg, orvel.stat, orvel.check]) {
+      assert.throws(() => f(w.data, w), new RegExp(`containers nest ${depth} levels deep; the module converts at most 1000`));
+    }
+    assert.throws(() => orvel.fromJson(jsonNested(depth)), new RegExp(`containers nest ${depth} levels deep`));
+  }
+  const module = orvel.__moduleForTests();
+  const small = smallDocument();
+  assert.equal(orvel.check(small.data, small).whole, true);
+  assert.equal(orvel.__moduleForTests(), module, 'no module was replaced');
+});

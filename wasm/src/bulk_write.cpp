@@ -1,0 +1,89 @@
+#include "bulk_write.h"
+
+namespace orvel_wasm {
+
+namespace {
+
+// The array at the head's field `at`, `count` values of T, if it lies in the
+// arena and is aligned for T.
+template <class T>
+const T* arrayAt(const uint8_t* arena, size_t bytes, const int32_t* head, HeadField at, int64_t count) {
+    int64_t offset = head[at];
+    if (count < 0 || offset < 0 || offset % static_cast<int64_t>(alignof(T)) != 0) return nullptr;
+    if (static_cast<uint64_t>(offset) > bytes ||
+        static_cast<uint64_t>(count) > (bytes - static_cast<uint64_t>(offset)) / sizeof(T)) {
+        return nullptr;
+    }
+    return reinterpret_cast<const T*>(arena + offset);
+}
+
+const int64_t* widen(const uint32_t* in, int64_t n, ScratchBuffer<int64_t>& out) {
+    int64_t* o = out.reserve(static_cast<size_t>(n));
+    for (int64_t i = 0; i < n; ++i) o[i] = in[i];
+    return o;
+}
+
+}  // namespace
+
+BulkWrite::~BulkWrite() { orvel_page_writer_free(writer_); }
+
+uint8_t* BulkWrite::arena(size_t bytes) {
+    arenaBytes_ = bytes;
+    return reinterpret_cast<uint8_t*>(arena_.reserve((bytes + sizeof(double) - 1) / sizeof(double)));
+}
+
+int BulkWrite::write(size_t bytes) {
+    document_ = OrvelPageDocument{};
+    message_.clear();
+    if (!writer_) writer_ = orvel_page_writer_new();
+    if (!writer_) {
+        message_ = "out of memory";
+        return ORVEL_PAGE_NO_MEMORY;
+    }
+    if (bytes > arenaBytes_ || bytes < kHeadFields * sizeof(int32_t)) {
+        message_ = "the page's arrays do not fit the arena";
+        return ORVEL_PAGE_BAD_ARGUMENT;
+    }
+    const uint8_t* a = reinterpret_cast<const uint8_t*>(arena_.data());
+    const int32_t* head = reinterpret_cast<const int32_t*>(a);
+    OrvelPage p{};
+    p.strokeCount = head[kStrokes];
+    p.pointCount = head[kPoints];
+    p.pressureCount = head[kPressure];
+    p.verbCount = head[kVerbs];
+    p.containerCount = head[kContainers];
+    p.transformCount = head[kTransforms];
+    const int64_t strokes = p.strokeCount, containers = p.containerCount;
+    p.points = arrayAt<float>(a, bytes, head, kAtPoints, 2 * p.pointCount);
+    p.pressure = arrayAt<float>(a, bytes, head, kAtPressure, p.pressureCount);
+    p.verbs = arrayAt<uint8_t>(a, bytes, head, kAtVerbs, p.verbCount);
+    const uint32_t* po = arrayAt<uint32_t>(a, bytes, head, kAtPointOffsets, strokes + 1);
+    const uint32_t* ro = arrayAt<uint32_t>(a, bytes, head, kAtPressureOffsets, strokes + 1);
+    const uint32_t* vo = arrayAt<uint32_t>(a, bytes, head, kAtVerbOffsets, strokes + 1);
+    p.tags = arrayAt<uint8_t>(a, bytes, head, kAtTags, strokes);
+    p.strokeContainer = arrayAt<int32_t>(a, bytes, head, kAtStrokeContainer, strokes);
+    p.containerTag = arrayAt<int32_t>(a, bytes, head, kAtContainerTag, containers);
+    p.containerParent = arrayAt<int32_t>(a, bytes, head, kAtContainerParent, containers);
+    p.containerTransform = arrayAt<int32_t>(a, bytes, head, kAtContainerTransform, containers);
+    p.containerAttributeFlags = arrayAt<uint8_t>(a, bytes, head, kAtContainerAttributeFlags, containers);
+    p.containerAttributeInt = arrayAt<int32_t>(a, bytes, head, kAtContainerAttributeInt, containers);
+    p.containerAttributeFraction = arrayAt<float>(a, bytes, head, kAtContainerAttributeFraction, containers);
+    p.transformOwn = arrayAt<float>(a, bytes, head, kAtTransformOwn, 6 * p.transformCount);
+    if (!p.points || !p.pressure || !p.verbs || !po || !ro || !vo || !p.tags || !p.strokeContainer ||
+        !p.containerTag || !p.containerParent || !p.containerTransform || !p.containerAttributeFlags ||
+        !p.containerAttributeInt || !p.containerAttributeFraction || !p.transformOwn) {
+        message_ = "the page's arrays do not fit the arena";
+        return ORVEL_PAGE_BAD_ARGUMENT;
+    }
+    p.pointOffsets = widen(po, strokes + 1, pointOffsets_);
+    p.pressureOffsets = widen(ro, strokes + 1, pressureOffsets_);
+    p.verbOffsets = widen(vo, strokes + 1, verbOffsets_);
+    int status = orvel_page_write(writer_, &p, &document_);
+    if (status != ORVEL_PAGE_OK) {
+        message_ = orvel_page_writer_message(writer_);
+        document_ = OrvelPageDocument{};
+    }
+    return status;
+}
+
+}  // namespace orvel_wasm
