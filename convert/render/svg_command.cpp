@@ -17,6 +17,7 @@
 #include <unordered_set>
 
 #include "base/base.h"
+#include "codec/affine.h"
 #include "render/render.h"
 #include "render/render_sources.h"
 
@@ -30,25 +31,7 @@ constexpr int kMaxDrawnDepth = 500;
 // The pressure that a stroke without pressure values is drawn with.
 constexpr double kMiddlePressure = 0.5;
 
-struct Matrix {
-    double a = 1, b = 0, c = 0, d = 0, e = 1, f = 0;  // x' = a x + b y + c, y' = d x + e y + f
-    void apply(double x, double y, double& ox, double& oy) const {
-        ox = a * x + b * y + c;
-        oy = d * x + e * y + f;
-    }
-    // this * o: o applied first.
-    Matrix times(const Matrix& o) const {
-        Matrix r;
-        r.a = a * o.a + b * o.d;
-        r.b = a * o.b + b * o.e;
-        r.c = a * o.c + b * o.f + c;
-        r.d = d * o.a + e * o.d;
-        r.e = d * o.b + e * o.e;
-        r.f = d * o.c + e * o.f + f;
-        return r;
-    }
-    double scale() const { return std::sqrt(std::fabs(a * e - b * d)); }
-};
+using Matrix = orvel::Affine;
 
 struct Style {
     uint32_t color = 0;  // 0xRRGGBB
@@ -200,7 +183,7 @@ protected:
                 t.d = bitsFloat(x[3]);
                 t.e = bitsFloat(x[4]);
                 t.f = bitsFloat(x[5]);
-                s.m = outer.m.times(t);
+                s.m = outer.m.after(t);
             }
             if (l.hasColor) s.st.color = l.color;
             if (l.hasWidth) s.st.width = l.width;

@@ -2,21 +2,14 @@
 
 #include <vector>
 
+#include "codec/affine.h"
 #include "nodes.h"
 
 namespace orvel_python {
 
 namespace {
 
-struct Affine {
-    double a = 1, b = 0, c = 0, d = 0, e = 1, f = 0;
-
-    // this after o: the point goes through o first.
-    Affine after(const Affine& o) const {
-        return {a * o.a + b * o.d, a * o.b + b * o.e, a * o.c + b * o.f + c,
-                d * o.a + e * o.d, d * o.b + e * o.e, d * o.c + e * o.f + f};
-    }
-};
+using orvel::Affine;
 
 struct Scope {
     PyObject* list;        // borrowed

@@ -2,26 +2,11 @@
 
 #include <cstring>
 
+#include "codec/affine.h"
 #include "codec/byte_stream.h"
 #include "codec/tags.h"
 
 namespace orvel {
-
-namespace {
-
-// x' = a x + b y + c, y' = d x + e y + f.
-struct Affine {
-    double a = 1, b = 0, c = 0, d = 0, e = 1, f = 0;
-
-    // This after o: a point goes through o first. (The arithmetic of the
-    // svg command and of Python's strokes, so that the doubles agree.)
-    Affine after(const Affine& o) const {
-        return {a * o.a + b * o.d, a * o.b + b * o.e, a * o.c + b * o.f + c,
-                d * o.a + e * o.d, d * o.b + e * o.e, d * o.c + e * o.f + f};
-    }
-};
-
-}  // namespace
 
 void PageArrays::start() {
     clearAll();
