@@ -23,6 +23,7 @@
 #include "codec/read_limits.h"
 #include "inkml/inkml_trace.h"
 #include "inkml/inkml_tree.h"
+#include "inkml/inkml_xml.h"
 
 namespace ot::inkml {
 
@@ -158,8 +159,7 @@ private:
         for (size_t i = 0; i < size_; ++i)
             if (text_[i] == '\n') lineFeeds_[i / 64] |= uint64_t(1) << (i % 64);
         pugi::xml_parse_result r =
-            doc_.load_buffer_inplace(text_ + bom_, size_ - bom_,
-                                     pugi::parse_default | pugi::parse_ws_pcdata_single, pugi::encoding_auto);
+            doc_.load_buffer_inplace(text_ + bom_, size_ - bom_, kXmlParseOptions, pugi::encoding_auto);
         if (!r) {
             err = where(r.offset) + "bad XML: " + r.description();
             return false;

@@ -19,6 +19,7 @@
 
 #include "base/base.h"
 #include "inkml/inkml.h"
+#include "inkml/inkml_xml.h"
 
 namespace ot::inkml {
 
@@ -160,12 +161,13 @@ bool annotationParts(const std::vector<Item>& children, AnnotationParts& a) {
     return true;
 }
 
-// The annotationXML element an annotation-XML container holds as its text.
+// The annotationXML element an annotation-XML container holds as its text,
+// parsed as the reader parses a file, so that it reads back as the same text.
 bool annotationXmlOf(const std::vector<Item>& children, pugi::xml_document& frag) {
     if (children.size() != 1 || !isText(children[0])) return false;
     std::string s;
     if (!utf16leToUtf8(children[0].bytes.data(), children[0].bytes.size(), s)) return false;
-    if (!frag.load_buffer(s.data(), s.size(), pugi::parse_default | pugi::parse_fragment)) return false;
+    if (!frag.load_buffer(s.data(), s.size(), kXmlParseOptions | pugi::parse_fragment)) return false;
     xml_node e = frag.first_child();
     return e && !e.next_sibling() && std::string(e.name()) == "annotationXML";
 }

@@ -661,6 +661,37 @@ TEST(InkmlRoundTrip, InkmlTracesComeBackWithinTheStep) {
     }
 }
 
+// The XML of an annotationXML is kept as text; written back and read again it
+// gives the same text, whitespace included: a lone line feed inside an
+// element, text beside elements, entities, CDATA and attributes.
+TEST(InkmlRoundTrip, AnnotationXmlComesBackAsItWasRead) {
+    const char* cases[] = {
+        "<ink><annotationXML><math>\n</math></annotationXML></ink>",
+        "<ink><annotationXML> </annotationXML></ink>",
+        "<ink><annotationXML type=\"truth\"><math><mrow>\n  </mrow>\n<mi> </mi></math></annotationXML></ink>",
+        "<ink><annotationXML><m>a <b/> c<d>\t</d></m></annotationXML></ink>",
+        "<ink><annotationXML a=\"x&#10;y &amp; z\"><m>&lt;&#9;<![CDATA[ <raw> ]]></m></annotationXML></ink>",
+    };
+    for (const char* src : cases) {
+        SCOPED_TRACE(src);
+        ItemDoc items;
+        Report r;
+        std::string err;
+        ASSERT_TRUE(inkmlToItems(src, items, r, err)) << err;
+        Output first = replayed(items);
+        ItemDoc d1;
+        ASSERT_TRUE(itemsOf(first, d1));
+        Report wr;
+        std::string xml = itemsToInkml(d1, wr);
+        ASSERT_TRUE(wr.lost.empty()) << lostText(wr);
+        ItemDoc back;
+        ASSERT_TRUE(inkmlToItems(xml, back, r, err)) << err;
+        Output second = replayed(back);
+        ASSERT_EQ(first.texts, second.texts) << xml;
+        ASSERT_EQ(first.doc, second.doc) << xml;
+    }
+}
+
 // Files ------------------------------------------------------------------------------
 
 // from-inkml reads each trace's values again from the file's text when it
