@@ -110,7 +110,7 @@ private:
                     r.see(r.loY, r.hiY, t.loY);
                     r.see(r.loY, r.hiY, t.hiY);
                     r.decimals = std::max(r.decimals, t.decimals);
-                    if (t.hasF && !t.fDeclared) r.fMax = std::max(r.fMax, t.hiF);
+                    if (t.hasF && !t.fDeclared()) r.fMax = std::max(r.fMax, t.hiF);
                 }
             } else if (b > a) {  // a view of part of the trace
                 const TracePoints& p = pointsOf(n);
@@ -118,12 +118,12 @@ private:
                     r.see(r.loX, r.hiX, p.x[i]);
                     r.see(r.loY, r.hiY, p.y[i]);
                     r.decimals = std::max({r.decimals, int(p.xd[i]), int(p.yd[i])});
-                    if (t.hasF && !t.fDeclared) r.fMax = std::max(r.fMax, p.f[i]);
+                    if (t.hasF && !t.fDeclared()) r.fMax = std::max(r.fMax, p.f[i]);
                 }
             }
-            if (t.hasF && !t.fDeclared && b > a) r.fUndeclared = true, ++r.fTraces;
-            if (b > a) r.declare(*t.fmt), ++r.strokes;
-            if (b > a && xUnitCm_ == 0) xUnitCm_ = t.fmt->ch[size_t(t.fmt->x)].unitCm;
+            if (t.hasF && !t.fDeclared() && b > a) r.fUndeclared = true, ++r.fTraces;
+            if (b > a) r.declare(t.fmt()), ++r.strokes;
+            if (b > a && xUnitCm_ == 0) xUnitCm_ = t.fmt().ch[size_t(t.fmt().x)].unitCm;
         }
         for (const Node& k : n.children) measure(k, r);
     }
@@ -297,7 +297,7 @@ private:
     }
 
     float pressure(const TraceRec& t, double v) {
-        double lo = t.fDeclared ? t.fMin : 0.0, hi = t.fDeclared ? t.fMax : fMax_;
+        double lo = t.fDeclared() ? t.fMin() : 0.0, hi = t.fDeclared() ? t.fMax() : fMax_;
         double p = hi > lo ? (v - lo) / (hi - lo) : 0.0;
         if (p < 0 || p > 1) {
             ++fClamped_;

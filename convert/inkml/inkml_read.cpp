@@ -11,6 +11,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -18,6 +19,9 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "base/base.h"
 #include "codec/read_limits.h"
@@ -57,6 +61,7 @@ public:
         std::vector<uint64_t>().swap(lineFeeds_);
         values_ = TraceValues();
         freeIndexes();
+        returnFreedMemory();
         for (const auto& f : formats_) tree.formats.push_back(f.second.get());
         tree.unknownValues = unknownValues_;
         tree.traces = tracesRead_;
@@ -91,7 +96,8 @@ private:
     std::unordered_map<const void*, Ctx> groupCtx_;  // kept with the tree, which points into it
     const Ctx fileCtx_;                              // what the file's top level is drawn with
     std::unordered_map<const void*, size_t> traceIndex_;
-    std::deque<TraceRec> traces_;                            // in document order; they do not move
+    std::deque<Ctx> traceCtx_;     // the traces' contexts, one for a run of traces that share it
+    std::deque<TraceRec> traces_;  // in document order; they do not move
     std::vector<std::unique_ptr<std::string>> joinedTexts_;  // the texts of traces given in pieces
     TraceValues values_;                                     // the values of the trace being measured
     std::unordered_set<const void*> moved_;                  // taken by a trace view
@@ -111,6 +117,15 @@ private:
         failAt(n, strprintf("trace groups nested deeper than %d levels: a document holds no deeper ones",
                             kMaxGroupDepth));
         return true;
+    }
+
+    // The XML tree and the indexes were many small blocks among which the
+    // traces' records were made: glibc keeps such freed memory resident
+    // unless asked to give it back.
+    static void returnFreedMemory() {
+#if defined(__GLIBC__)
+        malloc_trim(0);
+#endif
     }
 
     // What only reading the XML needs (the tree keeps the formats and traces).
@@ -563,6 +578,18 @@ private:
         return true;
     }
 
+    // The trace context c held once for the traces in a row that have it
+    // (the traces of a group, as a rule).
+    const Ctx& sharedCtx(const Ctx& c) {
+        auto same = [](const Ctx& a, const Ctx& b) {
+            const DrawValue &p = a.brush, &q = b.brush;
+            return a.fmt == b.fmt && p.flags == q.flags && p.i == q.i && p.fixed == q.fixed &&
+                   p.widthCm == q.widthCm && a.xf == b.xf;
+        };
+        if (traceCtx_.empty() || !same(traceCtx_.back(), c)) traceCtx_.push_back(c);
+        return traceCtx_.back();
+    }
+
     // The text of a trace: where it stands in the file's buffer, or a copy
     // when it comes in several pieces.
     void traceText(xml_node t, TraceRec& rec, ptrdiff_t& off) {
@@ -605,8 +632,8 @@ private:
         if (t.attribute("continuation")) report_.lose("<trace continuation>");
         if (t.attribute("timeOffset") || t.attribute("duration"))
             report_.lose("<trace> timeOffset or duration");
-        rec.ctx = c;
-        rec.fmt = f;
+        c.fmt = f;
+        rec.ctx = &sharedCtx(c);
         ++tracesRead_;
         if (f->x < 0 || f->y < 0) {
             skipped(t, withoutXY_, withoutXYLines_);
@@ -629,10 +656,6 @@ private:
                 rec.hasF = true;
                 for (size_t i = 0; i < tv.points; ++i)
                     rec.hiF = std::max(rec.hiF, tv.v[i * nch + size_t(f->f)]);
-                const Channel& fc = f->ch[size_t(f->f)];
-                rec.fDeclared = fc.hasMax && fc.max > (fc.hasMin ? fc.min : 0.0);
-                rec.fMin = fc.hasMin ? fc.min : 0.0;
-                rec.fMax = fc.max;
             }
             for (size_t k = 0; k < nch; ++k) {
                 if (int(k) == f->x || int(k) == f->y || int(k) == f->f) continue;
@@ -763,7 +786,7 @@ private:
         Node tn;
         tn.k = Node::K::Trace;
         tn.trace = &traces_[it->second];
-        tn.ctx = &tn.trace->ctx;
+        tn.ctx = tn.trace->ctx;
         tn.from = from;
         tn.to = to;
         out.children.push_back(std::move(tn));
@@ -881,9 +904,9 @@ double centimetres(const char* units) {
 
 void values(const TraceRec& t, TracePoints& out) {
     TraceError te;
-    parseTrace(t.text, t.fmt->layout, out.values, te);  // it was read once without an error
+    parseTrace(t.text, t.fmt().layout, out.values, te);  // it was read once without an error
     const TraceValues& tv = out.values;
-    const Format& f = *t.fmt;
+    const Format& f = t.fmt();
     size_t nch = f.ch.size(), n = t.points;
     out.x.resize(n);
     out.y.resize(n);

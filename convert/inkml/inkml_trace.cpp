@@ -198,7 +198,13 @@ void remember(ChannelState& s, double x, int dec) {
 
 bool parseTrace(std::string_view text, const TraceLayout& layout, TraceValues& out, TraceError& err) {
     const size_t nch = layout.regular + layout.intermittent;
-    out = TraceValues();
+    // Emptied, not made anew: the buffers keep their room for the next trace
+    // (a file has many traces of a few hundred values).
+    out.points = 0;
+    out.unknown = 0;
+    out.v.clear();
+    out.given.clear();
+    out.decimals.clear();
     std::vector<ChannelState> st(nch);
     auto def = [&](size_t c) { return c < layout.defaults.size() ? layout.defaults[c] : 0.0; };
     Lexer lx(text);

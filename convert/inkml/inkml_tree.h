@@ -59,21 +59,32 @@ struct Ctx {  // what a trace or group is drawn with
 
 // A trace as the first pass over its text measures it. Its values are not
 // held: every pass that needs them parses the text again (values()), which
-// stays in the file's buffer until the items are made.
+// stays in the file's buffer until the items are made. A file holds many
+// traces: a record keeps only what cannot be had from its context.
 struct TraceRec {
     // The trace's text: in the file's buffer, or, for a trace given in
     // several pieces (CDATA sections), in a copy the reader keeps.
     std::string_view text;
     size_t points = 0;
-    // Over all the points: the X and Y ranges, the most decimals an X or Y
-    // value was written with, the largest F value.
+    // Over all the points: the X and Y ranges, the largest F value, the most
+    // decimals an X or Y value was written with.
     double loX = INFINITY, hiX = -INFINITY, loY = INFINITY, hiY = -INFINITY, hiF = -INFINITY;
     int decimals = 0;
     bool hasF = false;
-    bool fDeclared = false;
-    double fMin = 0, fMax = 0;
-    Ctx ctx;
-    const Format* fmt = nullptr;
+    // What it is drawn with, its format always given; contexts that traces
+    // share are held once, by the reader, as long as the tree.
+    const Ctx* ctx = nullptr;
+
+    const Format& fmt() const { return *ctx->fmt; }
+    const Channel& fChannel() const { return fmt().ch[size_t(fmt().f)]; }
+    // Whether its F channel declares the range that pressure is taken from
+    // (only when hasF), and that range.
+    bool fDeclared() const {
+        const Channel& fc = fChannel();
+        return fc.hasMax && fc.max > (fc.hasMin ? fc.min : 0.0);
+    }
+    double fMin() const { return fChannel().hasMin ? fChannel().min : 0.0; }
+    double fMax() const { return fChannel().max; }
 };
 
 // A trace's X, Y and F values and the decimals of X and Y, read again from its text.

@@ -78,6 +78,9 @@ TEST(InkmlTrace, Grammar) {
         {"1e999 2", 2, 0, {}, "beyond the range"},
         {"# 2", 2, 0, {}, "without hexadecimal digits"},
     };
+    // One set of buffers read into again and again (as the reader does, trace
+    // after trace) gives what fresh ones give: nothing of an earlier trace stays.
+    TraceValues reused;
     for (const GrammarCase& c : cases) {
         SCOPED_TRACE(c.text);
         TraceLayout lay;
@@ -86,6 +89,8 @@ TEST(InkmlTrace, Grammar) {
         TraceValues v;
         TraceError e;
         bool ok = parseTrace(c.text, lay, v, e);
+        TraceError again;
+        EXPECT_EQ(parseTrace(c.text, lay, reused, again), ok);
         if (c.error) {
             ASSERT_FALSE(ok);
             EXPECT_NE(e.message.find(c.error), std::string::npos) << e.message;
@@ -94,6 +99,11 @@ TEST(InkmlTrace, Grammar) {
         ASSERT_TRUE(ok) << e.message;
         EXPECT_EQ(v.v, c.want);
         EXPECT_EQ(v.points * (c.regular + c.intermittent), c.want.size());
+        EXPECT_EQ(reused.v, v.v);
+        EXPECT_EQ(reused.given, v.given);
+        EXPECT_EQ(reused.decimals, v.decimals);
+        EXPECT_EQ(reused.points, v.points);
+        EXPECT_EQ(reused.unknown, v.unknown);
     }
 }
 
