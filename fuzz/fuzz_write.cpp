@@ -8,8 +8,9 @@
 // write carries a mark of its serializer, and no serializer's document may
 // hold another's mark. Every document handed out, whatever its calls, must
 // read to END_DOCUMENT without an error, unless the context's tables were
-// emptied while it was written (a reset, or a parser taking a document on
-// the context): its index records then name entries that are gone.
+// emptied or replaced while it was written (a reset, a parser taking a
+// document on the context, or that parser reading a table or counter record
+// of its document): its index records then name entries that are gone.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
@@ -783,7 +784,7 @@ private:
 
     // The parser on the serializers' context takes a document (a reset of the
     // context: the tables no longer hold what the open documents wrote) or
-    // walks a few events on.
+    // walks a few events on (which may replace the tables again).
     void walkerStep(size_t k) {
         if (walker_ == nullptr) walker_ = Orvel::Factory::newPullParser(serializers_[k]->getContext());
         if (in_.ConsumeBool()) {
@@ -813,7 +814,29 @@ private:
         note("walker.next() x" + std::to_string(options.stopAfter));
         options.maxEvents = 64 * (static_cast<size_t>(serializers_[k]->getDataSize()) +
                                   walkerDocument_.size() + walkerImage_.size() + 16);
+        // A walk that reads a table or counter record of its document puts
+        // that record's content in place of the context's, under the open
+        // documents as a reset does (their index records may then name
+        // entries that are gone).
+        orvel::HandContext* context = orvel::contextFromHandle(serializers_[k]->getContext());
+        TablesSeen before = tablesSeen(*context);
         walkDocument(walker_, options);
+        if (!(tablesSeen(*context) == before)) tablesCleared_.assign(serializers_.size(), true);
+    }
+
+    // What a parser's read of a table or counter record replaces.
+    struct TablesSeen {
+        uint32_t generations[3];
+        uint32_t counts[4];
+        bool operator==(const TablesSeen& o) const {
+            return std::memcmp(generations, o.generations, sizeof generations) == 0 &&
+                   std::memcmp(counts, o.counts, sizeof counts) == 0;
+        }
+    };
+    static TablesSeen tablesSeen(const orvel::HandContext& c) {
+        return {{c.drawAttribTable.table.generation, c.transformTable.table.generation,
+                 c.offsetTable.table.generation},
+                {c.pathDataCount.count, c.pointCount.count, c.pressureCount.count, c.verbsCount.count}};
     }
 
     // Serializer k's document holds no integer marked by another serializer.

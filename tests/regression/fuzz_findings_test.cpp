@@ -11,6 +11,7 @@ using orvel_test::Bytes;
 using orvel_test::captureOutput;
 using orvel_test::documentOf;
 using orvel_test::hex;
+using orvel_test::imagePoolOf;
 using orvel_test::toHex;
 using orvel_test::trace;
 using orvel_test::traceOf;
@@ -122,6 +123,49 @@ TEST_F(FuzzFindings, TracksAreWrittenAfterAReadStoppedInsideATrackRecord) {
     ASSERT_EQ(events.size(), 5u) << orvel_test::describe(events);
     EXPECT_EQ(events[2].event, Orvel::VALUE);
     EXPECT_EQ(events[2].tag, Orvel::TAG_TRACK);
+}
+
+// Not a fault, but what fuzz_write's model has to allow for: a parser on a
+// serializer's context that walks a document's offset table record puts that
+// table in place of the context's, as its reset at setInput empties it. A
+// document the serializer had started after that setInput then names an
+// entry the table no longer holds. Without the walk it reads back whole.
+TEST_F(FuzzFindings, AWalkOverATableRecordReplacesTheTableUnderAnOpenDocument) {
+    struct Case {
+        int walkSteps;  // events the parser walks while the document is open
+        const char* document;
+        const char* trace;
+    };
+    const Case cases[] = {
+        {0, "00 10 44 08 00 00 00 00 01 00 00 00 45 00 01 45 01 01",
+         "3:85 3:69 5:77=b1 4:69 3:69 5:77=b1 4:69 2:85"},
+        {2, "00 0C 44 04 00 00 00 00 45 00 01 45 01 01", "3:85 3:69 5:77=b1 4:69 6:69"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.walkSteps);
+        Bytes doc;
+        Bytes pool;
+        captureOutput([&] {
+            Serializer* s = Orvel::Factory::newSerializer(0);
+            PullParser* p = Orvel::Factory::newPullParser(s->getContext());
+            s->startDocument();
+            s->writeBytes(69, "a", 1);
+            s->endDocument();
+            Bytes first = documentOf(s);
+            p->setInput(first.data(), static_cast<int>(first.size()), true);
+            s->startDocument();
+            s->writeBytes(69, "b", 1);
+            s->writeBytes(69, "c", 1);
+            for (int i = 0; i < c.walkSteps; ++i) p->next();
+            s->endDocument();
+            doc = documentOf(s);
+            pool = imagePoolOf(s);
+            Orvel::Factory::delPullParser(p);
+            Orvel::Factory::delSerializer(s);
+        });
+        EXPECT_EQ(toHex(doc), c.document);
+        EXPECT_EQ(traceOf(doc, pool), c.trace);
+    }
 }
 
 }  // namespace
