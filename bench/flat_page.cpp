@@ -2,30 +2,6 @@
 
 namespace orvel_bench {
 
-OrvelPage FlatPage::page() const {
-    OrvelPage p{};
-    p.strokeCount = static_cast<int64_t>(tags.size());
-    p.pointCount = static_cast<int64_t>(points.size() / 2);
-    p.pressureCount = static_cast<int64_t>(pressure.size());
-    p.containerCount = static_cast<int64_t>(containerTag.size());
-    p.transformCount = static_cast<int64_t>(transformOwn.size() / 6);
-    p.points = points.data();
-    p.pressure = pressure.data();
-    p.pointOffsets = pointOffsets.data();
-    p.pressureOffsets = pressureOffsets.data();
-    p.verbOffsets = verbOffsets.data();
-    p.tags = tags.data();
-    p.strokeContainer = strokeContainer.data();
-    p.containerTag = containerTag.data();
-    p.containerParent = containerParent.data();
-    p.containerTransform = containerTransform.data();
-    p.containerAttributeFlags = containerAttributeFlags.data();
-    p.containerAttributeInt = containerAttributeInt.data();
-    p.containerAttributeFraction = containerAttributeFraction.data();
-    p.transformOwn = transformOwn.data();
-    return p;
-}
-
 FlatPage makeFlatPage(const InkPage& page) {
     FlatPage f;
     f.containerTag.push_back(Orvel::ROOT_TAG);
@@ -34,9 +10,6 @@ FlatPage makeFlatPage(const InkPage& page) {
     f.containerAttributeFlags.push_back(0);
     f.containerAttributeInt.push_back(0);
     f.containerAttributeFraction.push_back(0.0f);
-    f.pointOffsets.push_back(0);
-    f.pressureOffsets.push_back(0);
-    f.verbOffsets.push_back(0);
     for (const InkGroup& g : page.groups) {
         int32_t c = static_cast<int32_t>(f.containerTag.size());
         f.containerTag.push_back(INK_CONTAINER_TAG);

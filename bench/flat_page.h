@@ -7,23 +7,15 @@
 
 #include "ink_page.h"
 
-#include <OrvelPage.h>
+#include "support/page_input.h"
 
 #include <cstdint>
 #include <vector>
 
 namespace orvel_bench {
 
-struct FlatPage {
-    std::vector<float> points, pressure, transformOwn, containerAttributeFraction;
-    std::vector<int64_t> pointOffsets, pressureOffsets, verbOffsets;
-    std::vector<uint8_t> tags, containerAttributeFlags;
-    std::vector<int32_t> strokeContainer, containerTag, containerParent, containerTransform,
-        containerAttributeInt;
-
-    // The arrays as the writer's input (pointing into this object).
-    OrvelPage page() const;
-};
+// The writer's input: one vector an array, page() the OrvelPage over them.
+using FlatPage = orvel_test::PageInput;
 
 FlatPage makeFlatPage(const InkPage& page);
 

@@ -294,32 +294,6 @@ Bytes randomDocument(std::mt19937& rng, bool rare, Bytes* images, std::vector<ui
     return doc;
 }
 
-OrvelPage PageInput::page() const {
-    OrvelPage p{};
-    p.strokeCount = static_cast<int64_t>(tags.size());
-    p.pointCount = static_cast<int64_t>(points.size() / 2);
-    p.pressureCount = static_cast<int64_t>(pressure.size());
-    p.verbCount = static_cast<int64_t>(verbs.size());
-    p.containerCount = static_cast<int64_t>(containerTag.size());
-    p.transformCount = static_cast<int64_t>(transformOwn.size() / 6);
-    p.points = points.data();
-    p.pressure = pressure.data();
-    p.verbs = verbs.data();
-    p.pointOffsets = pointOffsets.data();
-    p.pressureOffsets = pressureOffsets.data();
-    p.verbOffsets = verbOffsets.data();
-    p.tags = tags.data();
-    p.strokeContainer = strokeContainer.data();
-    p.containerTag = containerTag.data();
-    p.containerParent = containerParent.data();
-    p.containerTransform = containerTransform.data();
-    p.containerAttributeFlags = containerAttributeFlags.data();
-    p.containerAttributeInt = containerAttributeInt.data();
-    p.containerAttributeFraction = containerAttributeFraction.data();
-    p.transformOwn = transformOwn.data();
-    return p;
-}
-
 namespace {
 
 class PageGenerator {

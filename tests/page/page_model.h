@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "OrvelPage.h"
+#include "support/page_input.h"
 #include "support/test_support.h"
 
 namespace orvel_test {
@@ -63,16 +64,6 @@ Bytes randomDocument(std::mt19937& rng, bool rare, Bytes* images, std::vector<ui
 
 // A random page for the writer: containers in the order they open, strokes
 // on the format's grid (so that they read back exactly).
-struct PageInput {
-    std::vector<float> points, pressure, transformOwn;
-    std::vector<uint8_t> verbs, tags, containerAttributeFlags;
-    std::vector<int64_t> pointOffsets{0}, pressureOffsets{0}, verbOffsets{0};
-    std::vector<int32_t> strokeContainer, containerTag, containerParent, containerTransform,
-        containerAttributeInt;
-    std::vector<float> containerAttributeFraction;
-    // The arrays as an OrvelPage (pointing into this object).
-    OrvelPage page() const;
-};
 PageInput randomPage(std::mt19937& rng);
 // What the page must read back as once written.
 ModelPage pageOfInput(const PageInput& in);
