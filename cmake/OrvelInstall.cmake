@@ -6,6 +6,7 @@
 #     Microsoft's compiler (MinGW builds, cmake/OrvelMsvcImportLib.cmake)
 #   lib/cmake/Orvel/   the CMake package: find_package(Orvel) -> Orvel::orvel
 #   lib/pkgconfig/orvel.pc
+#   share/doc/orvel/LICENSE (Apache License 2.0) and copyright (Debian's form)
 # Included at the end of the top-level CMakeLists.txt, after every target.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
@@ -23,6 +24,9 @@ install(TARGETS orvel EXPORT OrvelTargets
     INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/include/Orvel.h ${PROJECT_SOURCE_DIR}/include/OrvelPage.h
     DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+# The licence, and the copyright file a Debian package carries in the same folder.
+set(ORVEL_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/orvel)
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${CMAKE_CURRENT_LIST_DIR}/copyright DESTINATION ${ORVEL_DOC_DIR})
 if(TARGET orvel_msvc_import_lib)
     install(FILES ${ORVEL_MSVC_IMPORT_LIB} ${ORVEL_DEF_FILE} DESTINATION ${CMAKE_INSTALL_LIBDIR})
 endif()

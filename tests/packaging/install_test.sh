@@ -44,6 +44,10 @@ if grep -q "$build_dir\|$source_dir" "$lib"/cmake/Orvel/*.cmake; then
     fail "the installed CMake package refers to the build or source tree"
 fi
 
+# The licence, and the CMake package saying it.
+cmp -s "$source_dir/LICENSE" "$prefix/share/doc/orvel/LICENSE" || fail "LICENSE not installed in share/doc/orvel"
+grep -q 'Orvel_LICENSE "Apache-2.0"' "$lib/cmake/Orvel/OrvelConfig.cmake" || fail "OrvelConfig.cmake does not name Apache-2.0"
+
 # The pkg-config file, with the prefix the library was installed under.
 pc="$lib/pkgconfig/orvel.pc"
 expect_file "$pc"
