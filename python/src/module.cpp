@@ -2,6 +2,7 @@
 #include <Orvel.h>
 #include <pybind11/pybind11.h>
 
+#include <new>
 #include <stdexcept>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "base/base.h"
 #include "errors.h"
 #include "json_bridge.h"
+#include "line_capture.h"
 #include "low_level.h"
 #include "nodes.h"
 #include "page_binding.h"
@@ -77,6 +79,7 @@ PYBIND11_MODULE(_orvel, m) {
     m.doc() =
         "The compiled part of the orvel package: the library's parser and serializer, and the fast "
         "document reader and writer behind orvel.read and orvel.write.";
+    if (!installLineSink()) throw std::bad_alloc();
     if (!initArrays() || !addNodeTypes(m.ptr()) || !addDocumentError(m.ptr())) {
         throw py::error_already_set();
     }

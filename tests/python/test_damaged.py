@@ -65,3 +65,25 @@ def test_short_and_bad_headers(data):
     p.set_input(data)
     with pytest.raises(orvel.DocumentError):
         list(p)
+
+
+def test_the_library_lines_never_reach_standard_output_and_the_message_reaches_the_error():
+    # A fresh interpreter: descriptor 1 holds only what Python printed, whatever
+    # the parser, the serializer and the bulk reader print through the module's sink.
+    code = (
+        "import threading\n"
+        "import orvel\n"
+        "w = orvel.write([orvel.Stroke([(1, 2), (3, 4)], pressure=[0.5, 0.25])])\n"
+        "orvel.read(w.data); orvel.read_arrays(w.data)\n"
+        "p = orvel.PullParser(); p.set_input(w.data); list(p)\n"
+        "t = threading.Thread(target=lambda: orvel.read(w.data)); t.start(); t.join()\n"
+        "try:\n"
+        "    orvel.read(bytes([0, 3, 0x39, 1, 0]))\n"
+        "except orvel.DocumentError as e:\n"
+        "    print('error:', e.message)\n"
+    )
+    import subprocess
+    import sys
+    done = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, check=True,
+                          env=dict(os.environ))
+    assert done.stdout == "error: TAG:0x39, child tag=0 without node\n"
