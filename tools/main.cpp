@@ -355,6 +355,8 @@ const Command kCommands[] = {
 };
 
 int run(int argc, char** argv) {
+    // The library's lines go to the tool's sink from before its first object.
+    setupToolIo(false);
     Cli cli;
     cli.app.formatter(std::make_shared<HelpFormatter>());
     cli.app.option_defaults()->group("options");
@@ -386,7 +388,7 @@ int run(int argc, char** argv) {
     }
     if (version) return usageError("--version takes no command");
 
-    setupToolIo(cli.args.verbose);
+    setVerbose(cli.args.verbose);
     int rc = cli.command(cli.args);
     dropLibraryLines();
     std::fflush(toolOut());
