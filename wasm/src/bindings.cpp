@@ -234,6 +234,7 @@ std::string lines() { return takeLines(); }
 }  // namespace
 
 EMSCRIPTEN_BINDINGS(orvel) {
+    installLineSink();
     emscripten::function("readInput", &readInput);
     emscripten::function("readFlat", &readFlat);
     emscripten::function("writeArena", &writeArena);
