@@ -3,7 +3,9 @@
 #include <pybind11/pybind11.h>
 
 #include <new>
+#include <cstring>
 #include <stdexcept>
+#include <string_view>
 #include <string>
 
 #include "arrays.h"
@@ -142,6 +144,21 @@ document is written on a reset context, so the bytes are the same).)doc")
         "The pool file beside a document (suffix \".images\" or \".texts\") that the orvel program reads "
         "for it, or \"\" when there is none.");
 
+    m.def(
+        "missing_pool",
+        [](py::bytes data, py::bytes images, py::bytes texts) -> py::object {
+            FailedDocument failed;
+            std::string_view d(data), i(images), t(texts);
+            failed.bytes.assign(d.begin(), d.end());
+            failed.images.assign(i.begin(), i.end());
+            failed.texts.resize(t.size() / 2);
+            if (!failed.texts.empty()) std::memcpy(failed.texts.data(), t.data(), failed.texts.size() * 2);
+            const char* pool = missingPool(failed);
+            return pool ? py::object(py::str(pool)) : py::object(py::none());
+        },
+        py::arg("data"), py::arg("images"), py::arg("texts"),
+        "\"images\" or \"texts\" when a damaged document fails at a record outside that pool and the "
+        "pool is empty (missing), else None.");
     m.attr("NONE") = Orvel::NONE;
     m.attr("START_DOCUMENT") = Orvel::START_DOCUMENT;
     m.attr("END_DOCUMENT") = Orvel::END_DOCUMENT;
