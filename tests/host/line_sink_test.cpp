@@ -44,6 +44,9 @@ bool readOnce() {
 }
 
 TEST(HostLineSink, EveryLineReachesOneSinkWholeWhileItIsSetAgainOnAnotherThread) {
+#if defined(__EMSCRIPTEN__)
+    GTEST_SKIP() << "the WebAssembly build has no threads";
+#endif
     Counter a, b;
     ASSERT_EQ(orvel_set_line_sink(count, &a), ORVEL_LINES_OK);
     const int threads = 4, reads = 300;
@@ -69,7 +72,6 @@ TEST(HostLineSink, EveryLineReachesOneSinkWholeWhileItIsSetAgainOnAnotherThread)
 }
 
 TEST(HostLineSink, ANullSinkDropsTheLinesAndTheStandardOutputSinkPrintsThemAgain) {
-    Counter kept;
     ASSERT_EQ(orvel_set_line_sink(nullptr, nullptr), ORVEL_LINES_OK);
     testing::internal::CaptureStdout();
     EXPECT_TRUE(readOnce());
