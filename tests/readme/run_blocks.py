@@ -37,7 +37,7 @@ BLOCK_TIMEOUT = 3600
 class Block:
     def __init__(self, doc, line, language, text, marker):
         self.doc, self.line, self.language, self.text = doc, line, language, text
-        self.skip = marker and marker[0] == "skip"
+        self.skip = bool(marker) and marker[0] == "skip"
         self.skip_reason = marker[1].strip("()") if self.skip else ""
         self.cwd = marker[1] if marker and marker[0] == "cwd" else "."
         self.runner = RUNNERS.get(language)

@@ -14,6 +14,7 @@ import argparse
 import math
 import os
 import re
+import shutil
 import struct
 import subprocess
 import sys
@@ -1017,6 +1018,69 @@ def test_missing_pools():
     p = run(["svg", doc, "--images", work("short.images"), "-o", work("short.svg")], expect=1)
     check(b"is missing" not in p.stderr and b"outside the image pool of 2 bytes" in p.stderr,
           "svg with a short pool: %r" % p.stderr)
+
+
+def test_several_inputs():
+    """Every conversion takes several inputs with an output folder: each output is what the command
+    gives for that input alone; the exit status is the worst; wrong uses are usage errors."""
+    os.makedirs(ARGS.work, exist_ok=True)
+    fixtures = src("tests", "tools", "fixtures")
+    docs = {"small": work("multi-small.orvel"), "sources": work("multi-sources.orvel")}
+    for name, path in docs.items():
+        run(["from-json", os.path.join(fixtures, name + ".json"), "-o", path], expect=0)
+    inkml_files = [os.path.join(fixtures, "inkml", n + ".inkml") for n in ("simple", "crohme")]
+    # (command, inputs, what each output is called, extra options)
+    cases = [
+        ("to-json", list(docs.values()), ".json", []),
+        ("svg", list(docs.values()), ".svg", []),
+        ("png", list(docs.values()), ".png", ["--width", "200"]),
+        ("to-inkml", list(docs.values()), ".inkml", []),
+        ("from-json", [os.path.join(fixtures, n + ".json") for n in docs], ".orvel", []),
+        ("from-inkml", inkml_files, ".orvel", []),
+    ]
+    for cmd, inputs, ext, extra in cases:
+        folder = work("multi-out-" + cmd)
+        shutil.rmtree(folder, ignore_errors=True)
+        run([cmd] + inputs + ["-o", folder + "/"] + extra, expect=0)
+        for path in inputs:
+            stem = os.path.basename(path).rsplit(".", 1)[0]
+            alone = work("multi-alone" + ext)
+            run([cmd, path, "-o", alone] + extra, expect=0)
+            out = os.path.join(folder, stem + ext)
+            check(os.path.exists(out) and read(out) == read(alone), "%s: %s is not what %s alone gives" % (cmd, out, path))
+    # A damaged input among good ones: the others are written, the status is the worst.
+    write(work("multi-damaged.orvel"), body("39 02 60 80"))
+    folder = work("multi-out-damaged")
+    shutil.rmtree(folder, ignore_errors=True)
+    p = run(["svg", docs["small"], work("multi-damaged.orvel"), "-o", folder], expect=2)  # no folder yet, no slash
+    os.makedirs(folder)
+    p = run(["svg", docs["small"], work("multi-damaged.orvel"), "-o", folder], expect=1)
+    check(os.path.exists(os.path.join(folder, "multi-small.svg")), "svg: the good input was not written")
+    check(b"multi-damaged.orvel" in p.stderr, "svg: the damaged input is not named: %r" % p.stderr)
+    # Usage errors.
+    for args, needle in [
+        (["svg", docs["small"], docs["sources"]], b"output folder"),
+        (["svg", docs["small"], docs["sources"], "-o", "-"], b"output folder"),
+        (["svg", docs["small"], docs["small"], "-o", folder + "/"], b"both be written"),
+        (["svg", docs["small"], "-", "-o", folder + "/"], b"standard input"),
+        (["svg", docs["small"], docs["sources"], "-o", folder + "/", "--images", docs["small"]], b"single input"),
+    ]:
+        p = run(args, expect=2)
+        check(needle in p.stderr, "%s: %r" % (" ".join(args[:1]), p.stderr))
+
+
+def test_corpus():
+    """examples/corpus is what scripts/make-corpus makes with this tool."""
+    out = work("corpus")
+    shutil.rmtree(out, ignore_errors=True)
+    p = subprocess.run(["bash", src("scripts", "make-corpus"), ARGS.tool, out], capture_output=True)
+    check(p.returncode == 0, "make-corpus failed: %r" % p.stderr[-500:])
+    committed = src("examples", "corpus")
+    names = sorted(os.listdir(committed))
+    check(names == sorted(os.listdir(out)), "examples/corpus holds other files than make-corpus writes")
+    for n in names:
+        check(read(os.path.join(committed, n)) == read(os.path.join(out, n)),
+              "examples/corpus/%s differs from what scripts/make-corpus makes (run it again)" % n)
 
 
 def main():
