@@ -301,7 +301,8 @@ void toJsonOptions(CLI::App* c, Args& a) {
 void fromJsonOptions(CLI::App* c, Args& a) {
     c->add_option("IN", a.ins, "the JSON files (- for standard input)")->required();
     addOutputs(c, a, "write the document to OUT (default: standard output)");
-    c->add_option("--images-out", a.imagesOut, "write the image pool of a single IN to FILE")->type_name("FILE");
+    c->add_option("--images-out", a.imagesOut, "write the image pool of a single IN to FILE")
+        ->type_name("FILE");
     c->add_option("--texts-out", a.textsOut, "write the text pool of a single IN to FILE")->type_name("FILE");
 }
 
@@ -378,7 +379,8 @@ int eachInput(const Command& c, const Args& a) {
     std::vector<OutputOf> outputs;
     std::string err, name = c.name;
     if (!outputsOf(a.ins, a.out, c.reads, c.writes, outputs, err)) return usageError(name + ": " + err);
-    if (a.ins.size() > 1 && (!a.images.empty() || !a.texts.empty() || !a.imagesOut.empty() || !a.textsOut.empty()))
+    if (a.ins.size() > 1 &&
+        (!a.images.empty() || !a.texts.empty() || !a.imagesOut.empty() || !a.textsOut.empty()))
         return usageError(name + ": --images, --texts, --images-out and --texts-out take a single input");
     if (namesFolder(a.out) && !makeFolder(a.out, err)) return fileError(err);
     int worst = 0;

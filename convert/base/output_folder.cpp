@@ -37,10 +37,12 @@ bool makeFolder(const std::string& folder, std::string& err) {
 
 bool namesFolder(const std::string& out) { return !out.empty() && (out.back() == '/' || isDirectory(out)); }
 
-std::string outputIn(const std::string& folder, const std::string& input, const char* reads, const char* writes) {
+std::string outputIn(const std::string& folder, const std::string& input, const char* reads,
+                     const char* writes) {
     size_t slash = input.find_last_of('/');
     std::string name = slash == std::string::npos ? input : input.substr(slash + 1);
-    if (endsWith(name, reads) && name.size() > std::strlen(reads)) name.resize(name.size() - std::strlen(reads));
+    if (endsWith(name, reads) && name.size() > std::strlen(reads))
+        name.resize(name.size() - std::strlen(reads));
     std::string dir = folder;
     while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
     return dir + "/" + name + writes;

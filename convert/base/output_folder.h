@@ -21,7 +21,8 @@ bool namesFolder(const std::string& out);
 // The file in `folder` that `input` converts to: its last part with the
 // extension `reads` (".inkml") replaced by `writes` (".orvel"), or `writes`
 // added when the name does not end with `reads`.
-std::string outputIn(const std::string& folder, const std::string& input, const char* reads, const char* writes);
+std::string outputIn(const std::string& folder, const std::string& input, const char* reads,
+                     const char* writes);
 
 // Each input and its output. One input keeps `out` as it is (a file, or ""
 // for standard output) unless `out` names a folder. Several inputs need `out`

@@ -9,8 +9,10 @@ bool loadDocument(const DocumentFiles& files, Doc& d, std::string& err, std::vec
     std::string img = poolPath(files.document, files.images, ".images");
     std::string txt = poolPath(files.document, files.texts, ".texts");
     // A pool neither given nor beside the document is missing (not for standard input).
-    if (files.images.empty() && img.empty() && files.document != "-") d.missingImages = files.document + ".images";
-    if (files.texts.empty() && txt.empty() && files.document != "-") d.missingTexts = files.document + ".texts";
+    if (files.images.empty() && img.empty() && files.document != "-")
+        d.missingImages = files.document + ".images";
+    if (files.texts.empty() && txt.empty() && files.document != "-")
+        d.missingTexts = files.document + ".texts";
     if (!img.empty() && !readFile(img, d.images, err)) return false;
     if (!txt.empty()) {
         std::vector<uint8_t> t;

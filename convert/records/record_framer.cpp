@@ -419,14 +419,16 @@ bool RecordFramer::readSource(Cursor& c, Record& r) {
     uint64_t total = image ? bytes_.images.size : uint64_t(bytes_.textUnits) * 2;
     if (r.sourceOffset <= total && len <= total - r.sourceOffset) return true;
     if (image)
-        return outsidePool(c, r, Pool::Images,
-                           strprintf("image source: %u bytes at offset 0x%x lie outside the image pool of %llu bytes",
-                                     len, r.sourceOffset, (unsigned long long)total));
+        return outsidePool(
+            c, r, Pool::Images,
+            strprintf("image source: %u bytes at offset 0x%x lie outside the image pool of %llu bytes", len,
+                      r.sourceOffset, (unsigned long long)total));
     if (old)
-        return outsidePool(c, r, Pool::Texts,
-                           strprintf("text source (tag 53): %u bytes at offset 0x%x lie outside the text pool of "
-                                     "%llu bytes",
-                                     len, r.sourceOffset, (unsigned long long)total));
+        return outsidePool(
+            c, r, Pool::Texts,
+            strprintf("text source (tag 53): %u bytes at offset 0x%x lie outside the text pool of "
+                      "%llu bytes",
+                      len, r.sourceOffset, (unsigned long long)total));
     r.skipped = true;  // the library passes over it without an event
     r.poolMissing = bytes_.missingTexts != nullptr && passMissing_;
     return true;
@@ -510,8 +512,8 @@ bool RecordFramer::readProxy(Cursor& c, Record& r, const Place& place) {
     r.sourceLength = len;
     if (uint64_t(off) + len > bytes_.images.size) {
         if (!outsidePool(c, r, Pool::Images,
-                         strprintf("proxy: %u bytes at offset 0x%x lie outside the image pool of %zu bytes", len,
-                                   off, bytes_.images.size)))
+                         strprintf("proxy: %u bytes at offset 0x%x lie outside the image pool of %zu bytes",
+                                   len, off, bytes_.images.size)))
             return false;
         // The records behind it are in the missing pool: an empty proxy.
         r.length = c.pos - r.offset;

@@ -80,11 +80,11 @@ struct Record {
     std::array<uint16_t, 4> rect{};               // rectangle codes (1/16)
     uint32_t sourceOffset = 0, sourceLength = 0;  // sources: pool offset and length; proxy too
     bool skipped = false;                         // text source outside the text pool: no event
-    bool poolMissing = false;                     // source or proxy whose pool is missing (drawSourcesOfMissingPools)
-    size_t pointsLength = 0;                      // bytes of the points record of a stroke
-    size_t pairOffset = 0, pairLength = 0;        // the pressure or verbs record of a stroke
-    DrawEntry draw;                               // draw index: the table entry when read
-    TransformEntry transform{};                   // transform index: the table entry when read
+    bool poolMissing = false;  // source or proxy whose pool is missing (drawSourcesOfMissingPools)
+    size_t pointsLength = 0;   // bytes of the points record of a stroke
+    size_t pairOffset = 0, pairLength = 0;  // the pressure or verbs record of a stroke
+    DrawEntry draw;                         // draw index: the table entry when read
+    TransformEntry transform{};             // transform index: the table entry when read
 
     uint16_t x(size_t i) const { return uint16_t(pointCodes[2 * i] | (pointCodes[2 * i + 1] << 8)); }
     uint16_t y(size_t i) const {

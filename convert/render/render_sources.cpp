@@ -90,7 +90,8 @@ bool imageBox(const SourceFrame& f, size_t index, Box& b) {
 }
 
 std::string boxAttributes(const Box& b) {
-    return " x=\"" + num(b.x) + "\" y=\"" + num(b.y) + "\" width=\"" + num(b.w) + "\" height=\"" + num(b.h) + "\"";
+    return " x=\"" + num(b.x) + "\" y=\"" + num(b.y) + "\" width=\"" + num(b.w) + "\" height=\"" + num(b.h) +
+           "\"";
 }
 
 // The last part of a path: what a picture has room for.
@@ -108,7 +109,8 @@ std::string missingImageInFrame(const SourceFrame& f, size_t index, const std::s
     double fs = fittingFontSize(label, b, 0.3);
     return "  <g class=\"image-missing\"" + transformAttribute(f) + ">\n    <rect" + boxAttributes(b) +
            " fill=\"#fdf2f2\" stroke=\"#c0392b\" stroke-dasharray=\"" + num(fs / 2) + "\" stroke-width=\"" +
-           num(fs / 10) + "\"/>\n" + "  " + textElement("image-label", label, b, fs, "#c0392b", "") + "  </g>\n";
+           num(fs / 10) + "\"/>\n" + "  " + textElement("image-label", label, b, fs, "#c0392b", "") +
+           "  </g>\n";
 }
 
 std::string missingTextInFrame(const SourceFrame& f, size_t index, const std::string& pool) {

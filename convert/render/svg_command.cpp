@@ -97,7 +97,7 @@ private:
 class LookFinder : public ScopeWalk {
 public:
     std::unordered_map<uint64_t, Look> looks;
-    std::unordered_set<uint64_t> dropped;  // top-level proxies whose record could not be read
+    std::unordered_set<uint64_t> dropped;        // top-level proxies whose record could not be read
     size_t missingImages = 0, missingTexts = 0;  // sources and proxies of the missing pools
 
     LookFinder() { open_.push_back(0); }
@@ -367,7 +367,8 @@ private:
     // A source goes into its container's first rectangle (a container without
     // one has nowhere to show it); the rectangle was seen for the bounds.
     void source(const Record& r, Scope& s) {
-        if (!out_ || !s.look || !s.look->hasFrame || (r.kind == RecordKind::Text && r.skipped && !r.poolMissing))
+        if (!out_ || !s.look || !s.look->hasFrame ||
+            (r.kind == RecordKind::Text && r.skipped && !r.poolMissing))
             return;
         const Look& l = *s.look;
         SourceFrame f;

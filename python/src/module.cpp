@@ -2,11 +2,11 @@
 #include <Orvel.h>
 #include <pybind11/pybind11.h>
 
-#include <new>
 #include <cstring>
+#include <new>
 #include <stdexcept>
-#include <string_view>
 #include <string>
+#include <string_view>
 
 #include "arrays.h"
 #include "base/base.h"

@@ -59,7 +59,8 @@ bool setLineSink(LineSinkFn fn, void* user) noexcept {
     const SinkSetting* current = gSink.load(std::memory_order_acquire);
     do {
         next->before = current;
-    } while (!gSink.compare_exchange_weak(current, next, std::memory_order_acq_rel, std::memory_order_acquire));
+    } while (
+        !gSink.compare_exchange_weak(current, next, std::memory_order_acq_rel, std::memory_order_acquire));
     return true;
 }
 

@@ -16,9 +16,9 @@ namespace {
 
 // The integer 300 under tag 100.
 const unsigned char kDocument[] = {0x00, 0x03, 0x64, 0xAC, 0x02};
-const char* const kLines[] = {"\n####malloc PullParser\n\n", "handContext reset\n", "\n####$$$$ new HandPullParser\n\n",
-                              "start parse...\n",           "parse data successful\n",
-                              "\n####delete PullParser\n\n"};
+const char* const kLines[] = {"\n####malloc PullParser\n\n",       "handContext reset\n",
+                              "\n####$$$$ new HandPullParser\n\n", "start parse...\n",
+                              "parse data successful\n",           "\n####delete PullParser\n\n"};
 // newPullParser(0) resets the new context, setInput resets it again.
 const int kLinesPerRead = 7;
 
@@ -30,7 +30,8 @@ struct Counter {
 void count(void* user, const char* text, size_t length) {
     Counter* counter = static_cast<Counter*>(user);
     bool known = false;
-    for (const char* line : kLines) known = known || (std::strlen(line) == length && std::memcmp(line, text, length) == 0);
+    for (const char* line : kLines)
+        known = known || (std::strlen(line) == length && std::memcmp(line, text, length) == 0);
     (known ? counter->lines : counter->strange).fetch_add(1);
 }
 

@@ -1,7 +1,7 @@
 // The C++ half of the C host of OrvelLines.h: the reads whose lines the C
 // half's sink receives (a C program cannot make a parser itself).
-#include "Orvel.h"
 #include "read_document.h"
+#include "Orvel.h"
 
 extern "C" int linesHostRead(const unsigned char* data, int length) {
     PullParser* parser = Orvel::Factory::newPullParser(0);

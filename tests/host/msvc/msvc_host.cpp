@@ -569,7 +569,8 @@ struct KeptLines {
 void keepLine(void* user, const char* text, size_t length) {
     KeptLines* kept = static_cast<KeptLines*>(user);
     ++kept->calls;
-    for (size_t i = 0; i < length && kept->length + 1 < sizeof kept->text; ++i) kept->text[kept->length++] = text[i];
+    for (size_t i = 0; i < length && kept->length + 1 < sizeof kept->text; ++i)
+        kept->text[kept->length++] = text[i];
     kept->text[kept->length] = 0;
 }
 
@@ -579,7 +580,8 @@ void checkLineSink() {
         "handContext reset\nstart parse...\nparse data successful\n\n####delete PullParser\n\n";
     static const unsigned char kDocument[] = {0x00, 0x03, 0x64, 0xAC, 0x02};
     KeptLines kept = {{0}, 0, 0};
-    check(orvel_set_line_sink(keepLine, &kept) == ORVEL_LINES_OK, "orvel_set_line_sink takes the host's sink");
+    check(orvel_set_line_sink(keepLine, &kept) == ORVEL_LINES_OK,
+          "orvel_set_line_sink takes the host's sink");
     PullParser* p = Orvel::Factory::newPullParser(0);
     if (p != 0) {
         p->setInput(kDocument, sizeof kDocument, false);
@@ -587,8 +589,9 @@ void checkLineSink() {
         while (e != Orvel::END_DOCUMENT && e != Orvel::ERROR) e = p->next();
     }
     Orvel::Factory::delPullParser(p);
-    check(kept.calls == 7 && kept.length == sizeof kRead - 1 && bare::sameBytes(kept.text, kRead, sizeof kRead),
-          "a successful read's lines reach the host's sink, one call each");
+    check(
+        kept.calls == 7 && kept.length == sizeof kRead - 1 && bare::sameBytes(kept.text, kRead, sizeof kRead),
+        "a successful read's lines reach the host's sink, one call each");
     check(orvel_set_line_sink(0, 0) == ORVEL_LINES_OK, "a null sink");
     Orvel::Factory::delPullParser(0);
     check(kept.calls == 7, "a null sink drops the lines");
