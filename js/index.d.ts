@@ -3,7 +3,7 @@
 export type Bytes = Uint8Array | ArrayBuffer | ArrayBufferView;
 
 export interface ReadOptions {
-  /** false: the arrays are views of the module's memory, valid until the package's next call. */
+  /** false: the arrays are views of the module's memory, valid until the package's next call (the lazy `tree` is not one). */
   copy?: boolean;
   /** The image pool (the document's `.images` file). */
   images?: Bytes;

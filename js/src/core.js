@@ -457,24 +457,36 @@ function makeOrvel(createModule, loadWasm) {
     return starting;
   }
 
-  function call(fn) {
+  // The tree of a copy: false read is walked in an instance of its own, made
+  // on first use: a walk may grow the memory it runs in, and growth detaches
+  // every view of that memory, so it never runs in the memory the views show.
+  let walker = null;
+
+  // Runs fn on the module (or on the walker): anything thrown from inside is a
+  // trap (out of bounds, out of memory, an abort), after which its memory is
+  // not to be trusted again, so the instance is replaced.
+  function callOn(which, fn) {
     if (!mod) throw new OrvelError('orvel: the module is not loaded; await orvel.ready() first');
+    if (which === 'walker' && !walker) walker = instantiate();
+    const m = which === 'walker' ? walker : mod;
     try {
-      return fn(mod);
+      return fn(m);
     } catch (e) {
-      // Anything thrown from inside the module is a trap (out of bounds,
-      // out of memory, an abort): its memory is not to be trusted again.
-      mod = null;
+      let fresh = null;
       try {
-        mod = instantiate();
+        fresh = instantiate();
       } catch (again) {
-        mod = null;
+        fresh = null;
       }
+      if (which === 'walker') walker = fresh;
+      else mod = fresh;
       throw new OrvelError(`orvel: the WebAssembly module failed (${e && e.message}); it has been replaced`, {
         cause: e,
       });
     }
   }
+
+  const call = (fn) => callOn('module', fn);
 
   function inputOf(bytes, options) {
     return {
@@ -492,8 +504,8 @@ function makeOrvel(createModule, loadWasm) {
     views.texts.set(input.texts);
   }
 
-  function walk(input) {
-    return call((m) => {
+  function walk(input, which) {
+    return callOn(which || 'module', (m) => {
       putInput(m, input);
       return m.walk(input.document.length, input.images.length, input.texts.length);
     });
@@ -546,7 +558,8 @@ function makeOrvel(createModule, loadWasm) {
     };
     // The tree comes from the pull parser's walk, made when it is first asked
     // for, from a copy of the input taken now (with copy false, from the
-    // caller's arrays as they are then).
+    // caller's arrays as they are then, in the walker's memory, so that the
+    // views stay whole).
     const kept = copy
       ? { document: input.document.slice(), images: input.images.slice(), texts: input.texts.slice() }
       : input;
@@ -554,7 +567,7 @@ function makeOrvel(createModule, loadWasm) {
       configurable: true,
       enumerable: true,
       get() {
-        const page = walk(kept);
+        const page = walk(kept, copy ? 'module' : 'walker');
         if (!page.ok) throw damaged(page.message, null);
         const tree = buildTree(page);
         Object.defineProperty(doc, 'tree', { value: tree, writable: true, configurable: true, enumerable: true });

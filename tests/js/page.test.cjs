@@ -259,3 +259,22 @@ test('warm reads and writes of the same page leave the module\'s memory as it wa
   }
   assert.equal(memory(), before);
 });
+
+test('copy false views stay whole when the tree is made, on pages that grow the memory', () => {
+  // One track of 262,144 points: its walk needs more memory than the read.
+  for (const n of [262144, 600000]) {
+    const points = new Float32Array(2 * n);
+    for (let i = 0; i < points.length; ++i) points[i] = (i % 4000) + 0.5;
+    const pressure = new Float32Array(n).fill(0.5);
+    const page = { points, pressure, offsets: Uint32Array.of(0, n), pressureOffsets: Uint32Array.of(0, n), tag: Uint8Array.of(84) };
+    const written = orvel.writePage(page);
+    const doc = orvel.read(written.data, { copy: false });
+    const arrays = ['points', 'pressure', 'offsets', 'tag', 'transform'].map((key) => [key, doc[key], doc[key].length]);
+    assert.equal(doc.points.length, 2 * n);
+    const tree = doc.tree;
+    assert.deepEqual(tree.map((node) => node.kind), ['stroke']);
+    for (const [key, view, length] of arrays) assert.equal(view.length, length, `${key} of ${n} points`);
+    assert.equal(doc.points[2 * n - 1], points[2 * n - 1]);
+    assert.equal(doc.pressure[n - 1], 0.5);
+  }
+});
