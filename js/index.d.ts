@@ -1,13 +1,18 @@
 // Types of the orvel package.
 
-export type Bytes = Uint8Array | ArrayBuffer | ArrayBufferView;
+/**
+ * Bytes in: the bytes a typed array or DataView spans (at any offset of its
+ * buffer), or a whole ArrayBuffer or SharedArrayBuffer. Every entry point
+ * copies them into the module's memory; plain arrays are refused.
+ */
+export type Bytes = Uint8Array | ArrayBuffer | SharedArrayBuffer | ArrayBufferView;
 
 export interface ReadOptions {
   /** false: the arrays are views of the module's memory, valid until the package's next call (the lazy `tree` is not one). */
   copy?: boolean;
   /** The image pool (the document's `.images` file). */
   images?: Bytes;
-  /** The text pool, 16-bit units (the document's `.texts` file). */
+  /** The text pool: 16-bit units (a Uint16Array or Int16Array as its units), or its little-endian bytes (the document's `.texts` file). */
   texts?: Uint16Array | Bytes;
 }
 

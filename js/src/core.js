@@ -44,12 +44,25 @@ class OrvelError extends Error {
   }
 }
 
+// Bytes in: the bytes a typed array or a DataView spans (always one run of
+// memory), or a whole ArrayBuffer or SharedArrayBuffer. The entry points copy
+// them into the module's memory; nothing else (a plain array) is taken.
+function isBuffer(value) {
+  return value instanceof ArrayBuffer || (typeof SharedArrayBuffer !== 'undefined' && value instanceof SharedArrayBuffer);
+}
+
+function isBytes(value) {
+  return ArrayBuffer.isView(value) || isBuffer(value);
+}
+
 function bytesOf(value, what) {
   if (value === undefined || value === null) return new Uint8Array(0);
   if (value instanceof Uint8Array) return value;
   if (ArrayBuffer.isView(value)) return new Uint8Array(value.buffer, value.byteOffset, value.byteLength);
-  if (value instanceof ArrayBuffer) return new Uint8Array(value);
-  throw new TypeError(`orvel: ${what} must be a Uint8Array, another typed array or an ArrayBuffer`);
+  if (isBuffer(value)) return new Uint8Array(value);
+  throw new TypeError(
+    `orvel: ${what} must be a typed array, a DataView, an ArrayBuffer or a SharedArrayBuffer of its bytes`,
+  );
 }
 
 // The text pool in 16-bit units (little-endian bytes are taken as they are).
@@ -275,7 +288,7 @@ function writeCalls(doc) {
       case 'value': {
         const v = node.value;
         const type =
-          node.type || (v instanceof Uint8Array ? 'bytes' : Number.isInteger(v) ? 'int' : 'float');
+          node.type || (isBytes(v) ? 'bytes' : Number.isInteger(v) ? 'int' : 'float');
         if (type === 'int') ops.push(OP.int, tag, Number(v) | 0, 0);
         else if (type === 'float') ops.push(OP.float, tag, bitsFromFloat(Number(v)), 0);
         else if (type === 'bytes') addBytes(tag, bytesOf(v, `${path}.value`));
