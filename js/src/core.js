@@ -70,7 +70,8 @@ function unitsOf(value) {
   if (value === undefined || value === null) return new Uint16Array(0);
   if (value instanceof Uint16Array) return value;
   const b = bytesOf(value, 'texts');
-  if (b.byteLength % 2 !== 0) throw new RangeError('orvel: the text pool must hold whole 16-bit units');
+  // An odd byte count is a damaged pool, as Python's DocumentError says.
+  if (b.byteLength % 2 !== 0) throw damaged(`the text pool holds 16-bit units, but has ${b.byteLength} bytes`, null);
   const units = new Uint16Array(b.byteLength / 2);
   new Uint8Array(units.buffer).set(b);
   return units;

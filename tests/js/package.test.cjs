@@ -259,3 +259,19 @@ test('documents and pools are taken as the bytes any view or buffer spans, where
   // Plain arrays are refused, naming what is wanted.
   assert.throws(() => orvel.read(Array.from(small.data)), (e) => e instanceof TypeError && /typed array/.test(e.message));
 });
+
+test('a text pool of an odd byte count is a damaged document for every entry point', () => {
+  const small = smallDocument();
+  const texts = small.texts.subarray(0, small.texts.length - 1);
+  for (const name of ['read', 'events', 'toJson', 'toSvg', 'stat', 'check']) {
+    assert.throws(
+      () => orvel[name](small.data, { images: small.images, texts }),
+      (e) =>
+        e instanceof orvel.OrvelError &&
+        e.libraryMessage === `the text pool holds 16-bit units, but has ${texts.length} bytes` &&
+        /^damaged document: /.test(e.message) &&
+        e.offset === null,
+      name,
+    );
+  }
+});
