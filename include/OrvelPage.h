@@ -162,7 +162,9 @@ ORVEL_PAGE_API int orvel_page_read(OrvelPageReader* reader, const uint8_t* docum
 ORVEL_PAGE_API const char* orvel_page_reader_message(const OrvelPageReader* reader);
 /* After ORVEL_PAGE_DAMAGED: the byte offset where the read stopped, at or
  * after the tag byte of the damaged record (the byte itself for a tag
- * without a record kind), in the document or, when
+ * without a record kind, and for a record read whole but refused for the
+ * table entry or pool range it names, as `orvel check` places it), in the
+ * document or, when
  * orvel_page_reader_offset_in_images gives 1, in the image pool (records
  * reached through proxies lie there); -1 when not known or after success. */
 ORVEL_PAGE_API int64_t orvel_page_reader_offset(const OrvelPageReader* reader);

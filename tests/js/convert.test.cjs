@@ -86,3 +86,31 @@ test('nesting deeper than the module converts is refused, and the module goes on
   assert.equal(orvel.check(small.data, small).whole, true);
   assert.equal(orvel.__moduleForTests(), module, 'no module was replaced');
 });
+
+test('a record refused for what it names is placed at its tag byte by every entry point, as check places it', () => {
+  const doc = (hexBody) => {
+    const body = hexBody.split(' ').map((h) => parseInt(h, 16));
+    return Uint8Array.from([0, body.length, ...body]);
+  };
+  // The tool's sample with its image pool missing: 616, the image source's tag byte.
+  const sample = orvel.fromJson(fs.readFileSync(path.join(repo, 'examples/sample.json'), 'utf8'));
+  const cases = [
+    [sample.data, { texts: sample.texts }, 616],
+    [doc('44 04 00 00 00 00 45 00 05'), {}, 8],
+    [doc('44 04 00 00 00 00 39 03 45 00 05'), {}, 10],
+    [doc('44 04 00 00 00 00 46 01 02'), {}, 8],
+    [doc('37 00 05'), {}, 2],
+    [doc('39 02 30 00'), {}, 4],
+    [doc('39 03 7F 00 05'), {}, 4],
+  ];
+  for (const [data, pools, offset] of cases) {
+    assert.match(orvel.check(data, pools).line, new RegExp(`^error at byte ${offset} `));
+    for (const name of ['read', 'events', 'toJson', 'toSvg', 'stat']) {
+      assert.throws(
+        () => orvel[name](data, pools),
+        (e) => e instanceof orvel.OrvelError && e.offset === offset && e.offsetIn === 'document',
+        `${name} at ${offset}`,
+      );
+    }
+  }
+});
