@@ -65,6 +65,19 @@ function bytesOf(value, what) {
   );
 }
 
+// Points and pressure are stored in fixed point, which keeps only the low
+// bits of a value beyond its range (5000 would read back as 904): such values
+// are refused rather than written wrong.
+const COORDINATE_LIMIT = 4096;
+function checkRange(values, what, coordinates) {
+  for (let i = 0; i < values.length; ++i) {
+    const v = values[i];
+    if (coordinates ? v >= 0 && v < COORDINATE_LIMIT : v >= 0 && v <= 1) continue;
+    const range = coordinates ? '0 to 4095.9375 (writePage(page, { fit: true }) takes any range)' : '0 to 1';
+    throw new RangeError(`orvel: ${what}[${i}]: ${v} is outside ${range}`);
+  }
+}
+
 // The text pool in 16-bit units (little-endian bytes are taken as they are).
 function unitsOf(value) {
   if (value === undefined || value === null) return new Uint16Array(0);
@@ -271,6 +284,8 @@ function writeCalls(doc) {
           : node.verbs || slice(doc.verbs, doc.verbOffsets, i);
         if (tag !== TAG_TRACK && tag !== TAG_OUTLINE) throw new RangeError(`orvel: ${path}: a stroke is 84 or 83`);
         if (!points || !extra) throw new TypeError(`orvel: ${path}: the stroke's arrays are missing`);
+        checkRange(points, `${path}.points`, true);
+        if (track) checkRange(extra, `${path}.pressure`, false);
         strokes.points.push(points);
         strokes.np += points.length;
         offsets.push(strokes.np / 2);
@@ -304,6 +319,7 @@ function writeCalls(doc) {
         if (node.fraction !== undefined) ops.push(OP.float, TAG_ATTRIB_FRACTION, bitsFromFloat(node.fraction), 0);
         break;
       case 'rect':
+        checkRange(node.rect, `${path}.rect`, true);
         addBytes(tag, floatBytes(node.rect));
         break;
       case 'transform': {
@@ -318,6 +334,7 @@ function writeCalls(doc) {
         addBytes(TAG_TEXT, bytesOf(node.data, `${path}.data`));
         break;
       case 'points':
+        checkRange(node.points, `${path}.points`, true);
         addBytes(tag, floatBytes(node.points));
         break;
       default:
@@ -460,6 +477,8 @@ function pageLayout(page, options) {
     }
   }
   if (!Number.isInteger(pointCount)) throw new RangeError("orvel: the page's points must be x, y pairs");
+  if (!fit) checkRange(points, "the page's points", true);
+  checkRange(pressure, "the page's pressure", false);
   const given = page.channels || [];
   if (!Array.isArray(given)) throw new TypeError("orvel: the page's channels must be an array");
   const channels = given.map((ch, k) => channelLayout(ch, k, strokes));

@@ -278,3 +278,38 @@ test('copy false views stay whole when the tree is made, on pages that grow the 
     assert.equal(doc.pressure[n - 1], 0.5);
   }
 });
+
+test('points and pressure outside what the document stores are refused, not written wrong', () => {
+  // Fixed point keeps only the low bits: 5000 read back as 904, pressure 1.5 as 0.996.
+  const track = (points, pressure) => ({
+    points: Float32Array.from(points),
+    pressure: Float32Array.from(pressure),
+    offsets: Uint32Array.of(0, points.length / 2),
+    pressureOffsets: Uint32Array.of(0, pressure.length),
+    tag: Uint8Array.of(84),
+  });
+  const inside = track([0, 4095.9375, -0, 1], [0, 1]);
+  assert.deepEqual(Array.from(orvel.read(orvel.writePage(inside).data).points), [0, 4095.9375, 0, 1]);
+  const cases = [
+    [track([0, 0, 5000, 1], [0.5, 0.5]), /the page's points\[2\]: 5000 is outside 0 to 4095\.9375 \(writePage\(page, \{ fit: true \}\)/],
+    [track([0, 0, 4096, 1], [0.5, 0.5]), /points\[2\]: 4096 is outside/],
+    [track([-1, 0, 1, 1], [0.5, 0.5]), /points\[0\]: -1 is outside/],
+    [track([NaN, 0, 1, 1], [0.5, 0.5]), /points\[0\]: NaN is outside/],
+    [track([0, 0, 1, 1], [0.5, 1.5]), /the page's pressure\[1\]: 1\.5 is outside 0 to 1/],
+    [track([0, 0, 1, 1], [-0.25, 0.5]), /pressure\[0\]: -0\.25 is outside 0 to 1/],
+  ];
+  for (const [page, message] of cases) {
+    assert.throws(() => orvel.writePage(page), (e) => e instanceof RangeError && message.test(e.message), String(message));
+  }
+  // The tree's strokes, bare points and rectangles alike, the node named.
+  const doc = (node, arrays) => ({ tree: [{ kind: 'container', tag: 57, children: [node] }], ...arrays });
+  const trees = [
+    [doc({ kind: 'points', tag: 50, points: [1, 5000] }), /tree\[0\]\.children\[0\]\.points\[1\]: 5000 is outside/],
+    [doc({ kind: 'rect', tag: 54, rect: [0, 0, 4100, 10] }), /tree\[0\]\.children\[0\]\.rect\[2\]: 4100 is outside/],
+    [doc({ kind: 'stroke', tag: 84, points: Float32Array.of(1, -2), pressure: Float32Array.of(0.5) }), /children\[0\]\.points\[1\]: -2/],
+    [doc({ kind: 'stroke', tag: 84, points: Float32Array.of(1, 2), pressure: Float32Array.of(2) }), /children\[0\]\.pressure\[0\]: 2 is outside 0 to 1/],
+  ];
+  for (const [d, message] of trees) {
+    assert.throws(() => orvel.write(d), (e) => e instanceof RangeError && message.test(e.message), String(message));
+  }
+});
