@@ -107,7 +107,8 @@ Decimal nineDigits(float a) {
     if (q < static_cast<double>(kPow10[kMaxFloatDigits - 1])) q = a / powerOfTen(--e);
     double whole = std::floor(q);
     double part = q - whole;
-    if (std::fabs(part - 0.5) < 1e-4 || q < 0.99e8 || q >= 1.001e9) return roundedBySnprintf(a, kMaxFloatDigits);
+    if (std::fabs(part - 0.5) < 1e-4 || q < 0.99e8 || q >= 1.001e9)
+        return roundedBySnprintf(a, kMaxFloatDigits);
     Decimal d{static_cast<uint64_t>(whole) + (part > 0.5 ? 1 : 0), e};
     if (d.mantissa == kPow10[kMaxFloatDigits]) d = Decimal{kPow10[kMaxFloatDigits - 1], e + 1};
     return d;
@@ -137,7 +138,7 @@ bool nearestReadingBack(Decimal nine, const ReadBackRange& range, int digits, De
     }
     // Below 10^(digits-1) the decimals of that many digits are ten times finer.
     Decimal down = r.mantissa == kPow10[digits - 1] ? Decimal{kPow10[digits] - 1, r.exponent - 1}
-                                                     : Decimal{r.mantissa - 1, r.exponent};
+                                                    : Decimal{r.mantissa - 1, r.exponent};
     Decimal up{r.mantissa + 1, r.exponent};
     if (readsBack(down, range)) {
         out = down;

@@ -115,7 +115,8 @@ bool BulkWrite::readChannels(const uint8_t* a, size_t bytes, const int32_t* head
         message_ = "the page's channels do not fit the arena";
         return false;
     }
-    if (channelOffsets_.size() < static_cast<size_t>(count)) channelOffsets_.resize(static_cast<size_t>(count));
+    if (channelOffsets_.size() < static_cast<size_t>(count))
+        channelOffsets_.resize(static_cast<size_t>(count));
     for (int64_t k = 0; k < count; ++k) {
         const int32_t* h = heads + kChannelFields * k;
         OrvelPageChannel c{};
