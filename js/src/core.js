@@ -529,7 +529,10 @@ function channelOf(c) {
     scale: c.scale,
     values: c.values,
     offsets: c.offsets,
-    origins: new BigInt64Array(o.buffer, o.byteOffset, o.length / 2),
+    origins:
+      o.byteOffset % 8 === 0
+        ? new BigInt64Array(o.buffer, o.byteOffset, o.length / 2)
+        : new BigInt64Array(o.slice().buffer, 0, o.length / 2),
   };
 }
 
