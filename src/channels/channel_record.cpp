@@ -11,16 +11,15 @@ namespace orvel {
 
 namespace {
 
-// A double's bits (std::bit_cast is missing from emscripten's library).
-uint64_t doubleBits(double v) {
-    uint64_t bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    return bits;
-}
-
 bool validText(std::string_view s) {
     return Orvel::channel_detail::validText(reinterpret_cast<const unsigned char*>(s.data()),
                                             static_cast<int>(s.size()));
+}
+
+uint64_t bitsOf(double d) {
+    uint64_t u;
+    std::memcpy(&u, &d, sizeof u);
+    return u;
 }
 
 void storeU64(uint8_t* p, uint64_t v) {
@@ -62,7 +61,7 @@ uint8_t* putChannelPayload(uint8_t* p, const ChannelHead& head, const void* valu
     *p++ = static_cast<uint8_t>(head.units.size());
     if (!head.units.empty()) std::memcpy(p, head.units.data(), head.units.size());
     p += head.units.size();
-    storeU64(p, doubleBits(head.scale));
+    storeU64(p, bitsOf(head.scale));
     storeU64(p + 8, static_cast<uint64_t>(head.origin));
     storeU32(p + 16, head.count);
     p += kChannelTailBytes;
@@ -81,8 +80,7 @@ uint8_t* putChannelPayload(uint8_t* p, const ChannelHead& head, const void* valu
 }
 
 bool sameChannel(const ChannelHead& a, const ChannelHead& b) {
-    return a.kind == b.kind && a.name == b.name && a.units == b.units &&
-           doubleBits(a.scale) == doubleBits(b.scale);
+    return a.kind == b.kind && a.name == b.name && a.units == b.units && bitsOf(a.scale) == bitsOf(b.scale);
 }
 
 }  // namespace orvel
