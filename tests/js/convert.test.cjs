@@ -114,3 +114,22 @@ test('a record refused for what it names is placed at its tag byte by every entr
     }
   }
 });
+
+test('the JSON form gives each float the native tool\'s shortest text, just above powers of two too', () => {
+  // The texts of std::to_chars (the native tool's); the module finds them by a search.
+  const cases = [
+    [0xec800000, '-1.2379401e+27'], // -2^90
+    [0x0f800000, '1.2621775e-29'], // 2^-96
+    [0x6b000000, '1.5474251e+26'], // 2^87
+    [0x6b000001, '1.5474252e+26'],
+    [0x5f000000, '9.223372e+18'], // 2^63
+    [0x7f7fffff, '3.4028235e+38'],
+    [0x00000001, '1e-45'],
+    [0x3dcccccd, '0.1'],
+  ];
+  const floatOf = (bits) => new Float32Array(Uint32Array.of(bits).buffer)[0];
+  const children = cases.map(([bits]) => ({ kind: 'value', tag: 112, type: 'float', value: floatOf(bits) }));
+  const json = orvel.toJson(orvel.write({ tree: [{ kind: 'container', tag: 57, children }] }).data);
+  const texts = [...json.matchAll(/"float": ([^}\s]+)\}/g)].map((m) => m[1]);
+  assert.deepEqual(texts, cases.map(([, text]) => text));
+});
