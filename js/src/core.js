@@ -639,11 +639,16 @@ function makeOrvel(createModule, loadWasm) {
 
   const call = (fn) => callOn('module', fn);
 
+  // Whether an array is a view of an instance's memory (a copy: false read's),
+  // which the instance's next growth would detach.
+  const inModule = (v) => !!v && ((mod && v.buffer === mod.HEAPU8.buffer) || (walker && v.buffer === walker.HEAPU8.buffer));
+
   function inputOf(bytes, options) {
+    const own = (v) => (inModule(v) ? v.slice() : v);
     return {
-      document: bytesOf(bytes, 'the document'),
-      images: bytesOf(options && options.images, 'images'),
-      texts: unitsOf(options && options.texts),
+      document: own(bytesOf(bytes, 'the document')),
+      images: own(bytesOf(options && options.images, 'images')),
+      texts: own(unitsOf(options && options.texts)),
     };
   }
 
@@ -791,7 +796,10 @@ function makeOrvel(createModule, loadWasm) {
 
   function writePage(page, options) {
     const layout = pageLayout(page, options);
-    const w = call((m) => {
+    // A page of a copy: false read is written by the walker, whose memory
+    // may grow without detaching the page's views.
+    const which = layout.arrays.some(([v]) => inModule(v)) ? 'walker' : 'module';
+    const w = callOn(which, (m) => {
       fillArena(m.writeArena(layout.bytes), layout);
       const r = m.writeFlat(layout.bytes);
       if (r.status !== 0) return { status: r.status, message: r.message };

@@ -313,3 +313,21 @@ test('points and pressure outside what the document stores are refused, not writ
     assert.throws(() => orvel.write(d), (e) => e instanceof RangeError && message.test(e.message), String(message));
   }
 });
+
+test('a page read with copy false is written back whole, its views kept, in a fresh module', async () => {
+  // A module of its own, at its first size: the write's arena must grow it.
+  const file = path.join(packageDir, 'index.cjs');
+  delete require.cache[require.resolve(file)];
+  const fresh = require(file);
+  delete require.cache[require.resolve(file)];
+  await fresh.ready();
+  const n = 2000000;
+  const points = new Float32Array(2 * n);
+  for (let i = 0; i < points.length; ++i) points[i] = (i % 4000) + 0.5;
+  const page = { points, pressure: new Float32Array(n).fill(0.5), offsets: Uint32Array.of(0, n), pressureOffsets: Uint32Array.of(0, n), tag: Uint8Array.of(84) };
+  const data = orvel.writePage(page).data;
+  const doc = fresh.read(data, { copy: false });
+  assert.deepEqual(fresh.writePage(doc).data, data);
+  assert.equal(doc.points.length, 2 * n);
+  assert.equal(doc.points[2 * n - 1], points[2 * n - 1]);
+});
