@@ -608,9 +608,10 @@ function makeOrvel(createModule, loadWasm) {
     return starting;
   }
 
-  // The tree of a copy: false read is walked in an instance of its own, made
-  // on first use: a walk may grow the memory it runs in, and growth detaches
-  // every view of that memory, so it never runs in the memory the views show.
+  // The tree of a copy: false read is walked, and such a page written, in an
+  // instance of its own (the walker), made on first use: a call may grow the
+  // memory it runs in, and growth detaches every view of that memory, so
+  // these never run in the memory the views show.
   let walker = null;
 
   // Runs fn on the module (or on the walker): anything thrown from inside is a
