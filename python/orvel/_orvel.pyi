@@ -4,6 +4,8 @@ from typing import Any, Dict, Iterator, List, Optional, Tuple, Union
 import numpy as np
 from numpy.typing import NDArray
 
+# Any buffer: its items' bytes in order, read in place when they are one run of
+# memory, copied into one first otherwise (strided or reversed views).
 BytesLike = Union[bytes, bytearray, memoryview, np.ndarray]
 
 NONE: int

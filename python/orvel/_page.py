@@ -150,8 +150,12 @@ def read_arrays(source: Source, images: Optional[BytesLike] = None, texts: Optio
     into the reader's own storage, which the page holds while any of its arrays lives and which
     then serves a later read (no fresh memory per document once warm).
 
+    Buffers are taken as orvel.read takes them: the bytes of their items in order, copied into
+    one run first when they are not one (strided or reversed views).
+
     Raises DocumentError for a damaged document (message: the library's line; offset: the byte
-    where the read stopped), TypeError for an argument that is not bytes-like."""
+    where the read stopped) or a text pool of an odd byte count, TypeError for an argument that
+    is not bytes-like."""
     if type(source) is bytes:  # the common case, without the checks of a path
         result = _orvel.read_page(source, images, texts)
     else:

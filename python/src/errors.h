@@ -27,6 +27,10 @@ struct FailedDocument {
 // (the library reports no position); it is None when that walk finds no damage.
 void setDocumentError(const std::string& libraryLines, FailedDocument& doc);
 
+// Sets DocumentError for a side pool that is damaged as a whole (a text pool
+// of an odd byte count): message as given, offset None.
+void setDamagedPool(const std::string& message);
+
 }  // namespace orvel_python
 
 #endif

@@ -4,6 +4,8 @@
 // into: threads read side by side, and warm reads need no fresh memory.
 #include "page_binding.h"
 
+#include "buffers.h"
+
 #include <OrvelPage.h>
 #include <pybind11/numpy.h>
 
@@ -32,22 +34,32 @@ OrvelPageWriter& threadWriter() {
     return *writer;
 }
 
-// A bytes-like argument held for the call (None: empty).
+// A bytes-like argument held for the call (None: empty): any buffer, in the
+// order of its items (BorrowedBytes copies one that is not a single run).
 struct Bytes {
-    py::buffer_info info;
-    const void* data = nullptr;
-    int64_t size = 0;  // in items
+    BorrowedBytes held;
 
-    Bytes(py::object o, const char* name, ssize_t itemSize) {
-        if (o.is_none()) return;
-        if (!PyObject_CheckBuffer(o.ptr())) {
+    Bytes(const py::object& o, const char* name) {
+        if (!o.is_none() && !PyObject_CheckBuffer(o.ptr())) {
             throw py::type_error(std::string(name) + " must be a bytes-like object, not " +
                                  std::string(py::str(o.get_type().attr("__name__"))));
         }
-        info = py::reinterpret_borrow<py::buffer>(o).request();
-        ssize_t bytes = info.size * info.itemsize;
-        data = info.ptr;
-        size = itemSize == 1 ? bytes : bytes / itemSize;
+        if (!held.take(o.ptr(), name)) throw py::error_already_set();
+    }
+    const uint8_t* data() const { return held.data(); }
+    int64_t size() const { return static_cast<int64_t>(held.size()); }
+};
+
+// The text pool, as aligned 16-bit units; an odd byte count is a damaged pool.
+struct Texts {
+    TextUnits held;
+
+    explicit Texts(const py::object& o) {
+        if (!o.is_none() && !PyObject_CheckBuffer(o.ptr())) {
+            throw py::type_error("texts must be a bytes-like object, not " +
+                                 std::string(py::str(o.get_type().attr("__name__"))));
+        }
+        if (!held.take(o.ptr(), "texts")) throw py::error_already_set();
     }
 };
 
@@ -269,10 +281,9 @@ struct PageRead {
     int result = ORVEL_PAGE_OK;
     bool pressureStored = false;
 
-    void run(const Bytes& doc, const Bytes& image, const Bytes& text) {
-        result = orvel_page_read(slot->reader.get(), static_cast<const uint8_t*>(doc.data), doc.size,
-                                 static_cast<const uint8_t*>(image.data), image.size,
-                                 static_cast<const uint16_t*>(text.data), text.size, &page);
+    void run(const Bytes& doc, const Bytes& image, const Texts& text) {
+        result = orvel_page_read(slot->reader.get(), doc.data(), doc.size(), image.data(), image.size(),
+                                 text.held.units(), text.held.count(), &page);
         if (result == ORVEL_PAGE_OK) {
             pressureStored = pressurePerPoint(page);
             derive(page, *slot, pressureStored);
@@ -301,11 +312,10 @@ struct PageRead {
 };
 
 struct Inputs {
-    Bytes doc, image, text;
+    Bytes doc, image;
+    Texts text;
     Inputs(py::object data, py::object images, py::object texts)
-        : doc(checked(std::move(data)), "a document", 1),
-          image(std::move(images), "images", 1),
-          text(std::move(texts), "texts", 2) {}
+        : doc(checked(std::move(data)), "a document"), image(images, "images"), text(texts) {}
     static py::object checked(py::object data) {
         if (data.is_none()) throw py::type_error("a document must be a bytes-like object, not None");
         return data;
