@@ -164,8 +164,8 @@ class Rect(_Node, _orvel._RectBase):
 class Transform(_Node, _orvel._TransformBase):
     """A transform record (tag 49): matrix (a, b, c, d, e, f), x' = a x + b y + c, y' = d x + e y + f.
 
-    The first transform of a container applies to every stroke in it (after the
-    transform of the enclosing container)."""
+    The first transform of a container applies to every stroke in it, first, and then the
+    transform of the enclosing container (as nested SVG groups do)."""
 
     __slots__ = ()
     _compared = ("tag", "matrix")

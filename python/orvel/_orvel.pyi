@@ -42,6 +42,7 @@ class _StrokeBase:
     pressure: Optional[NDArray[np.float32]]  # (n,), None for an outline or bare points
     verbs: Optional[NDArray[np.uint8]]  # None for a track or bare points
     attributes: Optional["_AttributesBase"]
+    # Its container's first transform applied first, then the enclosing containers' outwards.
     transform: Optional[Tuple[float, float, float, float, float, float]]
 
 

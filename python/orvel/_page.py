@@ -31,7 +31,8 @@ class Page:
     uint8 (84 track, 83 outline, 50 or 67 bare points); container (S,) int32;
     color (0xRRGGBB) and alpha (0 to 255) int32, -1 where none; width float32,
     NaN where none; transform (S, 6) float64 (a, b, c, d, e, f with
-    x' = a x + b y + c, y' = d x + e y + f), NaN rows where none. verbs with
+    x' = a x + b y + c, y' = d x + e y + f; its container's own transform applied
+    first, then those of the containers around it), NaN rows where none. verbs with
     verb_offsets (S + 1,) hold the outlines' verbs; pressure_values with
     pressure_offsets the pressure as stored. Per container (the body is 0):
     container_tag, container_parent (-1 for the body), container_transform (a
