@@ -135,7 +135,8 @@ int orvel_page_reader_channels(const OrvelPageReader* reader, OrvelPageChannels*
         return ORVEL_PAGE_BAD_ARGUMENT;
     channels->channelCount = 0;
     channels->channels = nullptr;
-    reader->reader.describeChannels(*channels);
+    // A read refused at the boundary left the arrays of the one before.
+    if (reader->failure == nullptr) reader->reader.describeChannels(*channels);
     return ORVEL_PAGE_OK;
 }
 
