@@ -141,11 +141,15 @@ class Page:
                                 "alpha": self.alpha, "width": self.width, "points": counts})
         return points, strokes
 
+    def arrays(self) -> Dict[str, Any]:
+        """Every array of the page by its name, and "channels": the dict write_arrays takes."""
+        return dict(self._arrays(), channels=self.channels)
+
     def _arrays(self) -> Dict[str, np.ndarray]:
         return {name: getattr(self, name) for name in _FIELDS}
 
     def __reduce__(self) -> Any:
-        return (_page_from, (dict(self._arrays(), channels=self.channels),))
+        return (_page_from, (self.arrays(),))
 
     def __eq__(self, other: object) -> bool:
         if not isinstance(other, Page):
@@ -263,7 +267,7 @@ def write_arrays(page: Union[Page, Dict[str, Any]], *, fit: bool = False) -> Wri
 
     Raises ValueError for what would not read back (an outline at the top level, a container tag
     that is not a plain container's, a channel whose range is not its stroke's points, ...)."""
-    arrays = dict(page._arrays(), channels=page.channels) if isinstance(page, Page) else dict(page)
+    arrays = page.arrays() if isinstance(page, Page) else dict(page)
     channels = [c._parts() for c in _page_channels(arrays.pop("channels", None)).entries]
     if not fit:
         return Written(_orvel.write_page(arrays, channels), b"", b"")

@@ -106,7 +106,7 @@ def test_page_channels_are_the_documents():
 
 def test_write_arrays_takes_channels_of_a_dict_of_arrays():
     page = orvel.read_arrays(orvel.write(_sample_body()).data)
-    arrays = page._arrays()
+    arrays = page.arrays()
     arrays["channels"] = {"T": orvel.PageChannel("T", "int32", "s", 0.001, [5, 6, 7], [0, 3, 3, 3, 3], None)}
     back = orvel.read_arrays(orvel.write_arrays(arrays).data)
     assert list(back.channels) == ["T"] and back.channels["T"].values.tolist() == [5, 6, 7]
@@ -160,7 +160,7 @@ def test_fitted_pages_give_every_point_back_within_the_step(data):
     xy = np.array(unit, np.float64).reshape(-1, 2) * span + offset
     bounds = np.concatenate([[0], np.cumsum(counts)]).astype(np.int64)
     body = [orvel.Container(57, [orvel.Stroke(np.zeros((c, 2)), [0.5] * c) for c in counts])]
-    arrays = orvel.read_arrays(orvel.write(body).data)._arrays()
+    arrays = orvel.read_arrays(orvel.write(body).data).arrays()
     arrays["points"] = xy
     written = orvel.write_arrays(arrays, fit=True)
     fit = written.fit
