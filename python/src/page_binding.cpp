@@ -428,6 +428,9 @@ struct ChannelsIn {
                 throw py::type_error("a channel is (name, kind, units, scale, values, offsets, origins)");
             names.push_back(t[0].cast<std::string>());
             units.push_back(t[2].cast<std::string>());
+            // The library takes NUL-terminated names and units.
+            if (names.back().find('\0') != std::string::npos || units.back().find('\0') != std::string::npos)
+                throw py::value_error("a NUL in the name or units of channel " + names.back());
         }
         entries.resize(names.size());
         size_t k = 0;

@@ -113,6 +113,9 @@ def test_write_arrays_takes_channels_of_a_dict_of_arrays():
     arrays["channels"] = [orvel.PageChannel("T", "int32", "s", 0.001, [5, 6], [0, 2, 2, 2, 2], None)]
     with pytest.raises(ValueError):
         orvel.write_arrays(arrays)  # two values for a stroke of three points
+    arrays["channels"] = [orvel.PageChannel("T\0x", "int32", "s", 0.001, [5, 6, 7], [0, 3, 3, 3, 3], None)]
+    with pytest.raises(ValueError, match="NUL"):
+        orvel.write_arrays(arrays)
 
 
 @st.composite
