@@ -19,8 +19,12 @@
  * Containers are numbered in the order they open; the document body is
  * container 0 (tag 85, parent -1). A container's own transform is the first
  * transform record among its records (those inside a shape count as its
- * own); the transform a stroke is under is its container's, applied after
- * the one of the container around it, and so on up to the body. A
+ * own); the transform a stroke is under is its container's own, applied
+ * first, then the one of the container around it, and so on up to the body
+ * (as nested SVG groups apply theirs). A container with no transform around
+ * it gets its record's six values as they are; in a composition a zero
+ * coefficient drops its term, so that an inf or NaN in a record makes NaN
+ * only in the entries that depend on it. A
  * container's own draw attributes are those of its attribute records, a
  * later value replacing an earlier one; a value a container does not give
  * is kept from the container around it. (The reading of `orvel svg` and of
@@ -134,8 +138,8 @@ typedef struct OrvelPage {
 
     /* Per transform entry: the six values of its record, a b c d e f with
      * x' = a x + b y + c, y' = d x + e y + f (in), and the transform the
-     * strokes under it get: the record's, after those of the containers
-     * around it (6 doubles each). */
+     * strokes under it get: the record's applied first, then those of the
+     * containers around it, innermost first (6 doubles each). */
     const float* transformOwn;
     const double* transformMatrix;
 } OrvelPage;

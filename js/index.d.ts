@@ -51,7 +51,7 @@ export interface Document {
   /** Per container: its tag, the container around it (-1 for the body), its own
    * transform (an entry of transforms, -1 for none) and its own draw attributes. */
   containers: Containers;
-  /** Per transform entry: its six values (own) and the transform after those of the
+  /** Per transform entry: its six values (own) and the transform, own first, then those of the
    * containers around it (matrix); ofStroke: each stroke's entry, -1 for none. */
   transforms: { own: Float32Array; matrix?: Float64Array; ofStroke?: Int32Array };
   /** The containers, values, rectangles and sources; strokes by index. */

@@ -34,7 +34,7 @@ struct PageArrays {
     FlatArray<float> containerAttributeFraction;
     // Transform entries, one per container with a transform of its own.
     FlatArray<float> transformOwn;      // 6 per entry
-    FlatArray<double> transformMatrix;  // 6 per entry, after the containers around it
+    FlatArray<double> transformMatrix;  // 6 per entry, then the containers around it
     // What a container passes on to the records inside it (resolve()).
     FlatArray<uint8_t> inheritedFlags;
     FlatArray<int32_t> inheritedInt;

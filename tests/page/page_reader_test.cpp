@@ -4,6 +4,8 @@
 // and offsets, and the reuse of its buffers.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <random>
 
 #include "OrvelPage.h"
@@ -135,6 +137,80 @@ TEST(PageReader, ResolvesLikeDocumentStrokes) {
     ASSERT_EQ(r.page.containers.size(), 3u);
     EXPECT_EQ(r.page.containers[2].parent, 1);
     EXPECT_EQ(r.page.containers[2].tag, 0x3A);
+}
+
+// The bytes of a framed record of `tag` around the records of bodyHex.
+std::string framed(const char* tag, const std::string& bodyHex) {
+    return std::string(tag) + " " + toHex(varint(static_cast<uint32_t>(hex(bodyHex).size()))) + " " + bodyHex;
+}
+
+std::string entryHex(const std::array<float, 6>& v) {
+    return toHex(reinterpret_cast<const uint8_t*>(v.data()), sizeof v);
+}
+
+// Equal, NaN to NaN.
+bool sameEntries(const std::array<double, 6>& got, const std::array<double, 6>& want) {
+    for (size_t k = 0; k < 6; ++k) {
+        if (!(got[k] == want[k] || (std::isnan(got[k]) && std::isnan(want[k])))) return false;
+    }
+    return true;
+}
+
+TEST(PageReader, NonFiniteTransformValuesStayInTheEntriesThatDependOnThem) {
+    // A record of a page seen in the wild (0 3 0 inf 60.5 -7420.54) with a
+    // finite value in its place, each position made inf, -inf or NaN in
+    // turn: alone it comes back as it is; inside a diagonal map (2x + 5,
+    // 3y + 7) its rows are scaled; as the map around that diagonal one,
+    // each value reaches only the entries it multiplies.
+    const std::array<float, 6> base{0, 3, 0, 1, 60.5f, -7420.54f};
+    const std::array<float, 6> diagonal{2, 0, 5, 0, 3, 7};
+    const std::array<float, 6> identity{1, 0, 0, 0, 1, 0};
+    const float kinds[] = {INFINITY, -INFINITY, NAN};
+    for (size_t k = 0; k < 6; ++k) {
+        for (float v : kinds) {
+            std::array<float, 6> r = base, o = identity;
+            r[k] = v, o[k] = v;
+            auto d = [](const std::array<float, 6>& t) {
+                std::array<double, 6> out;
+                for (size_t i = 0; i < 6; ++i) out[i] = t[i];
+                return out;
+            };
+            std::array<double, 6> a = d(r), b = d(o);
+            struct Layout {
+                std::string tables;
+                std::array<double, 6> want;
+            };
+            const Layout layouts[] = {
+                {"04 18 " + entryHex(r), a},
+                {"04 30 " + entryHex(diagonal) + " " + entryHex(r),
+                 {2 * a[0], 2 * a[1], 2 * a[2] + 5, 3 * a[3], 3 * a[4], 3 * a[5] + 7}},
+                {"04 30 " + entryHex(o) + " " + entryHex(diagonal),
+                 {2 * b[0], 3 * b[1], 5 * b[0] + 7 * b[1] + b[2], 2 * b[3], 3 * b[4],
+                  5 * b[3] + 7 * b[4] + b[5]}},
+            };
+            for (size_t l = 0; l < 3; ++l) {
+                SCOPED_TRACE("position " + std::to_string(k) + ", value " + std::to_string(v) + ", layout " +
+                             std::to_string(l));
+                std::string inner =
+                    l == 0 ? framed("39", std::string("31 00 ") + kTrack)
+                           : framed("39", "31 00 " + framed("3A", std::string("31 01 ") + kTrack));
+                Bytes doc = document(layouts[l].tables + " " + inner);
+                for (auto walk : {orvel::PageReader::Walk::kDirect, orvel::PageReader::Walk::kEventsOnly}) {
+                    BulkRead read = bulkRead(doc, {}, {}, walk);
+                    ASSERT_EQ(read.result, ORVEL_PAGE_OK) << read.message;
+                    ASSERT_EQ(read.page.strokes.size(), 1u);
+                    ASSERT_TRUE(read.page.strokes[0].transform.has_value());
+                    const std::array<double, 6>& got = *read.page.strokes[0].transform;
+                    EXPECT_TRUE(sameEntries(got, layouts[l].want))
+                        << got[0] << " " << got[1] << " " << got[2] << " " << got[3] << " " << got[4] << " "
+                        << got[5];
+                    if (l == 0) {
+                        for (size_t i = 0; i < 6; ++i) EXPECT_EQ(std::signbit(got[i]), std::signbit(a[i]));
+                    }
+                }
+            }
+        }
+    }
 }
 
 TEST(PageReader, RandomDocumentsReadAsTheirEvents) {
