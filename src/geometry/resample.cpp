@@ -45,7 +45,10 @@ void resampleStroke(const PageView& in, int64_t s, double d, PageBuilder& out) {
             double t = (std::sqrt(disc) - half) / dd;
             if (!(t > ts && t < 1)) break;  // no progress left (degenerate values)
             out.interpolate(k, t);
-            cur = along(a, dir, t);
+            // From the point as stored, so that the result, resampled again,
+            // measures the same distances.
+            Vec made = along(a, dir, t);
+            cur = {double(float(made.x)), double(float(made.y))};
             ts = t;
         }
     }
