@@ -12,24 +12,6 @@
 #include "OrvelPage.h"
 #include "geometry/operations.h"
 
-#ifndef ORVEL_CHANNEL_INT32
-// The channel structs of OrvelPage.h, until the channels reach this branch.
-typedef struct OrvelPageChannel {
-    const char* name;
-    const char* units;
-    int32_t kind;
-    int32_t reserved;
-    double scale;
-    const void* values;
-    const int64_t* offsets;
-    const int64_t* origins;
-} OrvelPageChannel;
-typedef struct OrvelPageChannels {
-    int64_t structSize;
-    int64_t channelCount;
-    const OrvelPageChannel* channels;
-} OrvelPageChannels;
-#endif
 
 namespace g = orvel::geometry;
 

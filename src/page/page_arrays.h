@@ -7,6 +7,7 @@
 
 #include "OrvelPage.h"
 #include "page/flat_array.h"
+#include "page/page_channels.h"
 
 namespace orvel {
 
@@ -39,6 +40,8 @@ struct PageArrays {
     FlatArray<int32_t> inheritedInt;
     FlatArray<float> inheritedFraction;
     FlatArray<int32_t> inheritedTransform;
+    // The strokes' channels, from their channel groups.
+    PageChannels channels;
 
     // Empties everything and opens the body.
     void start();

@@ -40,6 +40,7 @@ public:
              const uint16_t* texts, int32_t textUnits, Walk walk = Walk::kDirect);
 
     void describe(OrvelPage& page) const { arrays_.describe(page); }
+    void describeChannels(OrvelPageChannels& out) const { arrays_.channels.describe(out); }
     const std::string& message() const { return message_; }
     int64_t offset() const { return offset_; }
     bool offsetInImages() const { return offsetInImages_; }
