@@ -258,7 +258,8 @@ def test_help_version():
     p = run(["--help"], expect=0)
     out = p.stdout.decode()
     check(out.startswith("usage: orvel"), "--help: %r" % out[:100])
-    for cmd in ["dump", "to-json", "from-json", "from-inkml", "to-inkml", "svg", "png", "stat", "check"]:
+    for cmd in ["dump", "to-json", "from-json", "from-inkml", "to-inkml", "svg", "png", "stat", "check", "bbox",
+                "simplify", "resample", "smooth"]:
         check(cmd in out, "--help does not name %s" % cmd)
         p = run([cmd, "--help"], expect=0)
         check(p.stdout.decode().startswith("usage: orvel " + cmd), "%s --help: %r" % (cmd, p.stdout[:100]))
@@ -976,6 +977,54 @@ def test_render_sources():
     r = Raster(work("sources.svg"))
     if r.ok:
         check_sources(r, read(work("sources.svg")).decode(), json.loads(read(fixture)), "sources.json", only_inside=True)
+
+
+def stat_count(path, label):
+    """A count of orvel stat's output (its line starting with label)."""
+    for line in run(["stat", path], expect=0).stdout.decode().splitlines():
+        if line.startswith(label + " "):
+            return int(line.split()[1])
+    fail("stat %s: no %s line" % (path, label))
+    return -1
+
+
+def test_geometry_commands():
+    make_fixtures()
+    doc = work("strokes.orvel")
+    run(["from-json", src("tests", "tools", "fixtures", "strokes.json"), "-o", doc], expect=0)
+    points = stat_count(doc, "points")
+    golden("bbox_strokes.txt", run(["bbox", doc], expect=0).stdout.decode())
+    golden("bbox_strokes_transformed.txt", run(["bbox", doc, "--transformed", "--widths"], expect=0).stdout.decode())
+    # Simplify drops points, keeps every stroke, and gives a document that reads whole.
+    out = work("simplified.orvel")
+    run(["simplify", doc, "--epsilon", "1", "-o", out], expect=0)
+    run(["check", out], expect=0)
+    check(stat_count(out, "strokes") == 6, "simplify kept every stroke")
+    check(0 < stat_count(out, "points") < points, "simplify dropped points")
+    # At epsilon 0 nothing on a curve goes; smoothing by 0 is the same bytes.
+    run(["smooth", doc, "--amount", "0", "-o", out], expect=0)
+    check(read(out) == read(doc), "smooth --amount 0 gives the document back")
+    run(["smooth", doc, "--amount", "0.5", "--passes", "3", "-o", out], expect=0)
+    check(read(out) != read(doc) and stat_count(out, "points") == points, "smooth moves points, keeps them all")
+    run(["resample", doc, "--count", "5", "-o", out], expect=0)
+    check(stat_count(out, "points") == 30, "resample --count 5 gives 5 points per stroke")
+    run(["resample", doc, "--spacing", "0.5", "-o", out], expect=0)
+    check(stat_count(out, "points") > points, "resample --spacing 0.5 adds points")
+    p = run(["resample", doc, "--spacing", "0.5"], expect=0)
+    check(p.stdout == read(out), "resample to standard output gives the same bytes")
+    # Usage errors, documents that would lose records, damage.
+    run(["resample", doc, "-o", out], expect=2)
+    run(["resample", doc, "--spacing", "1", "--count", "3", "-o", out], expect=2)
+    run(["simplify", doc, "--epsilon", "-1", "-o", out], expect=2)
+    run(["smooth", doc, "--passes", "65", "-o", out], expect=2)
+    if os.path.exists(work("nothing.orvel")):
+        os.remove(work("nothing.orvel"))
+    p = run(["simplify", work("sample.orvel"), "-o", work("nothing.orvel")], expect=1)
+    check(b"do not keep" in p.stderr and not os.path.exists(work("nothing.orvel")),
+          "simplify refuses a document with sources: %r" % p.stderr)
+    write(work("cut.orvel"), read(doc)[:40])
+    p = run(["bbox", work("cut.orvel")], expect=1)
+    check(p.stderr.startswith(b"orvel: ") and p.stdout == b"", "bbox of a damaged document: %r" % p.stderr)
 
 
 def main():
