@@ -164,6 +164,27 @@ ORVEL_PAGE_API int orvel_geometry_hit_lasso(OrvelGeometry* geometry, const Orvel
                                             const OrvelGeometryBox* boxes, const int64_t** strokes,
                                             int64_t* count);
 
+/* ---- Drawing ---- */
+
+/* A step of an outline: a line to (x, y), or, with a radius, an arc of that
+ * radius to it, turning the way of SVG's sweep flag 0 and at most a half
+ * turn (SVG: "L x y", "A r r 0 0 0 x y"). */
+typedef struct OrvelGeometryOutlineNode {
+    double x, y, radius; /* radius 0: a line */
+} OrvelGeometryOutlineNode;
+
+/* The outline of a stroke drawn with a round pen whose width changes from
+ * point to point: `count` points (x, y interleaved) and their `widths`, in
+ * any units. One closed path (*nodes, *nodeCount; the first node is where it
+ * starts): the left offsets of the path by half the width at each point
+ * forward, a round end, the right offsets back, a round start; sharp joints
+ * are rounded on their outer side. Filled by the non-zero rule it covers the
+ * pen's track. A point equal to the one before is passed over; a stroke of
+ * one place is a circle; no points give no nodes. */
+ORVEL_PAGE_API int orvel_geometry_outline(OrvelGeometry* geometry, const double* xy, const double* widths,
+                                          int64_t count, const OrvelGeometryOutlineNode** nodes,
+                                          int64_t* nodeCount);
+
 #ifdef __cplusplus
 }
 #endif

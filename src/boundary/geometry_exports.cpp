@@ -2,6 +2,7 @@
 // result's builder and the scratch buffers; the argument checks, and no
 // exception across the boundary.
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <new>
 #include <stdexcept>
@@ -11,6 +12,7 @@
 #include "OrvelGeometry.h"
 #include "OrvelPage.h"
 #include "geometry/operations.h"
+#include "geometry/outline.h"
 
 
 namespace g = orvel::geometry;
@@ -23,6 +25,7 @@ struct OrvelGeometry {
     std::vector<g::Box> boxes;
     std::vector<OrvelGeometryBox> boxesOut;
     std::vector<int64_t> found;
+    std::vector<g::OutlineNode> outline;
     std::vector<OrvelPageChannel> channelsOut;
     OrvelPageChannels channels{};
     std::string message;
@@ -142,6 +145,9 @@ bool finitePoints(const double* xy, int64_t n) {
 }  // namespace
 
 static_assert(sizeof(OrvelGeometryBox) == 4 * sizeof(double), "a box is four doubles");
+static_assert(sizeof(OrvelGeometryOutlineNode) == sizeof(g::OutlineNode) &&
+                  offsetof(OrvelGeometryOutlineNode, radius) == offsetof(g::OutlineNode, radius),
+              "an outline node is three doubles");
 
 extern "C" {
 
@@ -261,6 +267,26 @@ int orvel_geometry_hit_lasso(OrvelGeometry* geometry, const OrvelPage* page, con
                                         mode == ORVEL_GEOMETRY_LASSO_WHOLLY, {flags, asBoxes(boxes)},
                                         geometry->found);
                         });
+}
+
+int orvel_geometry_outline(OrvelGeometry* geometry, const double* xy, const double* widths, int64_t count,
+                           const OrvelGeometryOutlineNode** nodes, int64_t* nodeCount) {
+    OrvelGeometry* g = geometry;
+    return guarded(g, [&] {
+        if (nodes == nullptr || nodeCount == nullptr) return refuse(g, "nodes or nodeCount is null");
+        *nodes = nullptr;
+        *nodeCount = 0;
+        if (count < 0 || count > (INT64_C(1) << 31) || (count && (!xy || !widths)))
+            return refuse(g, "count is negative or above 2^31, or xy or widths null with a count");
+        for (int64_t i = 0; i < count; ++i)
+            if (!isFinite(xy[2 * i]) || !isFinite(xy[2 * i + 1]) || !isFinite(widths[i]) || widths[i] < 0)
+                return refuse(g, "a point is not finite, or a width not a finite number of at least 0");
+        g::strokeOutline(xy, widths, count, g->outline, g->scratch.path);
+        static_assert(sizeof(g::OutlineNode) == 3 * sizeof(double), "three doubles");
+        *nodes = reinterpret_cast<const OrvelGeometryOutlineNode*>(g->outline.data());
+        *nodeCount = int64_t(g->outline.size());
+        return ORVEL_PAGE_OK;
+    });
 }
 
 }  // extern "C"

@@ -979,6 +979,88 @@ def test_render_sources():
         check_sources(r, read(work("sources.svg")).decode(), json.loads(read(fixture)), "sources.json", only_inside=True)
 
 
+def pen_tracks(doc_json):
+    """Every track of the document after its transform: [(x, y, half-width)], with the svg command's pen
+    (the width attribute, 2 by default, times the transform's scale, times 0.2 + 1.6 x the pressure)."""
+    tracks = []
+
+    def visit(items, m):
+        width = 2.0
+        for it in items:
+            if it["tag"] == 48 and "width" in it.get("attributes", {}):
+                width = it["attributes"]["width"]
+        scale = math.sqrt(abs(m[0] * m[4] - m[1] * m[3]))
+        for it in items:
+            if it["tag"] == 84 and "points" in it:
+                p, z = it["points"], it["pressure"]
+                tracks.append([apply(m, p[i], p[i + 1]) + (max(0.3, width * scale * (0.2 + 1.6 * z[min(i // 2, len(z) - 1)])) / 2,)
+                               for i in range(0, len(p), 2)])
+
+    walk_scopes(doc_json["body"], visit)
+    return tracks
+
+
+def pen_distance(x, y, track):
+    """How far (x, y) lies inside (< 0) or outside the pen's track: the union of the discs at its points and
+    the shapes swept between them, the radius changing linearly along each segment."""
+    best = min(math.hypot(x - px, y - py) - h for px, py, h in track)
+    for (ax, ay, ah), (bx, by, bh) in zip(track, track[1:]):
+        dx, dy = bx - ax, by - ay
+        l2 = dx * dx + dy * dy
+        if l2 == 0:
+            continue
+        t = max(0.0, min(1.0, ((x - ax) * dx + (y - ay) * dy) / l2))
+        best = min(best, math.hypot(x - ax - t * dx, y - ay - t * dy) - (ah + t * (bh - ah)))
+    return best
+
+
+def test_render_one_shape_per_stroke():
+    """One element per stroke, and the tracks' pixels where an independent rasterisation of the pen puts them."""
+    import json
+    need_rsvg()
+    make_fixtures()
+    doc = work("strokes.orvel")
+    fixture = src("tests", "tools", "fixtures", "strokes.json")
+    run(["from-json", fixture, "-o", doc], expect=0)
+    svg = work("strokes.svg")
+    run(["svg", doc, "-o", svg], expect=0)
+    text = read(svg).decode()
+    shapes = len(re.findall(r"<(path|circle|polyline|line) ", text))
+    check(shapes == 6, "strokes.svg: %d elements for 6 strokes" % shapes)
+    check("<line " not in text, "strokes.svg still draws segments")
+    run(["svg", work("sample.orvel"), "-o", work("sample-shapes.svg")], expect=0)
+    check(len(re.findall(r"<(path|circle|polyline|line) ", read(work("sample-shapes.svg")).decode())) == 6,
+          "sample: one element per stroke")
+    png = work("strokes-wide.png")
+    run(["png", doc, "--width", "500", "-o", png], expect=0)
+    r = Raster(svg, png)
+    tracks = pen_tracks(json.loads(read(fixture)))
+    check(len(tracks) == 4, "the fixture's tracks: %d" % len(tracks))
+    margin = 1.5 / r.sx  # document units of 1.5 pixels
+    inside = outside = wrong_in = wrong_out = 0
+    for track in tracks:
+        xs, ys = [x for x, _, _ in track], [y for _, y, _ in track]
+        hmax = max(h for _, _, h in track) + 2 * margin
+        x0, y0 = r.to_px(min(xs) - hmax, min(ys) - hmax)
+        x1, y1 = r.to_px(max(xs) + hmax, max(ys) + hmax)
+        for py in range(max(0, y0), min(r.h, y1 + 1)):
+            for px in range(max(0, x0), min(r.w, x1 + 1)):
+                x, y = r.vb[0] + (px + 0.5) / r.sx, r.vb[1] + (py + 0.5) / r.sy
+                d = min(pen_distance(x, y, t) for t in tracks)
+                c = r.px(px, py)
+                blue = c[3] > 128 and c[2] > c[0] + 40  # the tracks' #1a3c8f, not paper or the red outlines
+                if d < -margin:
+                    inside += 1
+                    wrong_in += not blue
+                elif d > margin:
+                    outside += 1
+                    wrong_out += blue
+    print("render: %d pixels inside the pen, %d near it outside; %d and %d wrong" % (inside, outside, wrong_in, wrong_out))
+    check(inside > 500 and outside > 500, "too few pixels compared")
+    check(wrong_in <= inside // 100, "%d of %d pixels inside the pen are not ink" % (wrong_in, inside))
+    check(wrong_out <= outside // 50, "%d of %d pixels outside the pen are ink" % (wrong_out, outside))
+
+
 def stat_count(path, label):
     """A count of orvel stat's output (its line starting with label)."""
     for line in run(["stat", path], expect=0).stdout.decode().splitlines():
