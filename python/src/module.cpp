@@ -11,6 +11,7 @@
 #include "json_bridge.h"
 #include "low_level.h"
 #include "nodes.h"
+#include "geometry_binding.h"
 #include "page_binding.h"
 #include "parser_owner.h"
 #include "reader.h"
@@ -82,6 +83,7 @@ PYBIND11_MODULE(_orvel, m) {
     }
     bindLowLevel(m);
     bindPage(m);
+    bindGeometry(m);
 
     m.def(
         "_register_node",
