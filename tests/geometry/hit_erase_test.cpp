@@ -2,6 +2,7 @@
 // random strokes (pieces outside the eraser, covering the rest).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -223,6 +224,57 @@ TEST(GeometryErase, PiecesLieOutsideAndCoverTheRest) {
                         if (st.source == int64_t(i)) best = std::fmin(best, distanceToPath(q, st.points));
                     EXPECT_LT(best, tol) << "round " << round << " stroke " << i << " point " << k;
                 }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace geometry_test
+
+namespace geometry_test {
+namespace {
+
+TEST(GeometryOutline, SmallCasesAndNodesNearThePen) {
+    Handle g = handle();
+    const OrvelGeometryOutlineNode* nodes;
+    int64_t n;
+    const double line[] = {0, 0, 10, 0, 10, 0}, lineWidths[] = {2, 2, 2};
+    ASSERT_EQ(orvel_geometry_outline(g.get(), line, lineWidths, 3, &nodes, &n), ORVEL_PAGE_OK);
+    const double want[][3] = {{0, 1, 0}, {10, 1, 0}, {10, -1, 1}, {0, -1, 0}, {0, 1, 1}};
+    ASSERT_EQ(n, 5);  // the repeated end point passed over
+    for (int k = 0; k < 5; ++k) {
+        EXPECT_EQ(nodes[k].x, want[k][0]) << k;
+        EXPECT_EQ(nodes[k].y, want[k][1]) << k;
+        EXPECT_EQ(nodes[k].radius, want[k][2]) << k;
+    }
+    const double dot[] = {3, 4}, dotWidth[] = {4};
+    ASSERT_EQ(orvel_geometry_outline(g.get(), dot, dotWidth, 1, &nodes, &n), ORVEL_PAGE_OK);
+    ASSERT_EQ(n, 3);  // a circle: two half turns
+    EXPECT_EQ(nodes[1].x, 1);
+    EXPECT_EQ(nodes[2].radius, 2);
+    ASSERT_EQ(orvel_geometry_outline(g.get(), nullptr, nullptr, 0, &nodes, &n), ORVEL_PAGE_OK);
+    EXPECT_EQ(n, 0);
+    const double bad[] = {0, NAN};
+    EXPECT_EQ(orvel_geometry_outline(g.get(), bad, dotWidth, 1, &nodes, &n), ORVEL_PAGE_BAD_ARGUMENT);
+    // Random strokes: every node lies on the pen's edge or within it (a crossing of the
+    // offsets), never farther out than the half-width plus the miter of a 45 degree joint.
+    Random r(31);
+    for (int round = 0; round < 50; ++round) {
+        std::vector<double> xy, w;
+        std::vector<Pt> path;
+        int count = 1 + int(r.below(30));
+        for (int i = 0; i < count; ++i) {
+            xy.push_back(double(r.below(4000)) / 16);
+            xy.push_back(double(r.below(4000)) / 16);
+            w.push_back(double(1 + r.below(64)) / 8);
+            path.push_back({xy[xy.size() - 2], xy.back()});
+        }
+        ASSERT_EQ(orvel_geometry_outline(g.get(), xy.data(), w.data(), count, &nodes, &n), ORVEL_PAGE_OK);
+        ASSERT_GE(n, 3);
+        double widest = *std::max_element(w.begin(), w.end()) / 2;
+        for (int64_t k = 0; k < n; ++k) {
+            EXPECT_LE(distanceToPath({nodes[k].x, nodes[k].y}, path), widest * 1.0824 + 1e-9);
+            EXPECT_LE(nodes[k].radius, widest);
         }
     }
 }
