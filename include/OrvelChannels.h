@@ -273,6 +273,8 @@ public:
     }
 
     bool isGroup() const { return state_ == kWantChannels && count_ > 0; }
+    // Whether nothing that comes can make it a group any more.
+    bool failed() const { return state_ == kNotGroup; }
     int pointCount() const { return points_; }
     int channelCount() const { return count_; }
     const ChannelRecord& channelAt(int i) const { return records_[i]; }

@@ -47,6 +47,13 @@ struct PageArrays {
     void start();
     // Opens container `tag` inside `parent` and returns its number.
     int32_t openContainer(int32_t tag, int32_t parent);
+    // Forgets the container opened last (a channel group, with nothing of its own).
+    void dropLastContainer() {
+        for (auto* a : {&containerTag, &containerParent, &containerTransform, &containerAttributeInt})
+            a->pop();
+        containerAttributeFlags.pop();
+        containerAttributeFraction.pop();
+    }
     // The first transform record of container c, whose six values are at m
     // (little-endian floats, possibly unaligned); later ones are ignored.
     void seeTransform(int32_t c, const uint8_t* m);

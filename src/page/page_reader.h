@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "OrvelChannels.h"
 #include "OrvelPage.h"
 #include "page/page_arrays.h"
 
@@ -63,6 +64,7 @@ private:
     PageArrays arrays_;
     FlatArray<Frame> frames_;
     FlatArray<int32_t> open_;  // the event walk's open containers
+    Orvel::ChannelGroup group_;
     std::unique_ptr<HandPullParser> parser_;
     std::string lines_;
     std::string message_;

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "OrvelChannels.h"
 #include "OrvelPage.h"
+#include "channels/channel_record.h"
 #include "page/page_reader.h"
 #include "support/page_input.h"
 #include "support/test_support.h"
@@ -198,6 +200,250 @@ TEST(PageChannels, RefusesChannelsItCannotWrite) {
     EXPECT_EQ(writeWith(page, &channels).result, ORVEL_PAGE_OK);
     OrvelPageChannels small{sizeof(OrvelPageChannels) - 8, 2, channels.channels};
     EXPECT_EQ(writeWith(page, &small).result, ORVEL_PAGE_BAD_ARGUMENT);
+}
+
+// What a read gives of the channels, as text: one line per channel, then
+// per stroke its range and origin.
+std::string channelsText(const OrvelPageChannels& c, int64_t strokes) {
+    std::string out;
+    for (int64_t i = 0; i < c.channelCount; ++i) {
+        const OrvelPageChannel& ch = c.channels[i];
+        out += std::string(ch.name) + "/" + ch.units + "/" + std::to_string(ch.kind) + "/" +
+               std::to_string(ch.scale) + ":";
+        const uint32_t* v = static_cast<const uint32_t*>(ch.values);
+        for (int64_t s = 0; s < strokes; ++s) {
+            out += " [";
+            for (int64_t k = ch.offsets[s]; k < ch.offsets[s + 1]; ++k)
+                out += (k > ch.offsets[s] ? "," : "") + std::to_string(v[k]);
+            out += "]@" + std::to_string(ch.origins[s]);
+        }
+        out += "\n";
+    }
+    return out;
+}
+
+std::string inputText(const ChannelsInput& in, int64_t strokes) {
+    std::string out;
+    for (const ChannelInput& ch : in.list) {
+        out +=
+            ch.name + "/" + ch.units + "/" + std::to_string(ch.kind) + "/" + std::to_string(ch.scale) + ":";
+        for (int64_t s = 0; s < strokes; ++s) {
+            out += " [";
+            for (int64_t k = ch.offsets[static_cast<size_t>(s)]; k < ch.offsets[static_cast<size_t>(s) + 1];
+                 ++k)
+                out += (k > ch.offsets[static_cast<size_t>(s)] ? "," : "") +
+                       std::to_string(ch.values[static_cast<size_t>(k)]);
+            bool has = ch.offsets[static_cast<size_t>(s) + 1] != ch.offsets[static_cast<size_t>(s)];
+            out += "]@" + std::to_string(has ? ch.origins[static_cast<size_t>(s)] : 0);
+        }
+        out += "\n";
+    }
+    return out;
+}
+
+// Both walks of the page reader: the containers and strokes (as
+// "tag>container" per stroke, then the containers' tags) and the channels.
+struct ReadBoth {
+    std::string direct, events;
+    bool tookDirect = false;
+};
+
+std::string pageText(orvel::PageReader& r) {
+    OrvelPage page;
+    r.describe(page);
+    OrvelPageChannels channels{sizeof(OrvelPageChannels), 0, nullptr};
+    r.describeChannels(channels);
+    std::string out;
+    for (int64_t s = 0; s < page.strokeCount; ++s)
+        out += std::to_string(page.tags[s]) + ">" + std::to_string(page.strokeContainer[s]) + "(" +
+               std::to_string(page.pointOffsets[s + 1] - page.pointOffsets[s]) + ") ";
+    out += "| containers";
+    for (int64_t c = 0; c < page.containerCount; ++c) out += " " + std::to_string(page.containerTag[c]);
+    out += "\n" + channelsText(channels, page.strokeCount);
+    return out;
+}
+
+ReadBoth readBoth(const Bytes& doc) {
+    ReadBoth b;
+    orvel::PageReader r;
+    int direct = r.read(doc.data(), static_cast<int32_t>(doc.size()), nullptr, 0, nullptr, 0);
+    b.tookDirect = r.tookDirectWalk();
+    b.direct = direct == ORVEL_PAGE_OK ? pageText(r) : "damaged";
+    int events = r.read(doc.data(), static_cast<int32_t>(doc.size()), nullptr, 0, nullptr, 0,
+                        orvel::PageReader::Walk::kEventsOnly);
+    b.events = events == ORVEL_PAGE_OK ? pageText(r) : "damaged";
+    return b;
+}
+
+TEST(PageChannels, ReadBackAsWrittenAndWrittenBackToTheSameBytes) {
+    Sample s;
+    OrvelPage page = s.page.page();
+    OrvelPageChannels channels = s.channels.view();
+    Written w = writeWith(page, &channels);
+    ASSERT_EQ(w.result, ORVEL_PAGE_OK) << w.message;
+
+    ReadBoth both = readBoth(w.doc);
+    EXPECT_TRUE(both.tookDirect);
+    EXPECT_EQ(both.direct, both.events);
+    // The groups are no containers of the page: the strokes keep theirs.
+    EXPECT_EQ(both.direct.substr(0, both.direct.find('\n')),
+              "84>0(3) 50>0(2) 83>1(2) 84>1(1) | containers 85 57");
+
+    OrvelPageReader* reader = orvel_page_reader_new();
+    OrvelPage back;
+    ASSERT_EQ(orvel_page_read(reader, w.doc.data(), static_cast<int64_t>(w.doc.size()), nullptr, 0, nullptr,
+                              0, &back),
+              ORVEL_PAGE_OK);
+    OrvelPageChannels got{sizeof(OrvelPageChannels), 0, nullptr};
+    ASSERT_EQ(orvel_page_reader_channels(reader, &got), ORVEL_PAGE_OK);
+    EXPECT_EQ(channelsText(got, back.strokeCount), inputText(s.channels, page.strokeCount));
+    // Read, then written from what was read: the same bytes.
+    EXPECT_EQ(writeWith(back, &got).doc, w.doc);
+    // A page without channels after one with them gives none.
+    Written plain = writeWith(page, nullptr);
+    ASSERT_EQ(orvel_page_read(reader, plain.doc.data(), static_cast<int64_t>(plain.doc.size()), nullptr, 0,
+                              nullptr, 0, &back),
+              ORVEL_PAGE_OK);
+    ASSERT_EQ(orvel_page_reader_channels(reader, &got), ORVEL_PAGE_OK);
+    EXPECT_EQ(got.channelCount, 0);
+    OrvelPageChannels small{4, 0, nullptr};
+    EXPECT_EQ(orvel_page_reader_channels(reader, &small), ORVEL_PAGE_BAD_ARGUMENT);
+    orvel_page_reader_free(reader);
+}
+
+// Serializer calls of one document.
+Bytes documentBy(const std::function<void(Serializer*)>& calls) {
+    Serializer* s = quietSerializer();
+    s->startDocument();
+    calls(s);
+    s->endDocument();
+    Bytes doc = documentOf(s);
+    deleteQuietly(s);
+    return doc;
+}
+
+Bytes channelPayload(const std::string& name, uint32_t count, int32_t kind = ORVEL_CHANNEL_INT32) {
+    orvel::ChannelHead h;
+    h.name = name;
+    h.kind = kind;
+    h.count = count;
+    std::vector<int32_t> values(count, 7);
+    Bytes out(orvel::channelPayloadSize(h));
+    orvel::putChannelPayload(out.data(), h, values.data());
+    return out;
+}
+
+TEST(PageChannels, OtherContainers92AreOrdinary) {
+    const float xy[] = {1, 2, 3, 4};
+    const float z[] = {0.5f, 0.5f};
+    const PathData track{xy, 4, z, 2, nullptr, 0, 0};
+    auto channel = [](Serializer* s, const std::string& name, uint32_t count) {
+        Bytes b = channelPayload(name, count);
+        s->writeBytes(224, b.data(), static_cast<int>(b.size()));
+    };
+    struct Case {
+        const char* what;
+        std::function<void(Serializer*)> inside;  // the records inside the container 92
+    };
+    const Case cases[] = {
+        {"no channel record", [&](Serializer* s) { Orvel::writePathData(s, 84, &track); }},
+        {"a count other than the points'",
+         [&](Serializer* s) {
+             Orvel::writePathData(s, 84, &track);
+             channel(s, "T", 3);
+         }},
+        {"two of one name",
+         [&](Serializer* s) {
+             Orvel::writePathData(s, 84, &track);
+             channel(s, "T", 2);
+             channel(s, "T", 2);
+         }},
+        {"a damaged record",
+         [&](Serializer* s) {
+             Orvel::writePathData(s, 84, &track);
+             Bytes b = channelPayload("T", 2);
+             b[2] = 9;
+             s->writeBytes(224, b.data(), static_cast<int>(b.size()));
+         }},
+        {"the channel first",
+         [&](Serializer* s) {
+             channel(s, "T", 2);
+             Orvel::writePathData(s, 84, &track);
+         }},
+        {"two strokes",
+         [&](Serializer* s) {
+             Orvel::writePathData(s, 84, &track);
+             Orvel::writePathData(s, 84, &track);
+             channel(s, "T", 2);
+         }},
+        {"an integer value",
+         [&](Serializer* s) {
+             Orvel::writePathData(s, 84, &track);
+             channel(s, "T", 2);
+             s->writeInt(96, 1);
+         }},
+        {"draw attributes",
+         [&](Serializer* s) {
+             Orvel::writePathData(s, 84, &track);
+             channel(s, "T", 2);
+             s->writeInt(82, 0xFF0000);
+         }},
+        {"a transform",
+         [&](Serializer* s) {
+             const float m[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+             s->writeBytes(49, m, 36);
+             Orvel::writePathData(s, 84, &track);
+             channel(s, "T", 2);
+         }},
+        {"a container inside",
+         [&](Serializer* s) {
+             s->startTag(57);
+             Orvel::writePathData(s, 84, &track);
+             s->endTag(57);
+             channel(s, "T", 2);
+         }},
+    };
+    for (const Case& c : cases) {
+        Bytes doc = documentBy([&](Serializer* s) {
+            s->startTag(92);
+            c.inside(s);
+            s->endTag(92);
+        });
+        ReadBoth both = readBoth(doc);
+        EXPECT_EQ(both.direct, both.events) << c.what;
+        EXPECT_NE(both.direct.find("| containers 85 92"), std::string::npos) << c.what << ": " << both.direct;
+        EXPECT_EQ(both.direct.back(), '\n') << c.what;
+        EXPECT_EQ(both.direct.find('/'), std::string::npos) << c.what << ": no channel in " << both.direct;
+    }
+    // The same track and channel as a group, for contrast.
+    Bytes group = documentBy([&](Serializer* s) {
+        s->startTag(92);
+        Orvel::writePathData(s, 84, &track);
+        channel(s, "T", 2);
+        s->endTag(92);
+    });
+    ReadBoth both = readBoth(group);
+    EXPECT_EQ(both.direct, both.events);
+    EXPECT_EQ(both.direct, "84>0(2) | containers 85\nT//1/1.000000: [7,7]@0\n");
+}
+
+TEST(PageChannels, AGroupBeyondThePagesChannelsIsAnOrdinaryContainer) {
+    const float xy[] = {1, 2};
+    const PathData track{xy, 2, xy, 1, nullptr, 0, 0};
+    Bytes doc = documentBy([&](Serializer* s) {
+        for (int i = 0; i <= ORVEL_PAGE_MAX_CHANNELS; ++i) {
+            s->startTag(92);
+            Orvel::writePathData(s, 84, &track);
+            Bytes b = channelPayload("c" + std::to_string(i), 1);
+            s->writeBytes(224, b.data(), static_cast<int>(b.size()));
+            s->endTag(92);
+        }
+    });
+    ReadBoth both = readBoth(doc);
+    EXPECT_EQ(both.direct, both.events);
+    EXPECT_NE(both.direct.find("84>1(1) | containers 85 92\n"), std::string::npos);
+    EXPECT_NE(both.direct.find("c31/"), std::string::npos);
+    EXPECT_EQ(both.direct.find("c32/"), std::string::npos);
 }
 
 }  // namespace
