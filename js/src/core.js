@@ -670,6 +670,8 @@ function makeOrvel(createModule, loadWasm) {
     events,
     write,
     writePage,
+    // bounds, resample, simplify, smooth, erase, hitPoint, hitRect, hitLasso (geometry.js)
+    ...makeGeometry(call),
     OrvelError,
     // Where the library's lines go: a function taking one line, or null to
     // keep them (the last 1000) for takeLines().

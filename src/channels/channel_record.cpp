@@ -55,7 +55,9 @@ uint8_t* putChannelPayload(uint8_t* p, const ChannelHead& head, const void* valu
     *p++ = static_cast<uint8_t>(head.units.size());
     if (!head.units.empty()) std::memcpy(p, head.units.data(), head.units.size());
     p += head.units.size();
-    storeU64(p, std::bit_cast<uint64_t>(head.scale));
+    uint64_t scaleBits;
+    std::memcpy(&scaleBits, &head.scale, 8);
+    storeU64(p, scaleBits);
     storeU64(p + 8, static_cast<uint64_t>(head.origin));
     storeU32(p + 16, head.count);
     p += kChannelTailBytes;
@@ -73,9 +75,16 @@ uint8_t* putChannelPayload(uint8_t* p, const ChannelHead& head, const void* valu
     return p + bytes;
 }
 
+// A double's bits (emscripten 3.1.6's standard library has no std::bit_cast).
+static uint64_t doubleBits(double v) {
+    uint64_t u;
+    std::memcpy(&u, &v, 8);
+    return u;
+}
+
 bool sameChannel(const ChannelHead& a, const ChannelHead& b) {
     return a.kind == b.kind && a.name == b.name && a.units == b.units &&
-           std::bit_cast<uint64_t>(a.scale) == std::bit_cast<uint64_t>(b.scale);
+           doubleBits(a.scale) == doubleBits(b.scale);
 }
 
 }  // namespace orvel
