@@ -241,7 +241,8 @@ void hitRectQuery(benchmark::State& st) {
         double x = b.nextCoordinate(), y = b.nextCoordinate();
         const int64_t* found;
         int64_t n;
-        check(orvel_geometry_hit_rect(b.geometry, &b.page, x, y, x + 200, y + 150, 0, b.boxes.data(), &found, &n),
+        check(orvel_geometry_hit_rect(b.geometry, &b.page, x, y, x + 200, y + 150, 0, b.boxes.data(), &found,
+                                      &n),
               st);
         benchmark::DoNotOptimize(n);
     }
@@ -295,11 +296,16 @@ int main(int argc, char** argv) {
     std::printf("page: %lld strokes, %lld points\n", static_cast<long long>(b.page.strokeCount),
                 static_cast<long long>(b.page.pointCount));
     std::vector<orvel_bench::Measure> measures = {
-        {"geometry/bbox", libraryBbox},         {"plain/bbox", plainBbox},
-        {"geometry/resample", libraryResample}, {"plain/resample", plainResample},
-        {"geometry/simplify", librarySimplify}, {"plain/simplify", plainSimplify},
-        {"query/erase", eraseQuery},            {"query/hit-point", hitPointQuery},
-        {"query/hit-rect", hitRectQuery},       {"query/hit-lasso", hitLassoQuery},
+        {"geometry/bbox", libraryBbox},
+        {"plain/bbox", plainBbox},
+        {"geometry/resample", libraryResample},
+        {"plain/resample", plainResample},
+        {"geometry/simplify", librarySimplify},
+        {"plain/simplify", plainSimplify},
+        {"query/erase", eraseQuery},
+        {"query/hit-point", hitPointQuery},
+        {"query/hit-rect", hitRectQuery},
+        {"query/hit-lasso", hitLassoQuery},
     };
     orvel_bench::RoundReporter reporter(std::cout);
     orvel_bench::runRounds(measures, rounds, 20270105, reporter, std::cout);
@@ -321,8 +327,8 @@ int main(int argc, char** argv) {
         std::string lib = std::string("geometry/") + op, plain = std::string("plain/") + op;
         printFigure(lib.c_str(), times(lib.c_str(), 1e3), "ms", "");
         printFigure(plain.c_str(), times(plain.c_str(), 1e3), "ms", "");
-        printFigure((std::string("speed vs plain loop, ") + op).c_str(), ratio(plain.c_str(), lib.c_str()), "x",
-                    ">= 0.5");
+        printFigure((std::string("speed vs plain loop, ") + op).c_str(), ratio(plain.c_str(), lib.c_str()),
+                    "x", ">= 0.5");
     }
     for (const char* q : {"query/erase", "query/hit-point", "query/hit-rect", "query/hit-lasso"})
         printFigure(q, times(q, 1e3), "ms", "< 1 ms");

@@ -100,7 +100,13 @@ private:
         page_.containerAttributeInt = containerInt_.data();
         page_.containerAttributeFraction = containerFraction_.data();
         page_.transformOwn = transformOwn_.data();
-        channel_ = {"T", "s", ORVEL_CHANNEL_INT32, 0, 0.001, channelInt_.data(), channelOffsets_.data(),
+        channel_ = {"T",
+                    "s",
+                    ORVEL_CHANNEL_INT32,
+                    0,
+                    0.001,
+                    channelInt_.data(),
+                    channelOffsets_.data(),
                     origins_.data()};
         channels_ = {sizeof(OrvelPageChannels), flags & 16 ? 1 : 0, &channel_};
     }
@@ -146,8 +152,8 @@ private:
                 orvel_geometry_hit_point(g, &page_, path[0], path[1], a, flags & 1, nullptr, &found, &count);
                 break;
             case 7:
-                orvel_geometry_hit_rect(g, &page_, path[0], path[1], path[0] + a, path[1] + a, flags & 1, nullptr,
-                                        &found, &count);
+                orvel_geometry_hit_rect(g, &page_, path[0], path[1], path[0] + a, path[1] + a, flags & 1,
+                                        nullptr, &found, &count);
                 break;
             default:
                 orvel_geometry_hit_lasso(g, &page_, path.data(), int64_t(path.size() / 2), op & 1, flags & 1,
@@ -161,7 +167,8 @@ private:
     void checkResult(const OrvelGeometryPage& out, int op) {
         if (op < 1 || op > 5 || out.page.pointOffsets == nullptr) return;
         const OrvelPage& p = out.page;
-        if (p.pointOffsets[p.strokeCount] != p.pointCount || p.pressureOffsets[p.strokeCount] != p.pressureCount ||
+        if (p.pointOffsets[p.strokeCount] != p.pointCount ||
+            p.pressureOffsets[p.strokeCount] != p.pressureCount ||
             p.verbOffsets[p.strokeCount] != p.verbCount)
             __builtin_trap();
         volatile float sink = 0;

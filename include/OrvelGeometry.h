@@ -143,9 +143,10 @@ ORVEL_PAGE_API int orvel_geometry_erase(OrvelGeometry* geometry, const OrvelPage
  * buffers (*strokes, *count). `boxes` as for orvel_geometry_erase. */
 
 /* Strokes with a point of their path within `distance` (>= 0) of (x, y). */
-ORVEL_PAGE_API int orvel_geometry_hit_point(OrvelGeometry* geometry, const OrvelPage* page, double x, double y,
-                                            double distance, int flags, const OrvelGeometryBox* boxes,
-                                            const int64_t** strokes, int64_t* count);
+ORVEL_PAGE_API int orvel_geometry_hit_point(OrvelGeometry* geometry, const OrvelPage* page, double x,
+                                            double y, double distance, int flags,
+                                            const OrvelGeometryBox* boxes, const int64_t** strokes,
+                                            int64_t* count);
 
 /* Strokes whose path crosses or lies in the rectangle (min <= max). */
 ORVEL_PAGE_API int orvel_geometry_hit_rect(OrvelGeometry* geometry, const OrvelPage* page, double minX,

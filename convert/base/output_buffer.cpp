@@ -98,7 +98,8 @@ bool putThousandths(char*& at, double v) {
     unsigned thousandths = unsigned(u % 1000);
     if (thousandths) {
         *p++ = '.';
-        char d[3] = {char('0' + thousandths / 100), char('0' + thousandths / 10 % 10), char('0' + thousandths % 10)};
+        char d[3] = {char('0' + thousandths / 100), char('0' + thousandths / 10 % 10),
+                     char('0' + thousandths % 10)};
         int keep = d[2] != '0' ? 3 : (d[1] != '0' ? 2 : 1);
         for (int k = 0; k < keep; ++k) *p++ = d[k];
     }

@@ -13,14 +13,14 @@
 namespace ot {
 
 struct GeometryOptions {
-    std::string name;       // the document's name in messages
-    std::string operation;  // bbox, simplify, resample, smooth
-    std::string out;        // the output ("" or "-": io.standardOutput)
-    double epsilon = 1;     // simplify
-    double spacing = 0;     // resample at this spacing (or count > 0)
-    int64_t count = 0;      // resample to this many points per stroke
-    double amount = 0.5;    // smooth
-    int passes = 1;         // smooth
+    std::string name;                          // the document's name in messages
+    std::string operation;                     // bbox, simplify, resample, smooth
+    std::string out;                           // the output ("" or "-": io.standardOutput)
+    double epsilon = 1;                        // simplify
+    double spacing = 0;                        // resample at this spacing (or count > 0)
+    int64_t count = 0;                         // resample to this many points per stroke
+    double amount = 0.5;                       // smooth
+    int passes = 1;                            // smooth
     bool transformed = false, widths = false;  // bbox
 };
 

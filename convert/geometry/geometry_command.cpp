@@ -64,8 +64,10 @@ int bbox(const GeometryOptions& a, Handles& h, const OrvelPage& page, CommandIo&
 
 int run(const GeometryOptions& a, Handles& h, const OrvelPage& page, const OrvelPageChannels* channels,
         OrvelGeometryPage& out) {
-    if (a.operation == "simplify") return orvel_geometry_simplify(h.geometry, &page, channels, a.epsilon, &out);
-    if (a.operation == "smooth") return orvel_geometry_smooth(h.geometry, &page, channels, a.amount, a.passes, &out);
+    if (a.operation == "simplify")
+        return orvel_geometry_simplify(h.geometry, &page, channels, a.epsilon, &out);
+    if (a.operation == "smooth")
+        return orvel_geometry_smooth(h.geometry, &page, channels, a.amount, a.passes, &out);
     if (a.count > 0) return orvel_geometry_resample_count(h.geometry, &page, channels, a.count, &out);
     return orvel_geometry_resample(h.geometry, &page, channels, a.spacing, &out);
 }

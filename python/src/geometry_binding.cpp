@@ -39,7 +39,7 @@ Array<T> field(const py::dict& a, const char* name, int64_t n) {
 
 OrvelGeometry& threadGeometry() {
     thread_local std::unique_ptr<OrvelGeometry, void (*)(OrvelGeometry*)> g(orvel_geometry_new(),
-                                                                              orvel_geometry_free);
+                                                                            orvel_geometry_free);
     if (!g) throw std::bad_alloc();
     return *g;
 }
@@ -143,8 +143,10 @@ py::dict resultDict(const OrvelGeometryPage& r, const py::dict& in) {
     py::array_t<float> perPoint(py::ssize_t(p.pointCount));
     float* z = perPoint.mutable_data();
     for (int64_t s = 0; s < p.strokeCount; ++s) {
-        int64_t n = p.pointOffsets[s + 1] - p.pointOffsets[s], m = p.pressureOffsets[s + 1] - p.pressureOffsets[s];
-        for (int64_t k = 0; k < n; ++k) z[p.pointOffsets[s] + k] = m == n ? p.pressure[p.pressureOffsets[s] + k] : NAN;
+        int64_t n = p.pointOffsets[s + 1] - p.pointOffsets[s],
+                m = p.pressureOffsets[s + 1] - p.pressureOffsets[s];
+        for (int64_t k = 0; k < n; ++k)
+            z[p.pointOffsets[s] + k] = m == n ? p.pressure[p.pressureOffsets[s] + k] : NAN;
     }
     d["pressure"] = perPoint;
     d["pressure_values"] = copyOf(p.pressure, p.pressureCount);
@@ -226,8 +228,9 @@ void bindGeometry(py::module_& m) {
             }
             raiseFor(result, g);
             static_assert(sizeof(OrvelGeometryBox) == 4 * sizeof(double), "four doubles");
-            return py::make_tuple(copyOf(&boxes->minX, 4 * in.page.strokeCount, {py::ssize_t(in.page.strokeCount), 4}),
-                                  copyOf(&all.minX, 4));
+            return py::make_tuple(
+                copyOf(&boxes->minX, 4 * in.page.strokeCount, {py::ssize_t(in.page.strokeCount), 4}),
+                copyOf(&all.minX, 4));
         },
         py::arg("arrays"), py::arg("flags"));
     m.def(
@@ -260,7 +263,8 @@ void bindGeometry(py::module_& m) {
         [](py::dict arrays, py::object path, double radius, int flags) {
             Array<double> xy = pointsArg(path, "path");
             return runOnPage(arrays, [&](OrvelGeometry* g, const OrvelPage* p, OrvelGeometryPage* o) {
-                return orvel_geometry_erase(g, p, nullptr, xy.data(), xy.size() / 2, radius, flags, nullptr, o);
+                return orvel_geometry_erase(g, p, nullptr, xy.data(), xy.size() / 2, radius, flags, nullptr,
+                                            o);
             });
         },
         py::arg("arrays"), py::arg("path"), py::arg("radius"), py::arg("flags"));
@@ -285,9 +289,9 @@ void bindGeometry(py::module_& m) {
         [](py::dict arrays, py::object polygon, bool wholly, int flags) {
             Array<double> xy = pointsArg(polygon, "polygon");
             return runHit(arrays, [&](OrvelGeometry* g, const OrvelPage* p, const int64_t** s, int64_t* n) {
-                return orvel_geometry_hit_lasso(g, p, xy.data(), xy.size() / 2,
-                                                wholly ? ORVEL_GEOMETRY_LASSO_WHOLLY : ORVEL_GEOMETRY_LASSO_PARTLY,
-                                                flags, nullptr, s, n);
+                return orvel_geometry_hit_lasso(
+                    g, p, xy.data(), xy.size() / 2,
+                    wholly ? ORVEL_GEOMETRY_LASSO_WHOLLY : ORVEL_GEOMETRY_LASSO_PARTLY, flags, nullptr, s, n);
             });
         },
         py::arg("arrays"), py::arg("polygon"), py::arg("wholly"), py::arg("flags"));

@@ -14,7 +14,6 @@
 #include "geometry/operations.h"
 #include "geometry/outline.h"
 
-
 namespace g = orvel::geometry;
 
 struct OrvelGeometry {
@@ -51,7 +50,8 @@ int openPage(OrvelGeometry* g, const OrvelPage* page, const OrvelPageChannels* c
             return refuse(g, "channels->channelCount is negative, or channels->channels null with a count");
         for (int64_t c = 0; c < channels->channelCount; ++c) {
             const OrvelPageChannel& ch = channels->channels[c];
-            g->channelsIn.push_back({ch.name, ch.units, ch.kind, ch.scale, ch.values, ch.offsets, ch.origins});
+            g->channelsIn.push_back(
+                {ch.name, ch.units, ch.kind, ch.scale, ch.values, ch.offsets, ch.origins});
         }
     }
     std::string why = g->view.open(*page, g->channelsIn.data(), int64_t(g->channelsIn.size()));
@@ -217,40 +217,40 @@ int orvel_geometry_erase(OrvelGeometry* geometry, const OrvelPage* page, const O
                          const OrvelGeometryBox* boxes, OrvelGeometryPage* out) {
     bool ok = path != nullptr && pathCount >= 1 && pathCount <= (INT64_C(1) << 24) && isFinite(radius) &&
               radius > 0 && (flags & ~ORVEL_GEOMETRY_TRANSFORMED) == 0 && finitePoints(path, pathCount);
-    return pageOperation(geometry, page, channels, out, ok,
-                         "path is null, pathCount not from 1 to 2^24, a point or radius not finite, radius not "
-                         "above 0, or flags other than ORVEL_GEOMETRY_TRANSFORMED",
-                         [&] {
-                             g::Eraser e{path, pathCount, radius, flags, asBoxes(boxes)};
-                             return g::erase(geometry->view, e, geometry->builder, geometry->scratch);
-                         });
+    return pageOperation(
+        geometry, page, channels, out, ok,
+        "path is null, pathCount not from 1 to 2^24, a point or radius not finite, radius not "
+        "above 0, or flags other than ORVEL_GEOMETRY_TRANSFORMED",
+        [&] {
+            g::Eraser e{path, pathCount, radius, flags, asBoxes(boxes)};
+            return g::erase(geometry->view, e, geometry->builder, geometry->scratch);
+        });
 }
 
 int orvel_geometry_hit_point(OrvelGeometry* geometry, const OrvelPage* page, double x, double y,
-                             double distance, int flags, const OrvelGeometryBox* boxes, const int64_t** strokes,
-                             int64_t* count) {
+                             double distance, int flags, const OrvelGeometryBox* boxes,
+                             const int64_t** strokes, int64_t* count) {
     bool ok = isFinite(x) && isFinite(y) && isFinite(distance) && distance >= 0 &&
               (flags & ~ORVEL_GEOMETRY_TRANSFORMED) == 0;
-    return hitOperation(geometry, page, strokes, count, ok,
-                        "x, y or distance not finite, distance below 0, or flags other than "
-                        "ORVEL_GEOMETRY_TRANSFORMED",
-                        [&] {
-                            g::hitPoint(geometry->view, {x, y}, distance, {flags, asBoxes(boxes)},
-                                        geometry->found);
-                        });
+    return hitOperation(
+        geometry, page, strokes, count, ok,
+        "x, y or distance not finite, distance below 0, or flags other than "
+        "ORVEL_GEOMETRY_TRANSFORMED",
+        [&] {
+            g::hitPoint(geometry->view, {x, y}, distance, {flags, asBoxes(boxes)}, geometry->found);
+        });
 }
 
 int orvel_geometry_hit_rect(OrvelGeometry* geometry, const OrvelPage* page, double minX, double minY,
                             double maxX, double maxY, int flags, const OrvelGeometryBox* boxes,
                             const int64_t** strokes, int64_t* count) {
-    bool ok = isFinite(minX) && isFinite(minY) && isFinite(maxX) && isFinite(maxY) && minX <= maxX && minY <= maxY &&
-              (flags & ~ORVEL_GEOMETRY_TRANSFORMED) == 0;
-    return hitOperation(geometry, page, strokes, count, ok,
-                        "a corner not finite, min above max, or flags other than ORVEL_GEOMETRY_TRANSFORMED",
-                        [&] {
-                            g::hitRect(geometry->view, {minX, minY, maxX, maxY}, {flags, asBoxes(boxes)},
-                                       geometry->found);
-                        });
+    bool ok = isFinite(minX) && isFinite(minY) && isFinite(maxX) && isFinite(maxY) && minX <= maxX &&
+              minY <= maxY && (flags & ~ORVEL_GEOMETRY_TRANSFORMED) == 0;
+    return hitOperation(
+        geometry, page, strokes, count, ok,
+        "a corner not finite, min above max, or flags other than ORVEL_GEOMETRY_TRANSFORMED", [&] {
+            g::hitRect(geometry->view, {minX, minY, maxX, maxY}, {flags, asBoxes(boxes)}, geometry->found);
+        });
 }
 
 int orvel_geometry_hit_lasso(OrvelGeometry* geometry, const OrvelPage* page, const double* polygon,

@@ -109,7 +109,8 @@ public:
             if (two) cb.add(centre(j + 1));
             if (!cb.grown(e_.radius).meets(seg)) continue;
             Interval i;
-            if (capsuleInterval(a, b, centre(j), two ? centre(j + 1) : centre(j), e_.radius, two, i)) out.push_back(i);
+            if (capsuleInterval(a, b, centre(j), two ? centre(j + 1) : centre(j), e_.radius, two, i))
+                out.push_back(i);
         }
         if (out.size() > 1) {
             std::sort(out.begin(), out.end(), [](const Interval& x, const Interval& y) {
@@ -145,7 +146,8 @@ bool touched(const PageView& in, int64_t s, const StrokePoints& pts, StrokeErase
 }
 
 // Writes the pieces of stroke s outside the eraser.
-void cutStroke(const PageView& in, int64_t s, const StrokePoints& pts, StrokeEraser& eraser, PageBuilder& out) {
+void cutStroke(const PageView& in, int64_t s, const StrokePoints& pts, StrokeEraser& eraser,
+               PageBuilder& out) {
     int64_t first = in.first(s), end = in.end(s);
     if (end - first == 1) return;  // a touched dot goes whole
     bool open = false;

@@ -41,8 +41,8 @@ bool insidePolygon(Vec p, const double* poly, int64_t n) {
 int sign(double v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
 
 bool onSegment(Vec a, Vec b, Vec p) {
-    return (a.x < b.x ? a.x : b.x) <= p.x && p.x <= (a.x > b.x ? a.x : b.x) && (a.y < b.y ? a.y : b.y) <= p.y &&
-           p.y <= (a.y > b.y ? a.y : b.y);
+    return (a.x < b.x ? a.x : b.x) <= p.x && p.x <= (a.x > b.x ? a.x : b.x) &&
+           (a.y < b.y ? a.y : b.y) <= p.y && p.y <= (a.y > b.y ? a.y : b.y);
 }
 
 bool segmentsMeet(Vec a, Vec b, Vec c, Vec d) {
@@ -87,7 +87,8 @@ bool strokeMeetsBox(const PageView& in, int64_t s, const Box& r, bool transforme
     return false;
 }
 
-bool strokeInLasso(const PageView& in, int64_t s, const double* poly, int64_t n, bool wholly, bool transformed) {
+bool strokeInLasso(const PageView& in, int64_t s, const double* poly, int64_t n, bool wholly,
+                   bool transformed) {
     StrokePoints pts(in, s, transformed);
     int64_t first = in.first(s), end = in.end(s);
     if (first == end) return false;

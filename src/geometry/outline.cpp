@@ -33,7 +33,8 @@ public:
     // the path turns away from this side. Where the offsets cross within
     // both segments (every gentle joint, and a sharp one's inner side), that
     // crossing; else the two offsets, joined by an arc on the outer side.
-    void joint(Vec p, Vec n0, Vec n1, double l0, double l1, double h, double cosine, double sine, bool outer) {
+    void joint(Vec p, Vec n0, Vec n1, double l0, double l1, double h, double cosine, double sine,
+               bool outer) {
         Vec m = {n0.x + n1.x, n0.y + n1.y};
         double reach = 1 + cosine > 1e-9 ? h * std::fabs(sine) / (1 + cosine) : INFINITY;
         if (cosine > kMiterCosine || (!outer && reach <= l0 && reach <= l1)) {

@@ -176,7 +176,8 @@ void PageBuilder::copyStroke(int64_t s) {
     for (size_t c = 0; c < ins.size(); ++c) {
         const uint32_t* v = static_cast<const uint32_t*>(ins[c].values);
         if (ins[c].offsets[s + 1] > ins[c].offsets[s])
-            channels_[c].values.insert(channels_[c].values.end(), v + ins[c].offsets[s], v + ins[c].offsets[s + 1]);
+            channels_[c].values.insert(channels_[c].values.end(), v + ins[c].offsets[s],
+                                       v + ins[c].offsets[s + 1]);
     }
     endStroke(0, false);
 }
@@ -207,7 +208,8 @@ void PageBuilder::describe(OrvelPage& out, const int64_t*& sourceStroke) const {
     out.containerTransform = containerTransform_.data();
     out.containerAttributeFlags = orNull(containerAttributeFlags_, in.containerAttributeFlags != nullptr);
     out.containerAttributeInt = orNull(containerAttributeInt_, in.containerAttributeInt != nullptr);
-    out.containerAttributeFraction = orNull(containerAttributeFraction_, in.containerAttributeFraction != nullptr);
+    out.containerAttributeFraction =
+        orNull(containerAttributeFraction_, in.containerAttributeFraction != nullptr);
     out.transformOwn = transformOwn_.data();
     out.transformMatrix = orNull(transformMatrix_, in.transformMatrix != nullptr);
     sourceStroke = sourceStroke_.data();

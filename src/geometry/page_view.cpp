@@ -33,7 +33,8 @@ std::string PageView::checkStrokes() const {
     const OrvelPage& p = *page_;
     if (p.strokeCount < 0 || p.pointCount < 0 || p.pressureCount < 0 || p.verbCount < 0)
         return "a count is negative";
-    if (p.pointCount > (INT64_C(1) << 40) || p.strokeCount > (INT64_C(1) << 40)) return "a count is too large";
+    if (p.pointCount > (INT64_C(1) << 40) || p.strokeCount > (INT64_C(1) << 40))
+        return "a count is too large";
     if ((p.pointCount && !p.points) || (p.pressureCount && !p.pressure) || (p.verbCount && !p.verbs))
         return "points, pressure or verbs are null with a count";
     if (!p.pointOffsets) return "pointOffsets is null";
@@ -55,7 +56,8 @@ std::string PageView::checkStrokes() const {
     }
     if (p.attributeFlags && p.strokeCount && !p.attributeFraction)
         return "attributeFlags is given without attributeFraction";
-    if (p.attributeFlags && p.strokeCount && !p.attributeInt) return "attributeFlags is given without attributeInt";
+    if (p.attributeFlags && p.strokeCount && !p.attributeInt)
+        return "attributeFlags is given without attributeInt";
     return {};
 }
 
@@ -86,7 +88,8 @@ std::string PageView::checkChannels() const {
         if (c.offsets[0] != 0) return "a channel's offsets do not start at 0";
         for (int64_t s = 0; s < p.strokeCount; ++s) {
             int64_t n = c.offsets[s + 1] - c.offsets[s];
-            if (n != 0 && n != end(s) - first(s)) return "a channel's values of a stroke are not one per point";
+            if (n != 0 && n != end(s) - first(s))
+                return "a channel's values of a stroke are not one per point";
             if (n < 0) return "a channel's offsets go down";
         }
         if (c.offsets[p.strokeCount] && !c.values) return "a channel's values are null";

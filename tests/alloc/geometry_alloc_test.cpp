@@ -50,12 +50,18 @@ std::vector<Operation> operations() {
             OrvelGeometryBox all;
             return orvel_geometry_bounds(g, p, 3, &b, &all);
         },
-        [out](OrvelGeometry* g, const OrvelPage* p) mutable { return orvel_geometry_resample(g, p, nullptr, 1.5, &out); },
+        [out](OrvelGeometry* g, const OrvelPage* p) mutable {
+            return orvel_geometry_resample(g, p, nullptr, 1.5, &out);
+        },
         [out](OrvelGeometry* g, const OrvelPage* p) mutable {
             return orvel_geometry_resample_count(g, p, nullptr, 9, &out);
         },
-        [out](OrvelGeometry* g, const OrvelPage* p) mutable { return orvel_geometry_simplify(g, p, nullptr, 2, &out); },
-        [out](OrvelGeometry* g, const OrvelPage* p) mutable { return orvel_geometry_smooth(g, p, nullptr, 0.5, 3, &out); },
+        [out](OrvelGeometry* g, const OrvelPage* p) mutable {
+            return orvel_geometry_simplify(g, p, nullptr, 2, &out);
+        },
+        [out](OrvelGeometry* g, const OrvelPage* p) mutable {
+            return orvel_geometry_smooth(g, p, nullptr, 0.5, 3, &out);
+        },
         [out](OrvelGeometry* g, const OrvelPage* p) mutable {
             return orvel_geometry_erase(g, p, nullptr, path, 2, 12, 1, nullptr, &out);
         },

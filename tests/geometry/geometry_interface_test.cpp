@@ -58,7 +58,8 @@ TEST(GeometryChannels, KeptWhereKeptAndInterpolatedWhereMade) {
     EXPECT_STREQ(t.units, "s");
     EXPECT_EQ(t.scale, 0.001);
     // Stroke 0 at 2.5: (0,0) (2.5,0) (4,2) (4,3); T at 0, 6.25 -> 6, 10 + 20/3 -> 17, 20.
-    std::vector<int32_t> t0(static_cast<const int32_t*>(t.values), static_cast<const int32_t*>(t.values) + t.offsets[1]);
+    std::vector<int32_t> t0(static_cast<const int32_t*>(t.values),
+                            static_cast<const int32_t*>(t.values) + t.offsets[1]);
     EXPECT_EQ(t0, (std::vector<int32_t>{0, 6, 17, 20}));
     EXPECT_EQ(t.origins[0], 1000);
     EXPECT_EQ(t.origins[1], 1001);
@@ -186,7 +187,8 @@ TEST(GeometryInterface, ResultsWriteBackWithTheirContainers) {
     OrvelPageDocument doc;
     ASSERT_EQ(orvel_page_write(writer, &out.page, &doc), ORVEL_PAGE_OK) << orvel_page_writer_message(writer);
     OrvelPage back;
-    ASSERT_EQ(orvel_page_read(reader, doc.data, doc.size, doc.images, doc.imageSize, doc.texts, doc.textUnits, &back),
+    ASSERT_EQ(orvel_page_read(reader, doc.data, doc.size, doc.images, doc.imageSize, doc.texts, doc.textUnits,
+                              &back),
               ORVEL_PAGE_OK);
     ASSERT_EQ(back.strokeCount, 5);
     EXPECT_EQ(back.containerCount, 2);
@@ -245,9 +247,11 @@ TEST(GeometryInterface, SameBitsOnEveryTarget) {
     }
     const int64_t* found;
     int64_t n;
-    ASSERT_EQ(orvel_geometry_hit_point(g.get(), &page, 2000, 2000, 300, 0, nullptr, &found, &n), ORVEL_PAGE_OK);
+    ASSERT_EQ(orvel_geometry_hit_point(g.get(), &page, 2000, 2000, 300, 0, nullptr, &found, &n),
+              ORVEL_PAGE_OK);
     h = hashBytes(found, 8 * size_t(n), h);
-    ASSERT_EQ(orvel_geometry_hit_lasso(g.get(), &page, path, 3, ORVEL_GEOMETRY_LASSO_PARTLY, 1, nullptr, &found, &n),
+    ASSERT_EQ(orvel_geometry_hit_lasso(g.get(), &page, path, 3, ORVEL_GEOMETRY_LASSO_PARTLY, 1, nullptr,
+                                       &found, &n),
               ORVEL_PAGE_OK);
     h = hashBytes(found, 8 * size_t(n), h);
     std::printf("geometry hash %016llx\n", static_cast<unsigned long long>(h));

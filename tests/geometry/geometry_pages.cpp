@@ -108,7 +108,8 @@ double segmentDistance(Pt p, Pt a, Pt b) {
 double distanceToPath(Pt p, const std::vector<Pt>& path) {
     if (path.size() == 1) return segmentDistance(p, path[0], path[0]);
     double best = INFINITY;
-    for (size_t i = 0; i + 1 < path.size(); ++i) best = std::fmin(best, segmentDistance(p, path[i], path[i + 1]));
+    for (size_t i = 0; i + 1 < path.size(); ++i)
+        best = std::fmin(best, segmentDistance(p, path[i], path[i + 1]));
     return best;
 }
 

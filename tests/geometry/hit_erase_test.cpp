@@ -41,8 +41,8 @@ TEST(GeometryHit, PointRectAndLasso) {
         int flags;
         std::vector<int64_t> want;
     } points[] = {
-        {5, 1, 1, 0, {0}},       {5, 1.5, 1, 0, {}},     {20, 21, 1, 0, {1}}, {10, 15, 0, 0, {2}},
-        {110, 15, 0.5, 1, {2}},  {10, 15, 0.5, 1, {}},   {11, 10, 1, 0, {2}}, {0, 0, 100, 0, {0, 1, 2}},
+        {5, 1, 1, 0, {0}},      {5, 1.5, 1, 0, {}},   {20, 21, 1, 0, {1}}, {10, 15, 0, 0, {2}},
+        {110, 15, 0.5, 1, {2}}, {10, 15, 0.5, 1, {}}, {11, 10, 1, 0, {2}}, {0, 0, 100, 0, {0, 1, 2}},
     };
     for (const PointCase& c : points) {
         ASSERT_EQ(orvel_geometry_hit_point(g.get(), &page, c.x, c.y, c.d, c.flags, nullptr, &strokes, &n),
@@ -62,18 +62,19 @@ TEST(GeometryHit, PointRectAndLasso) {
         {19, 19, 21, 21, 0, {1}},        // the dot
     };
     for (const RectCase& c : rects) {
-        ASSERT_EQ(orvel_geometry_hit_rect(g.get(), &page, c.x0, c.y0, c.x1, c.y1, c.flags, nullptr, &strokes, &n),
-                  ORVEL_PAGE_OK);
+        ASSERT_EQ(
+            orvel_geometry_hit_rect(g.get(), &page, c.x0, c.y0, c.x1, c.y1, c.flags, nullptr, &strokes, &n),
+            ORVEL_PAGE_OK);
         EXPECT_EQ(found(strokes, n), c.want) << c.x0 << "," << c.y0;
     }
     // A triangle around the line and half of the L.
     const double lasso[] = {-2, -2, 30, -2, -2, 30};
-    ASSERT_EQ(orvel_geometry_hit_lasso(g.get(), &page, lasso, 3, ORVEL_GEOMETRY_LASSO_WHOLLY, 0, nullptr, &strokes,
-                                       &n),
+    ASSERT_EQ(orvel_geometry_hit_lasso(g.get(), &page, lasso, 3, ORVEL_GEOMETRY_LASSO_WHOLLY, 0, nullptr,
+                                       &strokes, &n),
               ORVEL_PAGE_OK);
     EXPECT_EQ(found(strokes, n), (std::vector<int64_t>{0}));
-    ASSERT_EQ(orvel_geometry_hit_lasso(g.get(), &page, lasso, 3, ORVEL_GEOMETRY_LASSO_PARTLY, 0, nullptr, &strokes,
-                                       &n),
+    ASSERT_EQ(orvel_geometry_hit_lasso(g.get(), &page, lasso, 3, ORVEL_GEOMETRY_LASSO_PARTLY, 0, nullptr,
+                                       &strokes, &n),
               ORVEL_PAGE_OK);
     EXPECT_EQ(found(strokes, n), (std::vector<int64_t>{0, 2}));
     // A thin lasso crossing the line with no point of it inside.
@@ -101,9 +102,11 @@ TEST(GeometryHit, BoxesGiveTheSameAnswers) {
         std::vector<int64_t> plain = found(a, na);
         ASSERT_EQ(orvel_geometry_hit_point(g.get(), &page, x, y, d, 0, boxes, &b, &nb), ORVEL_PAGE_OK);
         EXPECT_EQ(found(b, nb), plain);
-        ASSERT_EQ(orvel_geometry_hit_rect(g.get(), &page, x, y, x + d, y + d, 0, nullptr, &a, &na), ORVEL_PAGE_OK);
+        ASSERT_EQ(orvel_geometry_hit_rect(g.get(), &page, x, y, x + d, y + d, 0, nullptr, &a, &na),
+                  ORVEL_PAGE_OK);
         plain = found(a, na);
-        ASSERT_EQ(orvel_geometry_hit_rect(g.get(), &page, x, y, x + d, y + d, 0, boxes, &b, &nb), ORVEL_PAGE_OK);
+        ASSERT_EQ(orvel_geometry_hit_rect(g.get(), &page, x, y, x + d, y + d, 0, boxes, &b, &nb),
+                  ORVEL_PAGE_OK);
         EXPECT_EQ(found(b, nb), plain);
     }
 }
@@ -118,8 +121,9 @@ TEST(GeometryBounds, StoredTransformedAndWithWidths) {
     EXPECT_EQ(b[2].minX, 0);
     EXPECT_EQ(b[2].maxY, 20);
     EXPECT_EQ(all.maxX, 20);
-    ASSERT_EQ(orvel_geometry_bounds(g.get(), &page, ORVEL_GEOMETRY_TRANSFORMED | ORVEL_GEOMETRY_WIDTHS, &b, &all),
-              ORVEL_PAGE_OK);
+    ASSERT_EQ(
+        orvel_geometry_bounds(g.get(), &page, ORVEL_GEOMETRY_TRANSFORMED | ORVEL_GEOMETRY_WIDTHS, &b, &all),
+        ORVEL_PAGE_OK);
     EXPECT_EQ(b[0].minX, 0);  // no width in the body
     EXPECT_EQ(b[2].minX, 98);
     EXPECT_EQ(b[2].maxX, 112);
@@ -157,8 +161,8 @@ TEST(GeometryErase, SmallCases) {
         m.track(c.stroke, std::vector<float>(c.stroke.size(), 0.25f));
         OrvelPage page = m.page();
         OrvelGeometryPage out;
-        ASSERT_EQ(orvel_geometry_erase(g.get(), &page, nullptr, c.path.data(), int64_t(c.path.size() / 2), c.radius,
-                                       0, nullptr, &out),
+        ASSERT_EQ(orvel_geometry_erase(g.get(), &page, nullptr, c.path.data(), int64_t(c.path.size() / 2),
+                                       c.radius, 0, nullptr, &out),
                   ORVEL_PAGE_OK)
             << c.what;
         std::vector<Stroke> s = strokesOf(out);
@@ -206,7 +210,8 @@ TEST(GeometryErase, PiecesLieOutsideAndCoverTheRest) {
             for (size_t k = 0; k < st.points.size(); ++k) {
                 EXPECT_GE(distanceToEraser(st.points[k], path), radius - tol);
                 if (k + 1 < st.points.size()) {
-                    Pt mid{(st.points[k].x + st.points[k + 1].x) / 2, (st.points[k].y + st.points[k + 1].y) / 2};
+                    Pt mid{(st.points[k].x + st.points[k + 1].x) / 2,
+                           (st.points[k].y + st.points[k + 1].y) / 2};
                     EXPECT_GE(distanceToEraser(mid, path), radius - tol);
                 }
             }
@@ -216,8 +221,9 @@ TEST(GeometryErase, PiecesLieOutsideAndCoverTheRest) {
             for (size_t k = 0; k < p.size(); ++k)
                 for (int step = 0; step < (k + 1 < p.size() ? 4 : 1); ++step) {
                     double t = step / 4.0;
-                    Pt q = k + 1 < p.size() ? Pt{p[k].x + t * (p[k + 1].x - p[k].x), p[k].y + t * (p[k + 1].y - p[k].y)}
-                                            : p[k];
+                    Pt q = k + 1 < p.size()
+                               ? Pt{p[k].x + t * (p[k + 1].x - p[k].x), p[k].y + t * (p[k + 1].y - p[k].y)}
+                               : p[k];
                     if (distanceToEraser(q, path) <= radius + tol) continue;
                     double best = INFINITY;
                     for (const Stroke& st : s)

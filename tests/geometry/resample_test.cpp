@@ -21,7 +21,10 @@ TEST(GeometryResample, SmallCases) {
         std::vector<Pt> want;
     } cases[] = {
         {"a line of 10 at 3", {{0, 0}, {10, 0}}, 3, {{0, 0}, {3, 0}, {6, 0}, {9, 0}, {10, 0}}},
-        {"a line of 9 at 3 ends on its last point once", {{0, 0}, {9, 0}}, 3, {{0, 0}, {3, 0}, {6, 0}, {9, 0}}},
+        {"a line of 9 at 3 ends on its last point once",
+         {{0, 0}, {9, 0}},
+         3,
+         {{0, 0}, {3, 0}, {6, 0}, {9, 0}}},
         {"a corner: the chord is the spacing", {{0, 0}, {3, 0}, {3, 4}}, 5, {{0, 0}, {3, 4}}},
         {"a corner cut short", {{0, 0}, {4, 0}, {4, 4}}, 5, {{0, 0}, {4, 3}, {4, 4}}},
         {"one point", {{7, 7}}, 1, {{7, 7}}},

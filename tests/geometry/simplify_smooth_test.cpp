@@ -46,7 +46,10 @@ TEST(GeometrySimplify, SmallCases) {
         {"a bump above eps stays", {{0, 0}, {5, 3}, {10, 0}}, 2, {{0, 0}, {5, 3}, {10, 0}}},
         {"a bump within eps goes", {{0, 0}, {5, 2}, {10, 0}}, 2, {{0, 0}, {10, 0}}},
         {"a closed loop keeps its far point", {{0, 0}, {4, 0}, {4, 4}, {0, 0}}, 3, {{0, 0}, {4, 4}, {0, 0}}},
-        {"beyond the chord's end counts from the end", {{0, 0}, {13, 0}, {10, 0}}, 2, {{0, 0}, {13, 0}, {10, 0}}},
+        {"beyond the chord's end counts from the end",
+         {{0, 0}, {13, 0}, {10, 0}},
+         2,
+         {{0, 0}, {13, 0}, {10, 0}}},
         {"two points", {{1, 1}, {2, 2}}, 5, {{1, 1}, {2, 2}}},
         {"one point", {{1, 1}}, 5, {{1, 1}}},
     };
@@ -115,7 +118,8 @@ TEST(GeometrySimplify, SketchDataSetPipeline) {
         int strokes = 1 + int(r.below(5));
         for (int s = 0; s < strokes; ++s) {
             std::vector<Pt> p;
-            double x = 100 + double(r.below(600)), y = 100 + double(r.below(400)), a = double(r.below(628)) / 100;
+            double x = 100 + double(r.below(600)), y = 100 + double(r.below(400)),
+                   a = double(r.below(628)) / 100;
             int n = 10 + int(r.below(150));
             for (int i = 0; i < n; ++i) {
                 a += (double(r.below(41)) - 20) / 100;

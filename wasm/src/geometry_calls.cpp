@@ -60,7 +60,8 @@ bool pageOf(Geometry& g, double bytes, OrvelPage& page, val& out) {
 
 const std::vector<double>& numbersOf(Geometry& g, const val& array) {
     g.numbers.clear();
-    if (!array.isUndefined() && !array.isNull()) g.numbers = emscripten::convertJSArrayToNumberVector<double>(array);
+    if (!array.isUndefined() && !array.isNull())
+        g.numbers = emscripten::convertJSArrayToNumberVector<double>(array);
     return g.numbers;
 }
 
@@ -98,8 +99,9 @@ val geometryPage(int op, double bytes, double a, double b, val path) {
             break;
         default: {
             const std::vector<double>& xy = numbersOf(g, path);
-            status = orvel_geometry_erase(g.handle, &page, nullptr, xy.data(), static_cast<int64_t>(xy.size() / 2),
-                                          a, static_cast<int>(b), nullptr, &r);
+            status =
+                orvel_geometry_erase(g.handle, &page, nullptr, xy.data(), static_cast<int64_t>(xy.size() / 2),
+                                     a, static_cast<int>(b), nullptr, &r);
         }
     }
     if (status != ORVEL_PAGE_OK) return failure(status, orvel_geometry_message(g.handle));

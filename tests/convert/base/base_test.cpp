@@ -141,9 +141,10 @@ std::string threeDecimals(double v) {
 }
 
 TEST(OutputBuffer, ThreeDecimalsAreTheExactRoundingFastOrNot) {
-    std::vector<double> values = {0, -0.0, 0.0004, -0.0004, 0.0005, -0.0005, 0.0625, -0.0625, 2.0005, 1.0015,
-                                  123.4565, 4095.9375, -1.25, 1e-9, 1999999.9995, 2e6, -2e6, 3e9, 1e300,
-                                  NAN, INFINITY, 0.1, 0.7, 1234.5675};
+    std::vector<double> values = {0,      -0.0,    0.0004,       -0.0004, 0.0005,   -0.0005,
+                                  0.0625, -0.0625, 2.0005,       1.0015,  123.4565, 4095.9375,
+                                  -1.25,  1e-9,    1999999.9995, 2e6,     -2e6,     3e9,
+                                  1e300,  NAN,     INFINITY,     0.1,     0.7,      1234.5675};
     std::mt19937_64 rng(9);
     for (int i = 0; i < 200000; ++i) {
         int64_t k = int64_t(rng() % 8000000) - 4000000;
