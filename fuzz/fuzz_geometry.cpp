@@ -117,7 +117,7 @@ private:
         uint8_t op = in_.byte();
         int flags = in_.byte() & 3;
         const OrvelPageChannels* ch = op & 0x80 ? &channels_ : nullptr;
-        OrvelGeometryPage out;
+        OrvelGeometryPage out{};
         const OrvelGeometryBox* boxes = nullptr;
         OrvelGeometryBox all;
         const int64_t* found;

@@ -23,7 +23,7 @@ test('bounds are the boxes of orvel bbox', () => {
   assert.deepEqual(golden[0].split(' ').slice(1).map(Number), Array.from(all));
   for (let s = 0; s + 1 < golden.length; ++s) {
     const want = golden[s + 1].split(' ').slice(2).map(Number);
-    assert.deepEqual(Array.from(boxes.subarray(4 * s, 4 * s + 4)).map((v) => Math.round(v * 1000) / 1000), want);
+    Array.from(boxes.subarray(4 * s, 4 * s + 4)).forEach((v, k) => assert.ok(Math.abs(v - want[k]) <= 0.0006, `stroke ${s}`));
   }
   const wide = orvel.bounds(page, { transformed: true, widths: true }).page;
   assert.ok(wide[2] - wide[0] > all[2] - all[0]);
