@@ -107,10 +107,9 @@ function layout(doc) {
         const pr = (k) => (p.length === 0 ? 0.5 : p[Math.min(k, p.length - 1)]);
         const sc = scaleOf(m);
         const w = (v) => Math.max(0.3, width * sc * (0.2 + 1.6 * v));
-        const widths = [];
-        if (pts.length === 1) widths.push(w(pr(0)));
-        for (let k = 0; k + 1 < pts.length; ++k) widths.push(w((pr(k) + pr(k + 1)) / 2));
-        pts.forEach(([x, y], k) => see(x, y, widths[Math.min(k, widths.length - 1)]));
+        // The pen's width at each point, as orvel svg draws it.
+        const widths = pts.map((_, k) => w(pr(k)));
+        pts.forEach(([x, y], k) => see(x, y, widths[k]));
         ops.push({ op: 'track', pts, widths, color });
       } else {
         pts.forEach(([x, y]) => see(x, y, 1));
@@ -202,8 +201,57 @@ async function drawSource(ctx, op) {
   ctx.restore();
 }
 
-// Draws the document on the canvas, sized to it. Resolves when the images are drawn.
-export async function render(doc, canvas) {
+// An arc of SVG's sweep 0 (decreasing angle, at most a half turn) from a to b.
+function arcTo(ctx, a, b, r) {
+  const dx = b[0] - a[0];
+  const dy = b[1] - a[1];
+  const half = Math.hypot(dx, dy) / 2;
+  if (half === 0) return;
+  const off = Math.sqrt(Math.max(0, r * r - half * half)) / (2 * half);
+  const cx = (a[0] + b[0]) / 2 + off * dy;
+  const cy = (a[1] + b[1]) / 2 - off * dx;
+  const radius = Math.max(r, half);
+  ctx.arc(cx, cy, radius, Math.atan2(a[1] - cy, a[0] - cx), Math.atan2(b[1] - cy, b[0] - cx), true);
+}
+
+// A track as one shape: one stroked path where its width does not change,
+// else the filled outline of its pen (the package's outline, the library's
+// own, as orvel svg draws it).
+function drawTrack(ctx, op, color, outline) {
+  const even = op.widths.every((v) => v === op.widths[0]);
+  ctx.fillStyle = color;
+  ctx.strokeStyle = color;
+  ctx.beginPath();
+  if (op.pts.length === 1) {
+    ctx.arc(op.pts[0][0], op.pts[0][1], op.widths[0] / 2, 0, 2 * Math.PI);
+    ctx.fill();
+    return;
+  }
+  if (even || !outline) {
+    op.pts.forEach(([x, y], k) => (k ? ctx.lineTo(x, y) : ctx.moveTo(x, y)));
+    ctx.lineWidth = Math.max(...op.widths);
+    ctx.lineCap = 'round';
+    ctx.lineJoin = 'round';
+    ctx.stroke();
+    return;
+  }
+  const nodes = outline(op.pts.flat(), op.widths);
+  let at = null;
+  for (let k = 0; k < nodes.length; k += 3) {
+    const p = [nodes[k], nodes[k + 1]];
+    if (k === 0) ctx.moveTo(p[0], p[1]);
+    else if (nodes[k + 2] > 0) arcTo(ctx, at, p, nodes[k + 2]);
+    else ctx.lineTo(p[0], p[1]);
+    at = p;
+  }
+  ctx.closePath();
+  ctx.fill();
+}
+
+// Draws the document on the canvas, sized to it; `outline` (the package's)
+// gives the outlines of tracks whose width changes. Resolves when the images
+// are drawn.
+export async function render(doc, canvas, outline) {
   const { ops, bounds } = layout(doc);
   let x0 = 0;
   let y0 = 0;
@@ -230,21 +278,7 @@ export async function render(doc, canvas) {
     }
     const color = colorText(op.color);
     if (op.op === 'track') {
-      ctx.strokeStyle = color;
-      ctx.lineCap = 'round';
-      if (op.pts.length === 1) {
-        ctx.fillStyle = color;
-        ctx.beginPath();
-        ctx.arc(op.pts[0][0], op.pts[0][1], op.widths[0] / 2, 0, 2 * Math.PI);
-        ctx.fill();
-      }
-      for (let k = 0; k + 1 < op.pts.length; ++k) {
-        ctx.lineWidth = op.widths[k];
-        ctx.beginPath();
-        ctx.moveTo(op.pts[k][0], op.pts[k][1]);
-        ctx.lineTo(op.pts[k + 1][0], op.pts[k + 1][1]);
-        ctx.stroke();
-      }
+      drawTrack(ctx, op, color, outline);
       continue;
     }
     ctx.beginPath();

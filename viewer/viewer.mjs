@@ -87,7 +87,7 @@ async function show(name, bytes) {
   setStatus('loading', `Reading ${name} ...`);
   try {
     const doc = orvel.read(bytes.document, bytes);
-    const view = await render(doc, $('canvas'));
+    const view = await render(doc, $('canvas'), orvel.outline);
     showSummary(summary(orvel.stat(bytes.document, { ...bytes, name })));
     showEvents(orvel.events(bytes.document, bytes));
     $('canvas').dataset.view = JSON.stringify(view);

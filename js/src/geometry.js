@@ -93,6 +93,13 @@ function makeGeometry(call) {
         m.geometryHit(1, bytes, number(x0, 'x0'), number(y0, 'y0'), number(x1, 'x1'), number(y1, 'y1'), flagsOf(options) & 1, undefined),
       ).strokes;
     },
+    // The outline of a pen whose width changes from point to point: x, y and
+    // radius per node (a line to the point, or an arc of that radius).
+    outline(xy, widths) {
+      const r = call((m) => m.geometryOutline(coordinates(xy, 'xy'), Array.from(widths)));
+      if (r.status !== 0) throw new OrvelError(`orvel: ${r.message}`);
+      return r.nodes;
+    },
     hitLasso(page, polygon, options) {
       const xy = coordinates(polygon, 'polygon');
       const wholly = options && options.wholly ? 1 : 0;

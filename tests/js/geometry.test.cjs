@@ -63,3 +63,10 @@ test('erase cuts a stroke into its pieces outside the eraser', () => {
   assert.throws(() => orvel.simplify(page, -1), /epsilon/);
   assert.throws(() => orvel.resample(page, {}), TypeError);
 });
+
+test('the outline of a pen: a closed path of lines and arcs, the one orvel svg draws', () => {
+  const nodes = orvel.outline([0, 0, 10, 0], [2, 2]);
+  assert.deepEqual(Array.from(nodes), [0, 1, 0, 10, 1, 0, 10, -1, 1, 0, -1, 0, 0, 1, 1]);
+  assert.equal(orvel.outline([3, 4], [4]).length, 9);
+  assert.throws(() => orvel.outline([0, 0, 1], [1]), orvel.OrvelError);
+});

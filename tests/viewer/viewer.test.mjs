@@ -227,7 +227,8 @@ test('the document of every kind is drawn: its strokes in their colour, paper el
   // from (1, 2) is drawn at (12, 9); the outline, the square (1, 1) to (9, 9),
   // from (12, 7) to (28, 23), filled at 35 %.
   assert.ok(near(await pixelAt(page, 12, 9), RED), 'track');
-  assert.ok(near(await pixelAt(page, 20, 15), [255, 166, 166]), 'outline');
+  // (Probed clear of the track, whose pen is 5.4 wide at its pressure of 1.)
+  assert.ok(near(await pixelAt(page, 25, 10), [255, 166, 166]), 'outline');
   // The candidate's track (30, 30) to (31, 33) is black.
   assert.ok(near(await pixelAt(page, 30.5, 31.5), [0, 0, 0], 80), 'candidate track');
   assert.ok(near(await pixelAt(page, 55, 40), WHITE, 0), 'paper');

@@ -4,7 +4,8 @@
 //   geometryPage: resample, resample to a count, simplify, smooth or erase,
 //         the resulting page's arrays copied out;
 //   geometryBounds: every stroke's box and the page's;
-//   geometryHit: the strokes near a point, in a rectangle or in a lasso.
+//   geometryHit: the strokes near a point, in a rectangle or in a lasso;
+//   geometryOutline: the outline of a pen of varying width.
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
@@ -130,7 +131,7 @@ val geometryBounds(double bytes, int flags) {
     int status = orvel_geometry_bounds(g.handle, &page, flags, &boxes, &all);
     if (status != ORVEL_PAGE_OK) return failure(status, orvel_geometry_message(g.handle));
     out.set("status", 0);
-    out.set("boxes", copied(&boxes->minX, 4 * page.strokeCount));
+    out.set("boxes", copied(page.strokeCount ? &boxes->minX : nullptr, 4 * page.strokeCount));
     out.set("page", copied(&all.minX, 4));
     return out;
 }
@@ -161,9 +162,26 @@ val geometryHit(int kind, double bytes, double x0, double y0, double x1, double 
     return out;
 }
 
+val geometryOutline(val xy, val widths) {
+    Geometry& g = geometry();
+    std::vector<double> points = numbersOf(g, xy);
+    const std::vector<double>& w = numbersOf(g, widths);
+    if (points.size() != 2 * w.size()) return failure(ORVEL_PAGE_BAD_ARGUMENT, "xy and widths differ in count");
+    const OrvelGeometryOutlineNode* nodes = nullptr;
+    int64_t count = 0;
+    int status =
+        orvel_geometry_outline(g.handle, points.data(), w.data(), static_cast<int64_t>(w.size()), &nodes, &count);
+    if (status != ORVEL_PAGE_OK) return failure(status, orvel_geometry_message(g.handle));
+    val out = val::object();
+    out.set("status", 0);
+    out.set("nodes", copied(count ? &nodes->x : nullptr, 3 * count));
+    return out;
+}
+
 }  // namespace
 
 EMSCRIPTEN_BINDINGS(orvel_geometry) {
+    emscripten::function("geometryOutline", &geometryOutline);
     emscripten::function("geometryArena", &geometryArena);
     emscripten::function("geometryPage", &geometryPage);
     emscripten::function("geometryBounds", &geometryBounds);
