@@ -166,11 +166,12 @@ val geometryOutline(val xy, val widths) {
     Geometry& g = geometry();
     std::vector<double> points = numbersOf(g, xy);
     const std::vector<double>& w = numbersOf(g, widths);
-    if (points.size() != 2 * w.size()) return failure(ORVEL_PAGE_BAD_ARGUMENT, "xy and widths differ in count");
+    if (points.size() != 2 * w.size())
+        return failure(ORVEL_PAGE_BAD_ARGUMENT, "xy and widths differ in count");
     const OrvelGeometryOutlineNode* nodes = nullptr;
     int64_t count = 0;
-    int status =
-        orvel_geometry_outline(g.handle, points.data(), w.data(), static_cast<int64_t>(w.size()), &nodes, &count);
+    int status = orvel_geometry_outline(g.handle, points.data(), w.data(), static_cast<int64_t>(w.size()),
+                                        &nodes, &count);
     if (status != ORVEL_PAGE_OK) return failure(status, orvel_geometry_message(g.handle));
     val out = val::object();
     out.set("status", 0);
