@@ -308,6 +308,16 @@ ORVEL_PAGE_API int orvel_page_write_fitted(OrvelPageWriter* writer, const OrvelP
                                            const double* realXY, const OrvelPageChannels* channels,
                                            OrvelPageFit* fit, OrvelPageDocument* out);
 
+/* orvel_page_write_fitted with the map given instead of fitted (from
+ * orvel_page_fit with the source's resolution, or one map kept for several
+ * pages): its exponent, tx and ty are used (scale and step follow from the
+ * exponent). Refused (ORVEL_PAGE_BAD_ARGUMENT): an exponent the fit would
+ * not give (below -30 or above 127), tx or ty no exact float, a point
+ * outside the map's codes (or not finite). */
+ORVEL_PAGE_API int orvel_page_write_mapped(OrvelPageWriter* writer, const OrvelPage* page,
+                                           const double* realXY, const OrvelPageChannels* channels,
+                                           const OrvelPageFit* map, OrvelPageDocument* out);
+
 #ifdef __cplusplus
 }
 #endif
