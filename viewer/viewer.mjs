@@ -1,7 +1,8 @@
 // The viewer page: opens a document and its pools (file input, drag and
 // drop, or ?doc=URL with URL.images and URL.texts beside it), draws it
 // (render.mjs), shows its summary and its events as a tree, and says what is
-// wrong with a damaged one. The package comes from the build
+// wrong with a damaged one; draws the strokes' boxes, and erases with the
+// pointer (the library's geometry). The package comes from the build
 // (build/wasm/js/package), or from ?module=URL.
 import { render } from './render.mjs';
 
@@ -82,12 +83,71 @@ function showEvents(list) {
   $('events').replaceChildren(root);
 }
 
+// The document shown: its name, bytes, arrays and where the canvas puts it.
+let current = null;
+const ERASER_PIXELS = 6;
+const BOX_COLOUR = '#00a0a0';
+
+// Every stroke's box after its transform, widths included, over the drawing.
+function drawBoxes(doc, view) {
+  const { boxes } = orvel.bounds(doc, { transformed: true, widths: true });
+  const ctx = $('canvas').getContext('2d');
+  ctx.setTransform(view.scale, 0, 0, view.scale, -view.x0 * view.scale, -view.y0 * view.scale);
+  ctx.strokeStyle = BOX_COLOUR;
+  ctx.lineWidth = 2 / view.scale;
+  for (let k = 0; k + 3 < boxes.length; k += 4) {
+    if (boxes[k] <= boxes[k + 2]) ctx.strokeRect(boxes[k], boxes[k + 1], boxes[k + 2] - boxes[k], boxes[k + 3] - boxes[k + 1]);
+  }
+}
+
+// The eraser's path (document coordinates) while the pointer is down.
+let erasing = null;
+
+function pointAt(ev) {
+  const v = current.view;
+  return [v.x0 + ev.offsetX / v.scale, v.y0 + ev.offsetY / v.scale];
+}
+
+// Erases along the path and shows the document that gives: the strokes cut
+// into their pieces outside the eraser (the library's erase).
+async function eraseAlong(path) {
+  try {
+    const page = orvel.erase(current.doc, path, ERASER_PIXELS / current.view.scale, { transformed: true });
+    const w = orvel.writePage(page);
+    await show(current.name, { document: w.data, images: w.images, texts: new Uint8Array(w.texts.buffer) });
+  } catch (e) {
+    $('error').textContent = `Erasing: ${e.message}`;
+  }
+}
+
+function watchPointer() {
+  const canvas = $('canvas');
+  canvas.addEventListener('pointerdown', (ev) => {
+    if (!current || !$('erase').checked) return;
+    erasing = pointAt(ev);
+    canvas.setPointerCapture(ev.pointerId);
+  });
+  canvas.addEventListener('pointermove', (ev) => {
+    if (erasing) erasing.push(...pointAt(ev));
+  });
+  canvas.addEventListener('pointerup', (ev) => {
+    if (!erasing) return;
+    const path = erasing;
+    erasing = null;
+    path.push(...pointAt(ev));
+    eraseAlong(path);
+  });
+  $('boxes').addEventListener('change', () => current && show(current.name, current.bytes));
+}
+
 async function show(name, bytes) {
   $('error').textContent = '';
   setStatus('loading', `Reading ${name} ...`);
   try {
     const doc = orvel.read(bytes.document, bytes);
     const view = await render(doc, $('canvas'), orvel.outline);
+    current = { name, bytes, doc, view };
+    if ($('boxes').checked) drawBoxes(doc, view);
     showSummary(summary(orvel.stat(bytes.document, { ...bytes, name })));
     showEvents(orvel.events(bytes.document, bytes));
     $('canvas').dataset.view = JSON.stringify(view);
@@ -146,6 +206,7 @@ async function main() {
     return;
   }
   orvel.setLineSink(() => {});
+  watchPointer();
   $('files').addEventListener('change', (ev) => openFiles(ev.target.files));
   const drop = $('drop');
   drop.addEventListener('dragover', (ev) => {

@@ -164,6 +164,17 @@ test.before(async () => {
   save('small.orvel', smallDocument());
   save('sources.orvel', sourcesDocument());
   save('large.orvel', largeDocument());
+  // One track of constant pressure, (0, 0) to (100, 40), and a dot at (50, 60).
+  save(
+    'line.orvel',
+    orvel.writePage({
+      points: Float32Array.of(0, 0, 50, 20, 100, 40, 50, 60),
+      pressure: Float32Array.of(0.5, 0.5, 0.5, 0.5),
+      offsets: Uint32Array.of(0, 3, 4),
+      pressureOffsets: Uint32Array.of(0, 3, 4),
+      tag: Uint8Array.of(84, 84),
+    }),
+  );
   writeFileSync(join(fixtures, 'damaged.orvel'), smallDocument().data.slice(0, 60));
   server = await serve(fixtures);
   base = `http://127.0.0.1:${server.address().port}`;
@@ -290,4 +301,33 @@ test('a page of 10,000 strokes is drawn', async () => {
     assert.ok(ink[0] + ink[1] + ink[2] < 500, `stroke ${i}: ${ink}`);
     assert.ok(near(await pixelAt(page, x + 5, y + 7), WHITE, 30), `paper beside stroke ${i}`);
   }
+});
+
+test('the strokes\' boxes are drawn, and the pointer erases across a stroke', async () => {
+  const { page } = await open('line.orvel');
+  assert.equal(await page.$eval('#status', (e) => e.textContent), '/__fixtures/line.orvel: 2 strokes drawn.');
+  // The track's box, 0 to 100 by 0 to 40 (no width attribute to grow it by): its top edge
+  // at (75, 0), far from the track (at y = 30 there).
+  assert.ok(near(await pixelAt(page, 75, 0), WHITE, 30), 'no box before it is asked for');
+  await page.check('#boxes');
+  await page.waitForFunction(() => document.getElementById('status').dataset.state === 'ready');
+  const edge = await pixelAt(page, 75, 0);
+  assert.ok(edge[1] > edge[0] + 40 && edge[2] > edge[0] + 40, `the box's edge: ${edge}`);
+  // A drag down across the track at x = 25 (y = 10 there) cuts it in two: three strokes then.
+  await page.check('#erase');
+  const box = await page.$eval('#canvas', (c) => {
+    const r = c.getBoundingClientRect();
+    return { left: r.left + c.clientLeft, top: r.top + c.clientTop, view: JSON.parse(c.dataset.view) };
+  });
+  const at = (x, y) => [box.left + (x - box.view.x0) * box.view.scale, box.top + (y - box.view.y0) * box.view.scale];
+  await page.mouse.move(...at(25, -2));
+  await page.mouse.down();
+  await page.mouse.move(...at(25, 10), { steps: 5 });
+  await page.mouse.move(...at(25, 22), { steps: 5 });
+  await page.mouse.up();
+  await page.waitForFunction(() => /3 strokes drawn/.test(document.getElementById('status').textContent), null, {
+    timeout: 10000,
+  });
+  assert.ok(near(await pixelAt(page, 25, 10), WHITE, 30), 'erased where the pointer went');
+  assert.ok(!near(await pixelAt(page, 60, 24), WHITE, 30), 'the rest of the track stays');
 });
