@@ -254,8 +254,24 @@ TEST(GeometryInterface, SameBitsOnEveryTarget) {
                                        &found, &n),
               ORVEL_PAGE_OK);
     h = hashBytes(found, 8 * size_t(n), h);
+    // The outline of every stroke, its width from its pressure (as the svg command's pen).
+    std::vector<double> xy, widths;
+    for (int64_t s = 0; s < page.strokeCount; ++s) {
+        xy.clear();
+        widths.clear();
+        for (int64_t k = page.pointOffsets[s]; k < page.pointOffsets[s + 1]; ++k) {
+            xy.push_back(page.points[2 * k]);
+            xy.push_back(page.points[2 * k + 1]);
+            widths.push_back(0.5 + 3 * double(page.pressure[k]));
+        }
+        const OrvelGeometryOutlineNode* nodes;
+        int64_t count;
+        ASSERT_EQ(orvel_geometry_outline(g.get(), xy.data(), widths.data(), int64_t(widths.size()), &nodes, &count),
+                  ORVEL_PAGE_OK);
+        h = hashBytes(nodes, sizeof(OrvelGeometryOutlineNode) * size_t(count), h);
+    }
     std::printf("geometry hash %016llx\n", static_cast<unsigned long long>(h));
-    EXPECT_EQ(h, 0x0f8b4710c00dd0faull);
+    EXPECT_EQ(h, 0x78bec3dde1d854e8ull);
 }
 
 }  // namespace
