@@ -266,8 +266,9 @@ TEST(GeometryInterface, SameBitsOnEveryTarget) {
         }
         const OrvelGeometryOutlineNode* nodes;
         int64_t count;
-        ASSERT_EQ(orvel_geometry_outline(g.get(), xy.data(), widths.data(), int64_t(widths.size()), &nodes, &count),
-                  ORVEL_PAGE_OK);
+        ASSERT_EQ(
+            orvel_geometry_outline(g.get(), xy.data(), widths.data(), int64_t(widths.size()), &nodes, &count),
+            ORVEL_PAGE_OK);
         h = hashBytes(nodes, sizeof(OrvelGeometryOutlineNode) * size_t(count), h);
     }
     std::printf("geometry hash %016llx\n", static_cast<unsigned long long>(h));
