@@ -9,6 +9,8 @@
 //   orvel stat DOC       sizes and counts
 //   orvel check DOC...   whether documents read whole
 //   orvel png DOC        the ink as a PNG picture
+//   orvel bbox DOC       the boxes of the strokes and the page
+//   orvel simplify DOC   the strokes simplified (also resample, smooth)
 //
 // Exit status: 0 success, 1 a damaged document, bad JSON or a file error,
 // 2 a usage error, 3 (to-json --strict) a JSON form that does not give the
@@ -28,6 +30,7 @@
 
 #include "base/base.h"
 #include "cli_help.h"
+#include "geometry/geometry.h"
 #include "inkml/inkml.h"
 #include "json/json.h"
 #include "json_stream/json_stream_reader.h"
@@ -92,6 +95,23 @@ const char* kCheckHelp =
     "DOC.texts when they exist (--images and --texts take a single DOC). On a\n"
     "terminal, a long run shows its progress on standard error.";
 
+const char* kBboxHelp =
+    "Prints the box of the page (\"page MINX MINY MAXX MAXY\") and of every stroke\n"
+    "(\"stroke I MINX MINY MAXX MAXY\", \"empty\" for one without points), in the\n"
+    "page's units, or after each stroke's transform with --transformed; --widths\n"
+    "grows each by half its stroke's width attribute.";
+
+const char* kGeometryWriteHelp =
+    "Reads the document with the bulk page reader and writes it back with its\n"
+    "strokes changed; containers, draw attributes, transforms, pressure, verbs and\n"
+    "per-point channels are carried along (values interpolated where points are\n"
+    "made). A document holding rectangles, sources or values is refused (exit\n"
+    "status 1, nothing written), since the page form would drop them.";
+
+const char* kSimplifyHelp = kGeometryWriteHelp;
+const char* kResampleHelp = kGeometryWriteHelp;
+const char* kSmoothHelp = kGeometryWriteHelp;
+
 const char* kPngHelp =
     "Renders the document as orvel svg does and rasterises the SVG with librsvg\n"
     "into a PNG picture --width pixels wide (by default the SVG's own size, 600\n"
@@ -149,6 +169,7 @@ struct Args {
     int width = 0;                  // png
     std::string out, images, texts, imagesOut, textsOut;
     bool verbose = false, strict = false, noCheck = false;
+    GeometryOptions geometry;  // bbox, simplify, resample, smooth
 };
 
 // What a command's library form is given: the program's standard output (kept
@@ -240,6 +261,24 @@ int cmdToInkml(const Args& a) {
     ProgramIo p;
     return toInkml({a.in, a.out, a.images, a.texts, "", a.strict}, p.io).status;
 }
+
+int cmdGeometry(const Args& a, const char* operation) {
+    return onDocument(a, [&a, operation](const DocumentBytes& b, CommandIo& io) {
+        GeometryOptions g = a.geometry;
+        g.name = a.in;
+        g.out = a.out;
+        g.operation = operation;
+        return geometry(g, b, io);
+    });
+}
+int cmdBbox(const Args& a) { return cmdGeometry(a, "bbox"); }
+int cmdSimplify(const Args& a) { return cmdGeometry(a, "simplify"); }
+int cmdResample(const Args& a) {
+    if ((a.geometry.spacing > 0) == (a.geometry.count > 0))
+        return usageError("resample: give one of --spacing and --count");
+    return cmdGeometry(a, "resample");
+}
+int cmdSmooth(const Args& a) { return cmdGeometry(a, "smooth"); }
 
 // The command line. Every command's options land in the one Args (only one
 // command runs), and the command chosen sets `command`.
@@ -334,6 +373,43 @@ void pngOptions(CLI::App* c, Args& a) {
 
 void statOptions(CLI::App* c, Args& a) { addDocInput(c, a); }
 
+void bboxOptions(CLI::App* c, Args& a) {
+    addDocInput(c, a);
+    addOutput(c, a, "write the boxes to OUT (default: standard output)");
+    c->add_flag("--transformed", a.geometry.transformed, "the points after each stroke's transform");
+    c->add_flag("--widths", a.geometry.widths, "grow each box by half its stroke's width");
+}
+
+void simplifyOptions(CLI::App* c, Args& a) {
+    addDocInput(c, a);
+    addOutput(c, a, "write the document to OUT (default: standard output)");
+    c->add_option("--epsilon", a.geometry.epsilon, "the tolerance in the page's units (default 1)")
+        ->type_name("UNITS")
+        ->check(CLI::NonNegativeNumber.description(""));
+}
+
+void resampleOptions(CLI::App* c, Args& a) {
+    addDocInput(c, a);
+    addOutput(c, a, "write the document to OUT (default: standard output)");
+    c->add_option("--spacing", a.geometry.spacing, "the distance between points in the page's units")
+        ->type_name("UNITS")
+        ->check(CLI::PositiveNumber.description(""));
+    c->add_option("--count", a.geometry.count, "the points of every stroke (1 to 16777216)")
+        ->type_name("N")
+        ->check(CLI::Range(int64_t(1), int64_t(1) << 24).description(""));
+}
+
+void smoothOptions(CLI::App* c, Args& a) {
+    addDocInput(c, a);
+    addOutput(c, a, "write the document to OUT (default: standard output)");
+    c->add_option("--amount", a.geometry.amount, "how far each pass moves a point, 0 to 1 (default 0.5)")
+        ->type_name("A")
+        ->check(CLI::Range(0.0, 1.0).description(""));
+    c->add_option("--passes", a.geometry.passes, "the passes, 0 to 64 (default 1)")
+        ->type_name("N")
+        ->check(CLI::Range(0, 64).description(""));
+}
+
 void checkOptions(CLI::App* c, Args& a) {
     c->add_option("DOC", a.docs, "the documents")->required();
     c->add_option("--images", a.images, "the image pool of a single DOC")->type_name("FILE");
@@ -371,6 +447,14 @@ const Command kCommands[] = {
      cmdStat},
     {"check", "tell whether documents read whole, one line per file", kCheckHelp, ".orvel", "", checkOptions,
      cmdCheck},
+    {"bbox", "print the bounding box of the page and of every stroke", kBboxHelp, ".orvel", "", bboxOptions,
+     cmdBbox},
+    {"simplify", "write the document with its strokes simplified (Ramer-Douglas-Peucker)", kSimplifyHelp,
+     ".orvel", ".orvel", simplifyOptions, cmdSimplify},
+    {"resample", "write the document with its strokes resampled", kResampleHelp, ".orvel", ".orvel",
+     resampleOptions, cmdResample},
+    {"smooth", "write the document with its strokes smoothed", kSmoothHelp, ".orvel", ".orvel", smoothOptions,
+     cmdSmooth},
 };
 
 // A conversion runs once for each input, its output named in the folder of -o

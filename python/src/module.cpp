@@ -11,6 +11,7 @@
 #include "arrays.h"
 #include "base/base.h"
 #include "errors.h"
+#include "geometry_binding.h"
 #include "json_bridge.h"
 #include "line_capture.h"
 #include "low_level.h"
@@ -87,6 +88,7 @@ PYBIND11_MODULE(_orvel, m) {
     }
     bindLowLevel(m);
     bindPage(m);
+    bindGeometry(m);
 
     m.def(
         "_register_node",
