@@ -322,6 +322,9 @@ void addOutputs(CLI::App* c, Args& a, const char* what) {
         ->type_name("OUT");
 }
 
+// -o of a command that reads one document.
+void addOutput(CLI::App* c, Args& a, const char* what) { c->add_option("-o,--output", a.out, what)->type_name("OUT"); }
+
 void addStrict(CLI::App* c, Args& args) {
     c->add_flag("--strict", args.strict,
                 "exit with status 1, writing nothing, when something is not converted");
