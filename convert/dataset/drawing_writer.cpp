@@ -1,0 +1,188 @@
+#include "dataset/drawing_writer.h"
+
+#include <Orvel.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "base/util.h"
+#include "dataset/channel_record.h"
+#include "inkml/inkml.h"
+
+namespace ot::dataset {
+
+namespace {
+
+struct Fit {
+    double scale = 1, step = 1.0 / 16, tx = 0, ty = 0;
+};
+
+// The finest map of the drawing's points (the one from-inkml chooses for a file).
+bool fitDrawing(const Drawing& d, Fit& f, std::string& err) {
+    double loX = 0, hiX = 0, loY = 0, hiY = 0;
+    if (!d.x.empty()) {
+        auto [mnx, mxx] = std::minmax_element(d.x.begin(), d.x.end());
+        auto [mny, mxy] = std::minmax_element(d.y.begin(), d.y.end());
+        loX = *mnx, hiX = *mxx, loY = *mny, hiY = *mxy;
+    }
+    inkml::CoordMap m;
+    if (!inkml::chooseCoordMap(loX, hiX, loY, hiY, m, err)) return false;
+    f.scale = m.scale();
+    f.step = m.step();
+    f.tx = m.tx;
+    f.ty = m.ty;
+    return true;
+}
+
+float code(double v, double t, double step) {
+    return float(std::clamp(std::round((v - t) / step), 0.0, 65535.0) / 16.0);
+}
+
+// Whether the value comes back as the source wrote it (export prints shortestNear).
+bool comesBack(double source, double t, float point, double scale, double step, double resolution) {
+    double v = t + double(point) * scale;
+    if (step <= resolution * (1 + 1e-9)) return std::fabs(v - source) <= resolution / 2 * (1 + 1e-9);
+    int decimals;
+    double r = shortestNear(v, step, decimals);
+    return std::fabs(r - source) <= resolution * 1e-6;
+}
+
+}  // namespace
+
+double shortestNear(double v, double step, int& decimals) {
+    for (int d = 0; d <= 17; ++d) {
+        double p = std::pow(10.0, d), r = std::round(v * p) / p;
+        if (std::fabs(r - v) <= step / 2 || d == 17) {
+            decimals = d;
+            return r == 0 ? 0.0 : r;
+        }
+    }
+    decimals = 17;
+    return v;
+}
+
+DrawingWriter::DrawingWriter() : s_(Orvel::Factory::newSerializer(0)) {}
+
+DrawingWriter::~DrawingWriter() {
+    if (s_) Orvel::Factory::delSerializer(s_);
+}
+
+bool DrawingWriter::add(const Drawing& d, std::string& err) {
+    for (const Label& l : d.labels)
+        if (!utf8ToUtf16le(l.text, bytes_) || l.type.empty() || l.type.size() > 255) {
+            err = "label \"" + l.type + "\" is not UTF-8 text";
+            return false;
+        }
+    Fit f;
+    if (!fitDrawing(d, f, err)) return false;
+    // Every point's code, checked against the source's resolution.
+    points_.resize(2 * d.pointCount());
+    uint64_t moved = 0;
+    for (size_t i = 0; i < d.pointCount(); ++i) {
+        float px = code(d.x[i], f.tx, f.step), py = code(d.y[i], f.ty, f.step);
+        points_[2 * i] = px;
+        points_[2 * i + 1] = py;
+        if (d.resolution > 0 && (!comesBack(d.x[i], f.tx, px, f.scale, f.step, d.resolution) ||
+                                 !comesBack(d.y[i], f.ty, py, f.scale, f.step, d.resolution)))
+            ++moved;
+    }
+    for (size_t s = 0; s < d.strokeCount() && !d.t.empty(); ++s) {
+        int64_t origin = d.t[d.strokeBegin(s)];
+        for (size_t i = d.strokeBegin(s); i < d.ends[s]; ++i)
+            if (d.t[i] - origin > std::numeric_limits<int32_t>::max() ||
+                d.t[i] - origin < std::numeric_limits<int32_t>::min()) {
+                err = strprintf("stroke %zu spans more than 2^31 ticks of time", s + 1);
+                return false;
+            }
+    }
+    if (!started_) begin();
+    s_->startTag(kDrawingTag);
+    float m[9] = {float(f.scale), 0, float(f.tx), 0, float(f.scale), float(f.ty), 0, 0, 1};
+    s_->writeBytes(kMapTag, m, int(sizeof m));
+    writeLabels(d);
+    if (!writeStrokes(d, err)) return false;
+    s_->endTag(kDrawingTag);
+    ++counts_.drawings;
+    counts_.strokes += d.strokeCount();
+    counts_.points += d.pointCount();
+    counts_.movedPoints += moved;
+    counts_.movedDrawings += moved ? 1 : 0;
+    return true;
+}
+
+void DrawingWriter::begin() {
+    // A fresh serializer for each document: its pools start empty.
+    if (used_) {
+        Orvel::Factory::delSerializer(s_);
+        s_ = Orvel::Factory::newSerializer(0);
+    }
+    s_->startDocument();
+    started_ = used_ = true;
+}
+
+void DrawingWriter::writeLabels(const Drawing& d) {
+    for (const Label& l : d.labels) {
+        s_->startTag(kLabelTag);
+        s_->writeBytes(kLabelTypeTag, l.type.data(), int(l.type.size()));
+        utf8ToUtf16le(l.text, bytes_);
+        if (!bytes_.empty()) s_->writeBytes(kLabelTextTag, bytes_.data(), int(bytes_.size()));
+        s_->endTag(kLabelTag);
+        estimate_ += 32 + l.type.size() + 2 * bytes_.size();
+    }
+}
+
+bool DrawingWriter::writeStrokes(const Drawing& d, std::string& err) {
+    (void)err;
+    bool grouped = !d.t.empty() || !d.channels.empty();
+    for (size_t s = 0; s < d.strokeCount(); ++s) {
+        size_t b = d.strokeBegin(s), n = d.ends[s] - b;
+        if (grouped) s_->startTag(kChannelGroup);
+        s_->writeBytes(kPointsTag, points_.data() + 2 * b, int(8 * n));
+        estimate_ += 32 + 8 * n;
+        if (!d.t.empty()) {
+            int64_t origin = d.t[b];
+            values_.resize(n);
+            for (size_t i = 0; i < n; ++i) values_[i] = int32_t(d.t[b + i] - origin);
+            encodeIntChannel("T", d.timeUnits, d.tick, origin, values_.data(), n, bytes_);
+            s_->writeBytes(kChannelRecord, bytes_.data(), int(bytes_.size()));
+            estimate_ += 16 + bytes_.size();
+        }
+        for (const IntChannel& c : d.channels) {
+            values_.resize(n);
+            for (size_t i = 0; i < n; ++i) values_[i] = int32_t(c.values[b + i]);
+            encodeIntChannel(c.name, c.units, c.scale, 0, values_.data(), n, bytes_);
+            s_->writeBytes(kChannelRecord, bytes_.data(), int(bytes_.size()));
+            estimate_ += 16 + bytes_.size();
+        }
+        if (grouped) s_->endTag(kChannelGroup);
+    }
+    estimate_ += 64;
+    return true;
+}
+
+DrawingWriter::Document DrawingWriter::finish() {
+    if (!started_) begin();
+    s_->endDocument();
+    started_ = false;
+    Document doc;
+    doc.data = s_->getData();
+    doc.size = size_t(std::max(0, s_->getDataSize()));
+    doc.texts = s_->getTextData();
+    doc.textUnits = size_t(std::max(0, s_->getTextDataSize()));
+    estimate_ = 0;
+    counts_ = Counts();
+    return doc;
+}
+
+bool DrawingWriter::save(const std::string& path, std::string& err) {
+    Document doc = finish();
+    if (!writeFile(path, doc.data, doc.size, err, nullptr)) return false;
+    if (doc.textUnits) {
+        std::vector<uint8_t> b = textBytes(doc.texts, doc.textUnits);
+        if (!writeFile(path + ".texts", b.data(), b.size(), err, nullptr)) return false;
+    }
+    return true;
+}
+
+}  // namespace ot::dataset
