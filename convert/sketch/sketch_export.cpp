@@ -5,6 +5,7 @@
 
 #include "items/items.h"
 #include "records/records.h"
+#include "dataset/drawing_items.h"
 #include "sketch/sketch.h"
 
 namespace ot::sketch {
@@ -34,115 +35,42 @@ void coordinate(double v, double step, std::string& out) {
     out += b;
 }
 
-struct Stroke {
-    std::vector<float> points;
-    std::vector<int64_t> t;
-};
-
-class NdjsonSink : public ItemSink {
-public:
-    explicit NdjsonSink(OutputBuffer& out) : out_(out) {}
-
-    void beginContainer(const Item& c) override {
-        ++depth_;
-        if (c.tag == dataset::kDrawingTag && !in_) {
-            in_ = true;
-            drawingDepth_ = depth_;
-            hasMap_ = false;
-            labels_.clear();
-            strokes_.clear();
-        } else if (in_ && c.tag == dataset::kLabelTag && depth_ == drawingDepth_ + 1) {
-            label_ = depth_;
-            type_.clear();
-            text_.clear();
-        } else if (in_ && c.tag == dataset::kChannelGroup) {
-            group_ = depth_;
-        }
+// One drawing as a line of the ndjson form: its labels as the fields, in
+// their order, then the strokes.
+void writeLine(const dataset::Drawing& d, std::string& line) {
+    line.clear();
+    line += '{';
+    for (const dataset::Label& l : d.labels) {
+        bool raw = l.type.compare(0, 5, "json:") == 0;
+        jsonString(raw ? l.type.substr(5) : l.type, line);
+        line += ':';
+        if (raw || (l.type == "recognized" && (l.text == "true" || l.text == "false"))) line += l.text;
+        else jsonString(l.text, line);
+        line += ',';
     }
-    void endContainer() override {
-        if (label_ == depth_) {
-            labels_.push_back({type_, text_});
-            label_ = 0;
+    line += "\"drawing\":[";
+    for (size_t s = 0; s < d.strokeCount(); ++s) {
+        size_t b = d.strokeBegin(s), e = d.ends[s];
+        line += s ? ",[[" : "[[";
+        for (size_t i = b; i < e; ++i) {
+            if (i > b) line += ',';
+            coordinate(d.x[i], d.resolution, line);
         }
-        if (group_ == depth_) group_ = 0;
-        if (in_ && depth_ == drawingDepth_) {
-            writeLine();
-            in_ = false;
+        line += "],[";
+        for (size_t i = b; i < e; ++i) {
+            if (i > b) line += ',';
+            coordinate(d.y[i], d.resolution, line);
         }
-        --depth_;
+        line += ']';
+        if (!d.t.empty()) {
+            line += ",[";
+            for (size_t i = b; i < e; ++i) line += (i > b ? "," : "") + std::to_string(d.t[i]);
+            line += ']';
+        }
+        line += ']';
     }
-    void item(const Item& it) override {
-        if (!in_) return;
-        if (label_) {
-            if (it.kind == IK::Bytes && it.tag == dataset::kLabelTypeTag) type_.assign(it.bytes.begin(), it.bytes.end());
-            if (it.kind == IK::Bytes && it.tag == dataset::kLabelTextTag)
-                utf16leToUtf8(it.bytes.data(), it.bytes.size(), text_);
-        } else if (it.kind == IK::Transform && !hasMap_) {
-            hasMap_ = true;
-            float m[6];
-            for (int k = 0; k < 6; ++k) std::memcpy(&m[k], &it.xf[size_t(k)], 4);
-            scale_ = m[0];
-            tx_ = m[2];
-            ty_ = m[5];
-        } else if (it.kind == IK::Points || it.kind == IK::Track || it.kind == IK::Outline) {
-            strokes_.push_back({it.points, {}});
-        } else if (it.kind == IK::Bytes && it.tag == dataset::kChannelRecord && group_ && !strokes_.empty()) {
-            dataset::IntChannelView v;
-            if (dataset::decodeIntChannel(it.bytes.data(), it.bytes.size(), v) && v.name == "T" &&
-                v.count * 2 == strokes_.back().points.size()) {
-                for (size_t i = 0; i < v.count; ++i) strokes_.back().t.push_back(v.origin + v.value(i));
-            }
-        }
-    }
-    size_t drawings() const { return drawings_; }
-
-private:
-    void writeLine() {
-        line_.clear();
-        line_ += '{';
-        for (const dataset::Label& l : labels_) {
-            bool raw = l.type.compare(0, 5, "json:") == 0;
-            jsonString(raw ? l.type.substr(5) : l.type, line_);
-            line_ += ':';
-            if (raw || (l.type == "recognized" && (l.text == "true" || l.text == "false"))) line_ += l.text;
-            else jsonString(l.text, line_);
-            line_ += ',';
-        }
-        line_ += "\"drawing\":[";
-        double step = hasMap_ ? scale_ / 16 : 1.0 / 16;
-        for (size_t s = 0; s < strokes_.size(); ++s) {
-            const Stroke& st = strokes_[s];
-            line_ += s ? ",[[" : "[[";
-            for (int axis = 0; axis < 2; ++axis) {
-                if (axis) line_ += "],[";
-                for (size_t i = axis; i < st.points.size(); i += 2) {
-                    if (i > size_t(axis)) line_ += ',';
-                    double v = (axis ? ty_ : tx_) + scale_ * double(st.points[i]);
-                    coordinate(v, step, line_);
-                }
-            }
-            line_ += ']';
-            if (!st.t.empty()) {
-                line_ += ",[";
-                for (size_t i = 0; i < st.t.size(); ++i) line_ += (i ? "," : "") + std::to_string(st.t[i]);
-                line_ += ']';
-            }
-            line_ += ']';
-        }
-        line_ += "]}\n";
-        out_.put(line_);
-        ++drawings_;
-    }
-
-    OutputBuffer& out_;
-    int depth_ = 0, drawingDepth_ = 0, label_ = 0, group_ = 0;
-    bool in_ = false, hasMap_ = false;
-    double scale_ = 1, tx_ = 0, ty_ = 0;
-    std::vector<dataset::Label> labels_;
-    std::vector<Stroke> strokes_;
-    std::string type_, text_, line_;
-    size_t drawings_ = 0;
-};
+    line += "]}\n";
+}
 
 int exportStatus(const ExportCommand& c, CommandIo& io) {
     Doc d;
@@ -175,7 +103,11 @@ int exportStatus(const ExportCommand& c, CommandIo& io) {
             return 1;
         }
         RecordFramer framer(bytes);
-        NdjsonSink sink(out);
+        std::string line;
+        dataset::DrawingItemSink sink([&](const dataset::Drawing& d) {
+            writeLine(d, line);
+            out.put(line);
+        });
         ItemConverter convert(framer, bytes, sink, check.localStart());
         framer.walk(convert);
         convert.finish();
