@@ -1,5 +1,7 @@
 #include "dataset/drawing_items.h"
 
+#include <OrvelChannels.h>
+
 #include <cstring>
 
 #include "base/util.h"
@@ -61,22 +63,24 @@ void DrawingItemSink::item(const Item& it) {
             d_.addPoint(tx_ + scale_ * double(it.points[i]), ty_ + scale_ * double(it.points[i + 1]));
         d_.endStroke();
     } else if (it.kind == IK::Bytes && it.tag == kChannelRecord && group_ && !d_.ends.empty()) {
-        IntChannelView v;
+        Orvel::ChannelRecord v;
         size_t n = d_.ends.back() - d_.strokeBegin(d_.ends.size() - 1);
-        if (decodeIntChannel(it.bytes.data(), it.bytes.size(), v) && v.count == n) {
-            if (v.name == "T") {
+        if (Orvel::decodeChannelRecord(it.bytes.data(), int(it.bytes.size()), &v) && size_t(v.count) == n &&
+            v.kind == Orvel::CHANNEL_INT32) {
+            std::string name(v.name, size_t(v.nameLength)), units(v.units, size_t(v.unitsLength));
+            if (name == "T") {
                 d_.tick = v.scale;
-                d_.timeUnits = v.units;
-                for (size_t i = 0; i < v.count; ++i) d_.t.push_back(v.origin + v.value(i));
+                d_.timeUnits = units;
+                for (int i = 0; i < v.count; ++i) d_.t.push_back(v.origin + v.intAt(i));
             } else {
                 IntChannel* c = nullptr;
                 for (IntChannel& o : d_.channels)
-                    if (o.name == v.name) c = &o;
+                    if (o.name == name) c = &o;
                 if (!c) {
-                    d_.channels.push_back({v.name, v.units, v.scale, {}});
+                    d_.channels.push_back({name, units, v.scale, {}});
                     c = &d_.channels.back();
                 }
-                for (size_t i = 0; i < v.count; ++i) c->values.push_back(v.origin + v.value(i));
+                for (int i = 0; i < v.count; ++i) c->values.push_back(v.origin + v.intAt(i));
             }
         }
     }

@@ -8,35 +8,22 @@
 
 #include "base/util.h"
 #include "dataset/channel_record.h"
-#include "inkml/inkml.h"
+#include "fit/coord_fit.h"
 
 namespace ot::dataset {
 
 namespace {
 
-struct Fit {
-    double scale = 1, step = 1.0 / 16, tx = 0, ty = 0;
-};
-
-// The finest map of the drawing's points (the one from-inkml chooses for a file).
-bool fitDrawing(const Drawing& d, Fit& f, std::string& err) {
+// The map of the drawing's points (the library's fit, as from-inkml's),
+// coarser than the finest only up to the source's resolution.
+bool fitDrawing(const Drawing& d, orvel::CoordFit& f, std::string& err) {
     double loX = 0, hiX = 0, loY = 0, hiY = 0;
     if (!d.x.empty()) {
         auto [mnx, mxx] = std::minmax_element(d.x.begin(), d.x.end());
         auto [mny, mxy] = std::minmax_element(d.y.begin(), d.y.end());
         loX = *mnx, hiX = *mxx, loY = *mny, hiY = *mxy;
     }
-    inkml::CoordMap m;
-    if (!inkml::chooseCoordMap(loX, hiX, loY, hiY, m, err)) return false;
-    f.scale = m.scale();
-    f.step = m.step();
-    f.tx = m.tx;
-    f.ty = m.ty;
-    return true;
-}
-
-float code(double v, double t, double step) {
-    return float(std::clamp(std::round((v - t) / step), 0.0, 65535.0) / 16.0);
+    return orvel::chooseCoordFit(loX, hiX, loY, hiY, d.resolution, f, &err);
 }
 
 // Whether the value comes back as the source wrote it (export prints shortestNear).
@@ -74,17 +61,18 @@ bool DrawingWriter::add(const Drawing& d, std::string& err) {
             err = "label \"" + l.type + "\" is not UTF-8 text";
             return false;
         }
-    Fit f;
+    orvel::CoordFit f;
     if (!fitDrawing(d, f, err)) return false;
+    double scale = f.scale(), step = f.step();
     // Every point's code, checked against the source's resolution.
     points_.resize(2 * d.pointCount());
     uint64_t moved = 0;
     for (size_t i = 0; i < d.pointCount(); ++i) {
-        float px = code(d.x[i], f.tx, f.step), py = code(d.y[i], f.ty, f.step);
+        float px = orvel::fittedCoordinate(d.x[i], f.tx, f), py = orvel::fittedCoordinate(d.y[i], f.ty, f);
         points_[2 * i] = px;
         points_[2 * i + 1] = py;
-        if (d.resolution > 0 && (!comesBack(d.x[i], f.tx, px, f.scale, f.step, d.resolution) ||
-                                 !comesBack(d.y[i], f.ty, py, f.scale, f.step, d.resolution)))
+        if (d.resolution > 0 && (!comesBack(d.x[i], f.tx, px, scale, step, d.resolution) ||
+                                 !comesBack(d.y[i], f.ty, py, scale, step, d.resolution)))
             ++moved;
     }
     for (size_t s = 0; s < d.strokeCount() && !d.t.empty(); ++s) {
@@ -98,7 +86,7 @@ bool DrawingWriter::add(const Drawing& d, std::string& err) {
     }
     if (!started_) begin();
     s_->startTag(kDrawingTag);
-    float m[9] = {float(f.scale), 0, float(f.tx), 0, float(f.scale), float(f.ty), 0, 0, 1};
+    float m[9] = {float(scale), 0, float(f.tx), 0, float(scale), float(f.ty), 0, 0, 1};
     s_->writeBytes(kMapTag, m, int(sizeof m));
     writeLabels(d);
     if (!writeStrokes(d, err)) return false;

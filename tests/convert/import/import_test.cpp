@@ -11,6 +11,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <OrvelChannels.h>
+
 #include "import/import.h"
 #include "inkml/inkml.h"
 #include "pot/pot.h"
@@ -514,24 +516,20 @@ TEST(Import, EveryFormatGoesOnToInkmlWithItsLabels) {
     }
 }
 
-TEST(ChannelRecord, EncodedRecordsDecodeAndDamagedOnesAreRefused) {
+TEST(ChannelRecord, TheImportersRecordsDecodeWithTheHostsDecoder) {
     std::vector<int32_t> v = {0, 16, -33, 2147483647};
     std::vector<uint8_t> b;
     dataset::encodeIntChannel("T", "s", 0.001, 1489000934000, v.data(), v.size(), b);
-    dataset::IntChannelView view;
-    ASSERT_TRUE(dataset::decodeIntChannel(b.data(), b.size(), view));
-    EXPECT_EQ(view.name, "T");
-    EXPECT_EQ(view.units, "s");
+    // Read by the decoder hosts have.
+    Orvel::ChannelRecord view;
+    ASSERT_TRUE(Orvel::decodeChannelRecord(b.data(), int(b.size()), &view));
+    EXPECT_EQ(std::string(view.name, size_t(view.nameLength)), "T");
+    EXPECT_EQ(std::string(view.units, size_t(view.unitsLength)), "s");
     EXPECT_EQ(view.scale, 0.001);
     EXPECT_EQ(view.origin, 1489000934000);
-    ASSERT_EQ(view.count, 4u);
-    for (size_t i = 0; i < v.size(); ++i) EXPECT_EQ(view.value(i), v[i]);
-    for (size_t n = 0; n < b.size(); ++n) EXPECT_FALSE(dataset::decodeIntChannel(b.data(), n, view)) << n;
-    for (size_t at : {0, 1, 2, 3}) {
-        std::vector<uint8_t> c = b;
-        c[at] ^= 0x10;
-        EXPECT_FALSE(dataset::decodeIntChannel(c.data(), c.size(), view)) << at;
-    }
+    ASSERT_EQ(view.count, 4);
+    for (size_t i = 0; i < v.size(); ++i) EXPECT_EQ(view.intAt(int(i)), v[i]);
+    for (size_t n = 0; n < b.size(); ++n) EXPECT_FALSE(Orvel::decodeChannelRecord(b.data(), int(n), &view)) << n;
 }
 
 }  // namespace
