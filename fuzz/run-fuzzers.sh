@@ -13,7 +13,7 @@ set -euo pipefail
 
 build=${1:?build directory}
 seconds=${2:?seconds}
-targets=(parse write inkml)
+targets=(parse write inkml import)
 
 for t in "${targets[@]}"; do
     mkdir -p "$build/grown/$t" "$build/findings/fuzz_$t" "$build/corpus/$t"
