@@ -22,6 +22,8 @@ static void channels(OrvelPageWriter* writer, OrvelPageReader* reader, const Orv
     static const int32_t time[] = {0, 8};
     static const float tilt[] = {30.0f, -12.5f};
     static const int64_t offsets[] = {0, 2};
+    /* A double in memory: on x87 a constant 0.001 may be of wider precision. */
+    static const double millisecond = 0.001;
     int64_t origins[1];
     OrvelPageChannel given[2];
     OrvelPageChannels list, got;
@@ -35,7 +37,7 @@ static void channels(OrvelPageWriter* writer, OrvelPageReader* reader, const Orv
     given[0].units = "s";
     given[0].kind = ORVEL_CHANNEL_INT32;
     given[0].reserved = 0;
-    given[0].scale = 0.001;
+    given[0].scale = millisecond;
     given[0].values = time;
     given[0].offsets = offsets;
     given[0].origins = origins;
@@ -62,7 +64,7 @@ static void channels(OrvelPageWriter* writer, OrvelPageReader* reader, const Orv
     if (got.channelCount != 2) return;
     t = &got.channels[0];
     check(strcmp(t->name, "T") == 0 && strcmp(t->units, "s") == 0 && t->kind == ORVEL_CHANNEL_INT32 &&
-              t->scale == 0.001 && t->offsets[0] == 0 && t->offsets[1] == 2 &&
+              t->scale == millisecond && t->offsets[0] == 0 && t->offsets[1] == 2 &&
               ((const int32_t*)t->values)[1] == 8 && t->origins[0] == origins[0],
           "time read back");
     check(strcmp(got.channels[1].name, "OTx") == 0 && ((const float*)got.channels[1].values)[1] == -12.5f,
