@@ -109,6 +109,16 @@ class Page:
             s.transform = tuple(float(v) for v in self.transform[i])
         return s
 
+    def to_stroke3(self, flat: bool = False) -> Any:
+        """The sketch models' stroke-3 rows per drawing (orvel._datasets.page_to_stroke3)."""
+        from ._datasets import page_to_stroke3
+        return page_to_stroke3(self, flat)
+
+    def to_stroke5(self, max_len: Optional[int] = None) -> Any:
+        """The stroke-5 rows of every drawing, padded (orvel._datasets.page_to_stroke5)."""
+        from ._datasets import page_to_stroke5
+        return page_to_stroke5(self, max_len)
+
     def to_pandas(self) -> Tuple[Any, Any]:
         """(points, strokes): a table of every point (stroke, x, y, pressure) and a table of every
         stroke (tag, container, color, alpha, width, points)."""
