@@ -29,7 +29,6 @@ bool fitDrawing(const Drawing& d, orvel::CoordFit& f, std::string& err) {
 // Whether the value comes back as the source wrote it (export prints shortestNear).
 bool comesBack(double source, double t, float point, double scale, double step, double resolution) {
     double v = t + double(point) * scale;
-    if (step <= resolution * (1 + 1e-9)) return std::fabs(v - source) <= resolution / 2 * (1 + 1e-9);
     int decimals;
     double r = shortestNear(v, step, decimals);
     return std::fabs(r - source) <= resolution * 1e-6;
@@ -64,17 +63,23 @@ bool DrawingWriter::add(const Drawing& d, std::string& err) {
     orvel::CoordFit f;
     if (!fitDrawing(d, f, err)) return false;
     double scale = f.scale(), step = f.step();
-    // Every point's code, checked against the source's resolution.
+    // Every point's code (the fit's rounding, with the step's inverse: a
+    // power of two). A map as fine as the source's resolution gives every
+    // value back; a coarser one is checked value by value.
     points_.resize(2 * d.pointCount());
     uint64_t moved = 0;
+    double inverse = 1 / step;
     for (size_t i = 0; i < d.pointCount(); ++i) {
-        float px = orvel::fittedCoordinate(d.x[i], f.tx, f), py = orvel::fittedCoordinate(d.y[i], f.ty, f);
-        points_[2 * i] = px;
-        points_[2 * i + 1] = py;
-        if (d.resolution > 0 && (!comesBack(d.x[i], f.tx, px, scale, step, d.resolution) ||
-                                 !comesBack(d.y[i], f.ty, py, scale, step, d.resolution)))
-            ++moved;
+        double cx = std::clamp(std::nearbyint((d.x[i] - f.tx) * inverse), 0.0, 65535.0);
+        double cy = std::clamp(std::nearbyint((d.y[i] - f.ty) * inverse), 0.0, 65535.0);
+        points_[2 * i] = float(cx * 0.0625);
+        points_[2 * i + 1] = float(cy * 0.0625);
     }
+    if (d.resolution > 0 && step > d.resolution * (1 + 1e-9))
+        for (size_t i = 0; i < d.pointCount(); ++i)
+            if (!comesBack(d.x[i], f.tx, points_[2 * i], scale, step, d.resolution) ||
+                !comesBack(d.y[i], f.ty, points_[2 * i + 1], scale, step, d.resolution))
+                ++moved;
     for (size_t s = 0; s < d.strokeCount() && !d.t.empty(); ++s) {
         int64_t origin = d.t[d.strokeBegin(s)];
         for (size_t i = d.strokeBegin(s); i < d.ends[s]; ++i)

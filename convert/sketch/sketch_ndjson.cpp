@@ -147,12 +147,18 @@ private:
         int most = 0;
         const char* p = line.data() + at + key.size();
         const char* end = line.data() + line.size();
+        // One pass: the digits after each '.', and a number with an exponent
+        // measured on its own.
         while (p < end && *p != '"') {
-            if ((*p >= '0' && *p <= '9') || *p == '-') {
+            char c = *p;
+            if (c == '.') {
+                const char* d = ++p;
+                while (p < end && *p >= '0' && *p <= '9') ++p;
+                most = std::max(most, int(p - d));
+            } else if (c == 'e' || c == 'E') {
                 const char* b = p;
-                while (p < end && ((*p >= '0' && *p <= '9') || *p == '.' || *p == '-' || *p == '+' || *p == 'e' ||
-                                   *p == 'E'))
-                    ++p;
+                while (b > line.data() && ((b[-1] >= '0' && b[-1] <= '9') || b[-1] == '.' || b[-1] == '-')) --b;
+                while (p < end && *p != ',' && *p != ']') ++p;
                 most = std::max(most, dataset::writtenDecimals(b, size_t(p - b)));
             } else {
                 ++p;
