@@ -103,6 +103,21 @@ py::tuple importToFolder(const std::vector<std::string>& inputs, const std::stri
     return py::make_tuple(status, summary, messages);
 }
 
+// The rows of a stroke's points after its first: the steps through the
+// stroke's matrix, lifted 0.
+#if defined(__GNUC__) && !defined(__clang__)
+__attribute__((optimize("O3")))
+#endif
+void steps(const float* __restrict p, float* __restrict r, int64_t b, int64_t e, float fa, float fb, float fd,
+           float fe) {
+    for (int64_t i = b + 1; i < e; ++i) {
+        float dx = p[2 * i] - p[2 * i - 2], dy = p[2 * i + 1] - p[2 * i - 1];
+        r[3 * i] = fa * dx + fb * dy;
+        r[3 * i + 1] = fd * dx + fe * dy;
+        r[3 * i + 2] = 0;
+    }
+}
+
 // Stroke-3 rows of every point (dx, dy, lifted), in the units of each
 // stroke's transform: the first point of a drawing (a container of tag 57,
 // or a stroke outside one) from the origin, every other point from the one
@@ -141,14 +156,21 @@ py::tuple stroke3(py::array_t<float, py::array::c_style | py::array::forcecast> 
                 px = py_ = 0;
             }
             drawing = own == -1 ? -2 : own;
-            for (int64_t i = b; i < e; ++i) {
-                double x = p[2 * i], y = p[2 * i + 1];
-                double sx = id ? x : m[0] * x + m[1] * y + m[2], sy = id ? y : m[3] * x + m[4] * y + m[5];
-                r[3 * i] = float(sx - px);
-                r[3 * i + 1] = float(sy - py_);
-                r[3 * i + 2] = i + 1 == e ? 1.0f : 0.0f;
-                px = sx, py_ = sy;
-            }
+            if (b == e) continue;
+            // The first point from the one before it (in source units), the
+            // others as steps, through the stroke's own matrix.
+            double ma = id ? 1 : m[0], mb = id ? 0 : m[1], mc = id ? 0 : m[2];
+            double md = id ? 0 : m[3], me = id ? 1 : m[4], mf = id ? 0 : m[5];
+            double x0 = p[2 * b], y0 = p[2 * b + 1];
+            double sx = ma * x0 + mb * y0 + mc, sy = md * x0 + me * y0 + mf;
+            r[3 * b] = float(sx - px);
+            r[3 * b + 1] = float(sy - py_);
+            r[3 * b + 2] = 0;
+            steps(p, r, b, e, float(ma), float(mb), float(md), float(me));
+            r[3 * (e - 1) + 2] = 1;
+            double xl = p[2 * (e - 1)], yl = p[2 * (e - 1) + 1];
+            px = ma * xl + mb * yl + mc;
+            py_ = md * xl + me * yl + mf;
         }
         firsts.push_back(int64_t(n));
     }
