@@ -2,6 +2,10 @@
 
 #include <Orvel.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -170,12 +174,20 @@ DrawingWriter::Document DrawingWriter::finish() {
 
 bool DrawingWriter::save(const std::string& path, std::string& err) {
     Document doc = finish();
-    if (!writeFile(path, doc.data, doc.size, err, nullptr)) return false;
-    if (doc.textUnits) {
+    bool ok = writeFile(path, doc.data, doc.size, err, nullptr);
+    if (ok && doc.textUnits) {
         std::vector<uint8_t> b = textBytes(doc.texts, doc.textUnits);
-        if (!writeFile(path + ".texts", b.data(), b.size(), err, nullptr)) return false;
+        ok = writeFile(path + ".texts", b.data(), b.size(), err, nullptr);
     }
-    return true;
+    // The document's memory goes now, not with the next one's first drawing;
+    // glibc keeps such freed memory resident unless asked to give it back.
+    Orvel::Factory::delSerializer(s_);
+    s_ = Orvel::Factory::newSerializer(0);
+    used_ = false;
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+    return ok;
 }
 
 }  // namespace ot::dataset
