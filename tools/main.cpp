@@ -362,8 +362,9 @@ void checkOptions(CLI::App* c, Args& a) {
 void importOptions(CLI::App* c, Args& a) {
     c->add_option("FORMAT", a.import.format, "the data set's format (below)")->required();
     c->add_option("INPUT", a.import.inputs, "the input files")->required();
-    c->add_option("-o,--output", a.out,
-                  "the document, or the folder of the documents (several inputs, --shard, or a name ending in /)")
+    c->add_option(
+         "-o,--output", a.out,
+         "the document, or the folder of the documents (several inputs, --shard, or a name ending in /)")
         ->type_name("OUTPUT")
         ->required();
     c->add_option("--shard", a.import.shard, "documents of N drawings each, named INPUT-00000.orvel, ...")
@@ -416,8 +417,8 @@ const Command kCommands[] = {
      cmdCheck},
     {"import", "convert public handwriting data sets to documents (docs/datasets.md)", kImportHelp,
      ".ndjson .bin .xml .dat .pot .inkml", ".orvel", importOptions, cmdImport},
-    {"export", "write a document made by import in a data set's format (sketch-ndjson)", kExportHelp, ".orvel",
-     ".ndjson", exportOptions, cmdExport},
+    {"export", "write a document made by import in a data set's format (sketch-ndjson)", kExportHelp,
+     ".orvel", ".ndjson", exportOptions, cmdExport},
 };
 
 int run(int argc, char** argv) {

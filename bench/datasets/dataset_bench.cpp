@@ -33,8 +33,10 @@ namespace {
 // points, one decimal, times in ms.
 std::string rawLine(std::mt19937& rng, uint64_t key) {
     std::uniform_int_distribution<int> strokes(4, 20), points(10, 60), step(-40, 40);
-    std::string s = "{\"word\":\"cat\",\"countrycode\":\"US\",\"timestamp\":\"2017-03-08 19:22:14.94367 UTC\","
-                    "\"recognized\":true,\"key_id\":\"" + std::to_string(key) + "\",\"drawing\":[";
+    std::string s =
+        "{\"word\":\"cat\",\"countrycode\":\"US\",\"timestamp\":\"2017-03-08 19:22:14.94367 UTC\","
+        "\"recognized\":true,\"key_id\":\"" +
+        std::to_string(key) + "\",\"drawing\":[";
     int t = 0;
     double x = 300, y = 300;
     for (int k = 0, n = strokes(rng); k < n; ++k) {
@@ -106,10 +108,11 @@ uint64_t importInMemory(const std::string& format, const std::string& path) {
     dataset::Diagnostics diag(path, false);
     dataset::Counts counts;
     uint64_t bytes = 0;
-    importToDocuments(format, path, 0, diag, counts, [&bytes](const dataset::DrawingWriter::Document& d, std::string&) {
-        bytes += d.size;
-        return true;
-    });
+    importToDocuments(format, path, 0, diag, counts,
+                      [&bytes](const dataset::DrawingWriter::Document& d, std::string&) {
+                          bytes += d.size;
+                          return true;
+                      });
     return counts.points + bytes;
 }
 
@@ -202,15 +205,19 @@ int main(int argc, char** argv) {
     bool memory = true;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        if (a.rfind("--rounds=", 0) == 0) rounds = std::stoi(a.substr(9));
-        else if (a.rfind("--mb=", 0) == 0) mb = size_t(std::stoul(a.substr(5)));
-        else if (a == "--skip-memory") memory = false;
+        if (a.rfind("--rounds=", 0) == 0)
+            rounds = std::stoi(a.substr(9));
+        else if (a.rfind("--mb=", 0) == 0)
+            mb = size_t(std::stoul(a.substr(5)));
+        else if (a == "--skip-memory")
+            memory = false;
     }
     int bargc = 1;
     benchmark::Initialize(&bargc, argv);
     fs::path work = ORVEL_DATASET_BENCH_WORK;
     fs::create_directories(work);
-    std::string nd = (work / "raw.ndjson").string(), bin = (work / "cat.bin").string(), pot = (work / "chars.pot").string();
+    std::string nd = (work / "raw.ndjson").string(), bin = (work / "cat.bin").string(),
+                pot = (work / "chars.pot").string();
     writeNdjson(nd, mb << 20, 1);
     writeBinaryForms(bin, pot, 200000, 2);
     std::vector<std::string> six;
@@ -263,9 +270,11 @@ int main(int argc, char** argv) {
             uintmax_t largest = 0;
             for (const auto& e : fs::directory_iterator(work / "mem"))
                 if (e.path().extension() == ".orvel") largest = std::max(largest, fs::file_size(e.path()));
-            std::printf("240 MB ndjson, %s: peak %.1f MiB, largest document %.1f MiB, beyond it %.1f MiB (goal <= 64)\n",
-                        shard ? ("--shard " + std::to_string(shard)).c_str() : "one document", double(kb) / 1024,
-                        double(largest) / 1048576, double(kb) / 1024 - double(largest) / 1048576);
+            std::printf(
+                "240 MB ndjson, %s: peak %.1f MiB, largest document %.1f MiB, beyond it %.1f MiB (goal <= "
+                "64)\n",
+                shard ? ("--shard " + std::to_string(shard)).c_str() : "one document", double(kb) / 1024,
+                double(largest) / 1048576, double(kb) / 1024 - double(largest) / 1048576);
         }
     }
     fs::remove_all(work);

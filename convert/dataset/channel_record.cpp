@@ -15,7 +15,6 @@ void put(std::vector<uint8_t>& out, T v) {
     out.insert(out.end(), b, b + sizeof(T));
 }
 
-
 }  // namespace
 
 void encodeIntChannel(const std::string& name, const std::string& units, double scale, int64_t origin,

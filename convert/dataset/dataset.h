@@ -9,9 +9,9 @@
 
 #include "dataset/channel_record.h"
 #include "dataset/diagnostics.h"
+#include "dataset/drawing.h"
 #include "dataset/drawing_items.h"
 #include "dataset/drawing_reader.h"
-#include "dataset/drawing.h"
 #include "dataset/drawing_writer.h"
 #include "dataset/input.h"
 

@@ -19,7 +19,9 @@ void Diagnostics::fail(const std::string& what) {
 }
 
 std::string lineAt(uint64_t line) { return strprintf("line %llu", static_cast<unsigned long long>(line)); }
-std::string byteAt(uint64_t offset) { return strprintf("byte %llu", static_cast<unsigned long long>(offset)); }
+std::string byteAt(uint64_t offset) {
+    return strprintf("byte %llu", static_cast<unsigned long long>(offset));
+}
 
 }  // namespace ot::dataset
 
@@ -36,7 +38,8 @@ int writtenDecimals(const char* p, size_t n) {
     if (i < n && (p[i] == 'e' || p[i] == 'E')) {
         bool negative = ++i < n && p[i] == '-';
         if (i < n && (p[i] == '-' || p[i] == '+')) ++i;
-        for (; i < n && p[i] >= '0' && p[i] <= '9' && exponent < 400; ++i) exponent = exponent * 10 + (p[i] - '0');
+        for (; i < n && p[i] >= '0' && p[i] <= '9' && exponent < 400; ++i)
+            exponent = exponent * 10 + (p[i] - '0');
         if (negative) exponent = -exponent;
     }
     return std::max(0, decimals - exponent);

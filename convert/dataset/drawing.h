@@ -31,7 +31,7 @@ struct Drawing {
     // Time per point in ticks (empty: the source has none); a stroke's first
     // tick is kept as the channel's origin, the rest relative to it.
     std::vector<int64_t> t;
-    double tick = 0.001;  // seconds per tick
+    double tick = 0.001;          // seconds per tick
     std::string timeUnits = "s";  // "" when the source does not say what a tick is
     std::vector<IntChannel> channels;
     // The source's step of X and Y (0: not known): a map coarser than it is counted.
@@ -46,7 +46,9 @@ struct Drawing {
         y.push_back(py);
     }
     void endStroke() { ends.push_back(x.size()); }
-    void addLabel(std::string type, std::string text) { labels.push_back({std::move(type), std::move(text)}); }
+    void addLabel(std::string type, std::string text) {
+        labels.push_back({std::move(type), std::move(text)});
+    }
     // Empties the drawing, keeping its buffers' room.
     void clear() {
         labels.clear();

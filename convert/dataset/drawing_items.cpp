@@ -47,7 +47,8 @@ void DrawingItemSink::endContainer() {
 void DrawingItemSink::item(const Item& it) {
     if (!in_) return;
     if (label_) {
-        if (it.kind == IK::Bytes && it.tag == kLabelTypeTag) pending_.type.assign(it.bytes.begin(), it.bytes.end());
+        if (it.kind == IK::Bytes && it.tag == kLabelTypeTag)
+            pending_.type.assign(it.bytes.begin(), it.bytes.end());
         if (it.kind == IK::Bytes && it.tag == kLabelTextTag)
             utf16leToUtf8(it.bytes.data(), it.bytes.size(), pending_.text);
     } else if (it.kind == IK::Transform && !hasMap_ && d_.x.empty()) {

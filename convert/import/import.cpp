@@ -5,8 +5,8 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <map>
 #include <cstdio>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -91,7 +91,8 @@ void importInput(const ImportCommand& c, const Naming& naming, InputResult& r, s
         return;
     }
     dataset::ByteInput in = dataset::ByteInput::file(f, size);
-    std::unique_ptr<dataset::DrawingReader> reader = openDrawingReader(c.format, in, r.diag, r.diag.input(), err);
+    std::unique_ptr<dataset::DrawingReader> reader =
+        openDrawingReader(c.format, in, r.diag, r.diag.input(), err);
     if (!reader) {
         r.diag.fail(err);
     } else {
@@ -112,15 +113,16 @@ void importInput(const ImportCommand& c, const Naming& naming, InputResult& r, s
                 save(naming.part(parts++));
             }
             if (!writer.add(d, err)) {
-                r.diag.warn(d.where ? (c.format == "sketch-ndjson" || c.format == "unipen"
-                                           ? dataset::lineAt(d.where)
-                                           : dataset::byteAt(d.where))
-                                    : std::string(),
-                            err + ", skipped");
+                r.diag.warn(
+                    d.where ? (c.format == "sketch-ndjson" || c.format == "unipen" ? dataset::lineAt(d.where)
+                                                                                   : dataset::byteAt(d.where))
+                            : std::string(),
+                    err + ", skipped");
             }
         }
         progress(reader->offset());
-        if (!r.diag.stopped() && (!writer.empty() || parts == 0)) save(cut ? naming.part(parts++) : naming.single());
+        if (!r.diag.stopped() && (!writer.empty() || parts == 0))
+            save(cut ? naming.part(parts++) : naming.single());
     }
     if (f != stdin) std::fclose(f);
 }
@@ -130,7 +132,8 @@ void importInput(const ImportCommand& c, const Naming& naming, InputResult& r, s
 class Runner {
 public:
     Runner(const ImportCommand& c, const std::vector<Naming>& names) : c_(c), names_(names) {
-        for (const std::string& in : c.inputs) results_.push_back(std::make_unique<InputResult>(in, c.strict));
+        for (const std::string& in : c.inputs)
+            results_.push_back(std::make_unique<InputResult>(in, c.strict));
         finished_.assign(c.inputs.size(), false);
     }
 
@@ -182,7 +185,8 @@ private:
 int importStatus(const ImportCommand& c, CommandIo& io) {
     if (!findImportFormat(c.format)) {
         std::string names;
-        for (const ImportFormat& f : importFormats()) names += std::string(names.empty() ? "" : ", ") + f.name;
+        for (const ImportFormat& f : importFormats())
+            names += std::string(names.empty() ? "" : ", ") + f.name;
         io.usageError("import: unknown format '" + c.format + "' (formats: " + names + ")");
         return 2;
     }
@@ -253,7 +257,8 @@ int importStatus(const ImportCommand& c, CommandIo& io) {
             if (failed) {
                 ++failedInputs;
                 io.error(r.diag.input() + ": " +
-                         (r.diag.failed() ? r.diag.error() : "--strict: input skipped or changed; nothing written"));
+                         (r.diag.failed() ? r.diag.error()
+                                          : "--strict: input skipped or changed; nothing written"));
                 removeWritten(r.written);
             } else {
                 documents += r.written.size();
@@ -266,14 +271,17 @@ int importStatus(const ImportCommand& c, CommandIo& io) {
         std::fprintf(io.standardOutput,
                      "imported %zu of %zu inputs: %llu drawings, %llu strokes, %llu points, %zu skipped; "
                      "%zu documents written\n",
-                     c.inputs.size() - failedInputs, c.inputs.size(), static_cast<unsigned long long>(all.drawings),
-                     static_cast<unsigned long long>(all.strokes), static_cast<unsigned long long>(all.points),
-                     warnings, documents);
+                     c.inputs.size() - failedInputs, c.inputs.size(),
+                     static_cast<unsigned long long>(all.drawings),
+                     static_cast<unsigned long long>(all.strokes),
+                     static_cast<unsigned long long>(all.points), warnings, documents);
     return failedInputs ? 1 : 0;
 }
 
 }  // namespace
 
-CommandResult importDataset(const ImportCommand& c, CommandIo& io) { return resultOf(importStatus(c, io), io); }
+CommandResult importDataset(const ImportCommand& c, CommandIo& io) {
+    return resultOf(importStatus(c, io), io);
+}
 
 }  // namespace ot

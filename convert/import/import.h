@@ -28,10 +28,10 @@ const ImportFormat* findImportFormat(const std::string& name);
 struct ImportCommand {
     std::string format;
     std::vector<std::string> inputs;
-    std::string out;        // -o: a document, or a folder (several inputs, --shard, an existing folder, a final /)
-    uint64_t shard = 0;     // --shard N: documents of N drawings (0: one per input)
-    int jobs = 1;           // -j
-    bool strict = false;    // --strict: any skipped input fails the import
+    std::string out;  // -o: a document, or a folder (several inputs, --shard, an existing folder, a final /)
+    uint64_t shard = 0;   // --shard N: documents of N drawings (0: one per input)
+    int jobs = 1;         // -j
+    bool strict = false;  // --strict: any skipped input fails the import
     uint64_t documentBudget = dataset::kDocumentBudget;  // a document is cut before this size
 };
 
@@ -43,8 +43,8 @@ CommandResult importDataset(const ImportCommand& c, CommandIo& io);
 // the format on the input, which must outlive it. Null with err for an
 // unknown format or one that reads no drawings (inkml).
 std::unique_ptr<dataset::DrawingReader> openDrawingReader(const std::string& format, dataset::ByteInput& in,
-                                                          dataset::Diagnostics& diag,
-                                                          const std::string& path, std::string& err);
+                                                          dataset::Diagnostics& diag, const std::string& path,
+                                                          std::string& err);
 
 // Imports one input into documents of `shard` drawings (0: all), handing each
 // one finished to `done` (which may keep the bytes until it returns).

@@ -15,7 +15,8 @@ using dataset::Diagnostics;
 
 const std::vector<ImportFormat>& importFormats() {
     static const std::vector<ImportFormat> formats = {
-        {"sketch-ndjson", ".ndjson", "sketch drawings, one JSON object a line (raw with time, or simplified)"},
+        {"sketch-ndjson", ".ndjson",
+         "sketch drawings, one JSON object a line (raw with time, or simplified)"},
         {"sketch-binary", ".bin", "sketch drawings in their binary form (one category a file)"},
         {"whiteboard", ".xml", "on-line text lines written on a whiteboard (WhiteboardCaptureSession XML)"},
         {"unipen", ".dat .unp .txt", "UNIPEN text files (.INCLUDE followed)"},
@@ -36,7 +37,8 @@ std::unique_ptr<dataset::DrawingReader> openDrawingReader(const std::string& for
                                                           std::string& err) {
     if (format == "sketch-ndjson") return sketch::ndjsonReader(in, diag);
     if (format == "sketch-binary") {
-        std::string word = path.substr(path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/') + 1);
+        std::string word =
+            path.substr(path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/') + 1);
         if (word.find('.') != std::string::npos && word.find('.') > 0) word.resize(word.find_last_of('.'));
         return sketch::binaryReader(in, diag, word);
     }
@@ -120,8 +122,8 @@ void importInkml(const std::string& input, const std::string& path, Diagnostics&
     s->endDocument();
     for (const std::string& n : report.notes) diag.warn("", n);
     for (const auto& [what, n] : report.lost)
-        diag.warn("", strprintf("not converted (the document has no place for it): %s, %zu time%s", what.c_str(), n,
-                                n == 1 ? "" : "s"));
+        diag.warn("", strprintf("not converted (the document has no place for it): %s, %zu time%s",
+                                what.c_str(), n, n == 1 ? "" : "s"));
     c.drawings = 1;
     if (!diag.stopped()) {
         if (writeFile(path, s->getData(), size_t(s->getDataSize()), err, nullptr)) {

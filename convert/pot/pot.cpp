@@ -14,7 +14,8 @@ bool gbkToUtf8(uint16_t code, std::string& out) {
     out.clear();
     int lead = code >> 8, trail = code & 0xFF;
     uint32_t cp = 0;
-    if (lead == 0 && trail > 0 && trail < 0x80) cp = uint32_t(trail);
+    if (lead == 0 && trail > 0 && trail < 0x80)
+        cp = uint32_t(trail);
     else if (lead >= 0x81 && lead <= 0xFE && trail >= 0x40 && trail <= 0xFE)
         cp = kGbkTable[(lead - 0x81) * 191 + (trail - 0x40)];
     if (cp == 0) return false;
@@ -68,11 +69,13 @@ public:
         if (gbkToUtf8(code, label) && head[4] == 0 && head[5] == 0) {
             d.addLabel("label", label);
         } else {
-            diag_.warn(byteAt(at), strprintf("label field %02X %02X %02X %02X is no GB2312/GBK character: the "
-                                             "sample is kept with its code only",
-                                             head[2], head[3], head[4], head[5]));
+            diag_.warn(byteAt(at),
+                       strprintf("label field %02X %02X %02X %02X is no GB2312/GBK character: the "
+                                 "sample is kept with its code only",
+                                 head[2], head[3], head[4], head[5]));
         }
-        d.addLabel("code", strprintf("%04X", code) + (head[4] || head[5] ? strprintf(" %02X%02X", head[4], head[5]) : ""));
+        d.addLabel("code", strprintf("%04X", code) +
+                               (head[4] || head[5] ? strprintf(" %02X%02X", head[4], head[5]) : ""));
         size_t n = kHeadSize, inStroke = 0, strokeIndex = 0, empty = 0;
         for (;;) {
             uint8_t p[4];
@@ -96,10 +99,12 @@ public:
             ++inStroke;
         }
         if (n != declared)
-            diag_.warn(byteAt(at), strprintf("sample size says %zu bytes, the sample has %zu (read to its end mark)",
-                                             declared, n));
+            diag_.warn(byteAt(at),
+                       strprintf("sample size says %zu bytes, the sample has %zu (read to its end mark)",
+                                 declared, n));
         if (d.strokeCount() + empty != strokes)
-            diag_.warn(byteAt(at), strprintf("stroke count says %u, the sample has %zu", strokes, d.strokeCount()));
+            diag_.warn(byteAt(at),
+                       strprintf("stroke count says %u, the sample has %zu", strokes, d.strokeCount()));
         return true;
     }
     uint64_t offset() const override { return in_.offset(); }

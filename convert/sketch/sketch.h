@@ -24,9 +24,9 @@ std::unique_ptr<dataset::DrawingReader> binaryReader(dataset::ByteInput& in, dat
 
 // orvel export sketch-ndjson: a document made by an import as ndjson again.
 struct ExportCommand {
-    std::string in;      // the document
-    std::string texts;   // its text pool (default DOC.texts when it exists)
-    std::string out;     // -o ("" or "-": io.standardOutput)
+    std::string in;     // the document
+    std::string texts;  // its text pool (default DOC.texts when it exists)
+    std::string out;    // -o ("" or "-": io.standardOutput)
 };
 CommandResult exportNdjson(const ExportCommand& c, CommandIo& io);
 

@@ -53,8 +53,10 @@ public:
         uint8_t head[kHeadSize];
         size_t got;
         if (!in_.readExactly(head, kHeadSize, got)) {
-            if (in_.failed()) diag_.fail("read error");
-            else if (got) truncated(at, "drawing's head");
+            if (in_.failed())
+                diag_.fail("read error");
+            else if (got)
+                truncated(at, "drawing's head");
             done_ = true;
             return false;
         }
@@ -86,8 +88,8 @@ public:
 
 private:
     bool truncated(uint64_t at, const char* what) {
-        diag_.warn(dataset::byteAt(at), std::string("truncated drawing (the file ends in its ") + what +
-                                            "), skipped");
+        diag_.warn(dataset::byteAt(at),
+                   std::string("truncated drawing (the file ends in its ") + what + "), skipped");
         if (in_.failed()) diag_.fail("read error");
         done_ = true;
         return false;

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "dataset/drawing_items.h"
 #include "items/items.h"
 #include "records/records.h"
-#include "dataset/drawing_items.h"
 #include "sketch/sketch.h"
 
 namespace ot::sketch {
@@ -44,8 +44,10 @@ void writeLine(const dataset::Drawing& d, std::string& line) {
         bool raw = l.type.compare(0, 5, "json:") == 0;
         jsonString(raw ? l.type.substr(5) : l.type, line);
         line += ':';
-        if (raw || (l.type == "recognized" && (l.text == "true" || l.text == "false"))) line += l.text;
-        else jsonString(l.text, line);
+        if (raw || (l.type == "recognized" && (l.text == "true" || l.text == "false")))
+            line += l.text;
+        else
+            jsonString(l.text, line);
         line += ',';
     }
     line += "\"drawing\":[";
@@ -124,6 +126,8 @@ int exportStatus(const ExportCommand& c, CommandIo& io) {
 
 }  // namespace
 
-CommandResult exportNdjson(const ExportCommand& c, CommandIo& io) { return resultOf(exportStatus(c, io), io); }
+CommandResult exportNdjson(const ExportCommand& c, CommandIo& io) {
+    return resultOf(exportStatus(c, io), io);
+}
 
 }  // namespace ot::sketch

@@ -60,7 +60,8 @@ public:
 private:
     void parse(std::string_view line, Drawing& d) {
         simdjson::dom::element doc;
-        if (parser_.parse(line.data(), line.size(), false).get(doc) != simdjson::SUCCESS) throw Damaged{"not JSON"};
+        if (parser_.parse(line.data(), line.size(), false).get(doc) != simdjson::SUCCESS)
+            throw Damaged{"not JSON"};
         simdjson::dom::object o = take(doc.get_object(), "not a JSON object");
         bool sawDrawing = false;
         for (simdjson::dom::key_value_pair field : o) {
@@ -157,7 +158,8 @@ private:
                 most = std::max(most, int(p - d));
             } else if (c == 'e' || c == 'E') {
                 const char* b = p;
-                while (b > line.data() && ((b[-1] >= '0' && b[-1] <= '9') || b[-1] == '.' || b[-1] == '-')) --b;
+                while (b > line.data() && ((b[-1] >= '0' && b[-1] <= '9') || b[-1] == '.' || b[-1] == '-'))
+                    --b;
                 while (p < end && *p != ',' && *p != ']') ++p;
                 most = std::max(most, dataset::writtenDecimals(b, size_t(p - b)));
             } else {

@@ -41,7 +41,8 @@ struct Segment {
 bool parseIndex(const std::string& s, size_t& at, size_t& v) {
     size_t start = at;
     v = 0;
-    while (at < s.size() && s[at] >= '0' && s[at] <= '9' && at - start < 12) v = v * 10 + size_t(s[at++] - '0');
+    while (at < s.size() && s[at] >= '0' && s[at] <= '9' && at - start < 12)
+        v = v * 10 + size_t(s[at++] - '0');
     return at > start;
 }
 
@@ -76,8 +77,10 @@ bool parseRange(const std::string& s, std::vector<Span>& out) {
             if (c == c2 && hasP2) sp.last = (long long)p2;
             out.push_back(sp);
         }
-        if (at < s.size() && s[at] == ',') ++at;
-        else if (at < s.size()) return false;
+        if (at < s.size() && s[at] == ',')
+            ++at;
+        else if (at < s.size())
+            return false;
     }
     return !out.empty();
 }
@@ -90,8 +93,10 @@ bool validUtf8(const std::string& s) {
 std::string latin1ToUtf8(const std::string& s) {
     std::string o;
     for (unsigned char c : s) {
-        if (c < 0x80) o += char(c);
-        else o += char(0xC0 | c >> 6), o += char(0x80 | (c & 0x3F));
+        if (c < 0x80)
+            o += char(c);
+        else
+            o += char(0xC0 | c >> 6), o += char(0x80 | (c & 0x3F));
     }
     return o;
 }
@@ -152,7 +157,8 @@ private:
         std::string_view lv;
         dataset::LineReader::Got got = files_.back()->lines->next(lv);
         if (got == dataset::LineReader::Got::End) {
-            if (files_.back()->input.failed() || (files_.size() == 1 && top_.failed())) diag_.fail("read error");
+            if (files_.back()->input.failed() || (files_.size() == 1 && top_.failed()))
+                diag_.fail("read error");
             files_.pop_back();
             return;
         }
@@ -330,8 +336,10 @@ private:
         if (hasLabel) s.labels.push_back({"label", label});
         for (dataset::Label& l : s.labels)
             if (!validUtf8(l.text)) l.text = latin1ToUtf8(l.text);
-        if (s.spans.back().component < components_.size()) emit(s);
-        else deferred_.push_back(std::move(s));
+        if (s.spans.back().component < components_.size())
+            emit(s);
+        else
+            deferred_.push_back(std::move(s));
     }
 
     void emit(const Segment& s) {
@@ -347,8 +355,8 @@ private:
         bool timed = true;
         for (const Span& sp : spans) {
             if (sp.component >= components_.size()) {
-                diag_.warn(lineAt(line), strprintf("segment names component %zu of %zu, left out", sp.component,
-                                                    components_.size()));
+                diag_.warn(lineAt(line), strprintf("segment names component %zu of %zu, left out",
+                                                   sp.component, components_.size()));
                 continue;
             }
             const Component& c = components_[sp.component];
@@ -407,7 +415,8 @@ private:
         for (size_t c = 0; c < components_.size(); ++c) {
             if (penUp_[c]) penUpPoints += components_[c].x.size();
             if (!penUp_[c] && components_[c].x.empty())
-                diag_.warn(lineAt(components_[c].line), strprintf("empty stroke (component %zu), skipped", c));
+                diag_.warn(lineAt(components_[c].line),
+                           strprintf("empty stroke (component %zu), skipped", c));
             if (!covered_[c] && !penUp_[c] && !components_[c].x.empty()) rest.push_back({c});
         }
         if (!rest.empty()) {
@@ -442,7 +451,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<dataset::DrawingReader> reader(dataset::ByteInput& in, Diagnostics& diag, const std::string& path) {
+std::unique_ptr<dataset::DrawingReader> reader(dataset::ByteInput& in, Diagnostics& diag,
+                                               const std::string& path) {
     return std::make_unique<Reader>(in, diag, path);
 }
 

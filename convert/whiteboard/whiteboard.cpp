@@ -18,7 +18,8 @@ namespace {
 pugi::xml_encoding encodingOf(const std::vector<uint8_t>& b) {
     std::string head(reinterpret_cast<const char*>(b.data()), std::min<size_t>(b.size(), 200));
     size_t end = head.find("?>");
-    std::string decl = head.compare(0, 5, "<?xml") == 0 && end != std::string::npos ? head.substr(0, end) : "";
+    std::string decl =
+        head.compare(0, 5, "<?xml") == 0 && end != std::string::npos ? head.substr(0, end) : "";
     for (char& c : decl) c = char(std::tolower(static_cast<unsigned char>(c)));
     if (decl.find("iso-8859-1") != std::string::npos || decl.find("latin1") != std::string::npos)
         return pugi::encoding_latin1;
@@ -61,16 +62,18 @@ public:
         done_ = true;
         std::vector<uint8_t> text;
         uint8_t chunk[65536];
-        for (size_t got; (got = in_.read(chunk, sizeof chunk)) > 0;) text.insert(text.end(), chunk, chunk + got);
+        for (size_t got; (got = in_.read(chunk, sizeof chunk)) > 0;)
+            text.insert(text.end(), chunk, chunk + got);
         if (in_.failed()) {
             diag_.fail("read error");
             return false;
         }
         pugi::xml_document doc;
-        pugi::xml_parse_result r = doc.load_buffer(text.data(), text.size(), pugi::parse_default, encodingOf(text));
+        pugi::xml_parse_result r =
+            doc.load_buffer(text.data(), text.size(), pugi::parse_default, encodingOf(text));
         if (!r) {
-            diag_.warn(dataset::byteAt(uint64_t(r.offset)), std::string("bad XML (") + r.description() +
-                                                                  "), the file skipped");
+            diag_.warn(dataset::byteAt(uint64_t(r.offset)),
+                       std::string("bad XML (") + r.description() + "), the file skipped");
             return false;
         }
         pugi::xml_node root = doc.child("WhiteboardCaptureSession");
@@ -117,8 +120,9 @@ private:
             for (pugi::xml_node p : s.children("Point")) {
                 double x, y, t = 0;
                 if (!number(p, "x", x, nullptr) || !number(p, "y", y, nullptr)) {
-                    diag_.warn(dataset::byteAt(uint64_t(p.offset_debug())),
-                               "point without a numeric x and y in stroke " + std::to_string(index) + ", skipped");
+                    diag_.warn(
+                        dataset::byteAt(uint64_t(p.offset_debug())),
+                        "point without a numeric x and y in stroke " + std::to_string(index) + ", skipped");
                     continue;
                 }
                 if (!number(p, "time", t, nullptr) || !(std::fabs(t * ticks) < 9e15)) timed = false;
@@ -132,8 +136,10 @@ private:
             }
             d.endStroke();
         }
-        if (timed) d.t = std::move(times);
-        else if (!d.x.empty()) diag_.warn("", "points without a time: the line is kept without time");
+        if (timed)
+            d.t = std::move(times);
+        else if (!d.x.empty())
+            diag_.warn("", "points without a time: the line is kept without time");
         return true;
     }
 

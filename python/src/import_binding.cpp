@@ -77,8 +77,8 @@ py::tuple importDocuments(const std::string& path, const std::string& format, ui
 }
 
 // orvel import with its options, as the program runs it: (status, summary, messages).
-py::tuple importToFolder(const std::vector<std::string>& inputs, const std::string& format, const std::string& out,
-                         uint64_t shard, int jobs, bool strict) {
+py::tuple importToFolder(const std::vector<std::string>& inputs, const std::string& format,
+                         const std::string& out, uint64_t shard, int jobs, bool strict) {
     ot::ImportCommand c{format, inputs, out};
     c.shard = shard;
     c.jobs = jobs;
@@ -150,7 +150,8 @@ py::tuple stroke3(py::array_t<float, py::array::c_style | py::array::forcecast> 
             if (b < 0 || e < b || size_t(e) > n) throw std::invalid_argument("stroke3: offsets out of range");
             const double* m = t + 6 * s;
             bool id = std::isnan(m[0]);
-            int32_t own = c[s] >= 0 && size_t(c[s]) < tagCount && tags[c[s]] == ot::dataset::kDrawingTag ? c[s] : -1;
+            int32_t own =
+                c[s] >= 0 && size_t(c[s]) < tagCount && tags[c[s]] == ot::dataset::kDrawingTag ? c[s] : -1;
             if (own == -1 || own != drawing) {
                 firsts.push_back(b);
                 px = py_ = 0;
@@ -181,8 +182,9 @@ py::tuple stroke3(py::array_t<float, py::array::c_style | py::array::forcecast> 
 
 // A document of drawings given as stroke-3 arrays (n, 3): x and y the running
 // sums, a stroke ending at each row whose third value is not 0.
-py::tuple fromStroke3(const std::vector<py::array_t<double, py::array::c_style | py::array::forcecast>>& drawings,
-                      const std::vector<std::vector<std::pair<std::string, std::string>>>& labels) {
+py::tuple fromStroke3(
+    const std::vector<py::array_t<double, py::array::c_style | py::array::forcecast>>& drawings,
+    const std::vector<std::vector<std::pair<std::string, std::string>>>& labels) {
     if (!labels.empty() && labels.size() != drawings.size())
         throw std::invalid_argument("from_stroke3: one list of labels per drawing");
     ot::dataset::DrawingWriter writer;
@@ -191,7 +193,8 @@ py::tuple fromStroke3(const std::vector<py::array_t<double, py::array::c_style |
     for (size_t i = 0; i < drawings.size(); ++i) {
         const auto& a = drawings[i];
         if (a.ndim() != 2 || a.shape(1) < 3)
-            throw std::invalid_argument("from_stroke3: drawing " + std::to_string(i) + " is not an (n, 3) array");
+            throw std::invalid_argument("from_stroke3: drawing " + std::to_string(i) +
+                                        " is not an (n, 3) array");
         d.clear();
         if (!labels.empty())
             for (const auto& [type, text] : labels[i]) d.addLabel(type, text);
@@ -202,11 +205,13 @@ py::tuple fromStroke3(const std::vector<py::array_t<double, py::array::c_style |
             x += r[cols * size_t(k)];
             y += r[cols * size_t(k) + 1];
             if (!std::isfinite(x) || !std::isfinite(y))
-                throw std::invalid_argument("from_stroke3: drawing " + std::to_string(i) + " has a value that is not finite");
+                throw std::invalid_argument("from_stroke3: drawing " + std::to_string(i) +
+                                            " has a value that is not finite");
             d.addPoint(x, y);
             if (r[cols * size_t(k) + 2] != 0 || k + 1 == a.shape(0)) d.endStroke();
         }
-        if (!writer.add(d, err)) throw std::invalid_argument("from_stroke3: drawing " + std::to_string(i) + ": " + err);
+        if (!writer.add(d, err))
+            throw std::invalid_argument("from_stroke3: drawing " + std::to_string(i) + ": " + err);
     }
     ot::dataset::DrawingWriter::Document doc = writer.finish();
     return py::make_tuple(py::bytes(reinterpret_cast<const char*>(doc.data), doc.size),
@@ -218,7 +223,8 @@ py::tuple fromStroke3(const std::vector<py::array_t<double, py::array::c_style |
 void bindImport(py::module_& m) {
     m.def("import_formats", [] {
         py::list out;
-        for (const ot::ImportFormat& f : ot::importFormats()) out.append(py::make_tuple(f.name, f.extensions, f.summary));
+        for (const ot::ImportFormat& f : ot::importFormats())
+            out.append(py::make_tuple(f.name, f.extensions, f.summary));
         return out;
     });
     m.def("import_documents", &importDocuments, py::arg("path"), py::arg("format"), py::arg("shard") = 0,
@@ -234,8 +240,8 @@ void bindImport(py::module_& m) {
             if (!units.empty()) std::memcpy(units.data(), t.data(), 2 * units.size());
             std::vector<Drawing> drawings;
             std::string err;
-            if (!ot::dataset::documentDrawings(reinterpret_cast<const uint8_t*>(d.data()), d.size(), units.data(),
-                                               units.size(), drawings, err))
+            if (!ot::dataset::documentDrawings(reinterpret_cast<const uint8_t*>(d.data()), d.size(),
+                                               units.data(), units.size(), drawings, err))
                 throw std::invalid_argument("damaged document: " + err);
             return labelsOf(drawings);
         },

@@ -2,8 +2,8 @@
 // damaged cases counted with their places, the documents read back (and
 // exported to ndjson field for field), shards, cuts, --strict and -j.
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 #include <unistd.h>
+#include <nlohmann/json.hpp>
 
 #include <cstdio>
 #include <cstring>
@@ -214,8 +214,10 @@ TEST(SketchNdjson, ExportGivesEveryDrawingBackFieldForField) {
             bool bad = false;
             for (auto it = strokes.begin(); it != strokes.end();) {
                 if ((*it)[0].size() != (*it)[1].size()) bad = true;
-                if ((*it)[0].empty()) it = strokes.erase(it);
-                else ++it;
+                if ((*it)[0].empty())
+                    it = strokes.erase(it);
+                else
+                    ++it;
             }
             if (bad) continue;
             ASSERT_TRUE(std::getline(got, g));
@@ -245,7 +247,8 @@ std::string binaryDrawing(uint64_t key, const char* country, int recognized, uin
 }
 
 TEST(SketchBinary, DrawingsWithTheirFieldsAndATruncatedRecordNamedByItsByte) {
-    std::string a = binaryDrawing(5152802093400064ull, "US", 1, 1489000934, {{{0, 0}, {255, 128}}, {}, {{7, 9}}});
+    std::string a =
+        binaryDrawing(5152802093400064ull, "US", 1, 1489000934, {{{0, 0}, {255, 128}}, {}, {{7, 9}}});
     std::string b = binaryDrawing(2, "DE", 0, 0, {{{1, 2}, {3, 4}}});
     Read r = readBytes("sketch-binary", a + b + b.substr(0, 20), "data/cat.bin");
     ASSERT_EQ(r.drawings.size(), 2u);
@@ -318,8 +321,9 @@ TEST(Unipen, SegmentsOfNestedIncludesWithTheirLabelsAndTime) {
 }
 
 TEST(Unipen, PressureAndOtherColumnsAreChannelsAndUncoveredInkComesLast) {
-    Read r = readBytes("unipen", ".COORD X Y P Z\n.PEN_DOWN\n1 2 300 4\n5 6 310 5\n.PEN_UP\n.PEN_DOWN\n7 8 9 10\n"
-                                 ".SEGMENT WORD 0 OK \"hi\"\n");
+    Read r = readBytes("unipen",
+                       ".COORD X Y P Z\n.PEN_DOWN\n1 2 300 4\n5 6 310 5\n.PEN_UP\n.PEN_DOWN\n7 8 9 10\n"
+                       ".SEGMENT WORD 0 OK \"hi\"\n");
     ASSERT_EQ(r.drawings.size(), 2u);
     ASSERT_EQ(r.drawings[0].channels.size(), 2u);
     EXPECT_EQ(r.drawings[0].channels[0].name, "F");
@@ -366,8 +370,9 @@ TEST(Pot, CharactersWithTheirLabelInUtf8AndTheDamagedSamplesCounted) {
     EXPECT_EQ(labelOf(r.drawings[2], "label"), "A");
     size_t at = a.size() + bad.size() + ascii.size();
     std::vector<std::string> expected = {
-        "byte " + std::to_string(a.size()) + ": label field 00 FF 00 00 is no GB2312/GBK character: the sample is "
-                                             "kept with its code only",
+        "byte " + std::to_string(a.size()) +
+            ": label field 00 FF 00 00 is no GB2312/GBK character: the sample is "
+            "kept with its code only",
         "byte " + std::to_string(at - 8) + ": empty stroke 2, skipped",
         "byte " + std::to_string(at) + ": truncated sample (the file ends inside it), skipped"};
     ASSERT_EQ(r.messages.size(), expected.size());
@@ -379,8 +384,8 @@ TEST(Pot, TheGbkTableDecodesBothHalvesOfTheCodePage) {
     struct Case {
         uint16_t code;
         const char* utf8;
-    } cases[] = {{0xB0A1, "\u554a"}, {0xD6D0, "\u4e2d"}, {0xCEC4, "\u6587"}, {0x8140, "\u4e02"},
-                 {0xA3A1, "\uff01"}, {0x0041, "A"}};
+    } cases[] = {{0xB0A1, "\u554a"}, {0xD6D0, "\u4e2d"}, {0xCEC4, "\u6587"},
+                 {0x8140, "\u4e02"}, {0xA3A1, "\uff01"}, {0x0041, "A"}};
     for (const Case& c : cases) {
         std::string s;
         EXPECT_TRUE(pot::gbkToUtf8(c.code, s)) << std::hex << c.code;
@@ -394,14 +399,17 @@ TEST(Import, ShardsAndCutsAreNamedToSortAndHoldEveryDrawing) {
     TempDir dir;
     std::string text;
     for (int i = 0; i < 5; ++i)
-        text += R"({"word":"w)" + std::to_string(i) + R"(","drawing":[[[0,)" + std::to_string(i) + "],[1,2]]]}\n";
+        text +=
+            R"({"word":"w)" + std::to_string(i) + R"(","drawing":[[[0,)" + std::to_string(i) + "],[1,2]]]}\n";
     dir.write("set.ndjson", text);
     struct Case {
         uint64_t shard, budget;
         std::vector<std::string> files;
     } cases[] = {
         {2, dataset::kDocumentBudget, {"set-00000.orvel", "set-00001.orvel", "set-00002.orvel"}},
-        {0, 1, {"set-00000.orvel", "set-00001.orvel", "set-00002.orvel", "set-00003.orvel", "set-00004.orvel"}},
+        {0,
+         1,
+         {"set-00000.orvel", "set-00001.orvel", "set-00002.orvel", "set-00003.orvel", "set-00004.orvel"}},
         {0, dataset::kDocumentBudget, {"set.orvel"}},
     };
     for (const Case& c : cases) {
@@ -454,7 +462,8 @@ TEST(Import, TheOutputIsTheSameWhateverTheThreadsAndStrictRemovesAFailedInput) {
         ASSERT_EQ(r.messages.size(), 1u);
         EXPECT_EQ(r.messages[0], inputs[3] + ": line 54: damaged line (not JSON), skipped");
         std::string all = r.out;
-        for (int f = 0; f < 6; ++f) all += fileText(dir / ("j" + std::to_string(jobs) + "/in" + std::to_string(f) + ".orvel"));
+        for (int f = 0; f < 6; ++f)
+            all += fileText(dir / ("j" + std::to_string(jobs) + "/in" + std::to_string(f) + ".orvel"));
         outputs.push_back(all);
     }
     EXPECT_EQ(outputs[0], outputs[1]);
@@ -466,7 +475,9 @@ TEST(Import, TheOutputIsTheSameWhateverTheThreadsAndStrictRemovesAFailedInput) {
     EXPECT_EQ(r.result.status, 1);
     EXPECT_FALSE(fs::exists(dir / "strict/in3.orvel"));
     EXPECT_TRUE(fs::exists(dir / "strict/in4.orvel"));
-    EXPECT_EQ(r.out, "imported 5 of 6 inputs: 262 drawings, 262 strokes, 524 points, 1 skipped; 5 documents written\n");
+    EXPECT_EQ(
+        r.out,
+        "imported 5 of 6 inputs: 262 drawings, 262 strokes, 524 points, 1 skipped; 5 documents written\n");
 }
 
 TEST(Import, UsageErrorsAndMissingInputs) {
@@ -478,7 +489,9 @@ TEST(Import, UsageErrorsAndMissingInputs) {
         const char* message;
     } cases[] = {
         {{"nope", {dir / "a.ndjson"}, dir / "o"}, 2, "import: unknown format 'nope'"},
-        {{"sketch-ndjson", {dir / "a.ndjson", dir / "sub/../a.ndjson"}, dir / "o"}, 2, "would both be written as a.orvel"},
+        {{"sketch-ndjson", {dir / "a.ndjson", dir / "sub/../a.ndjson"}, dir / "o"},
+         2,
+         "would both be written as a.orvel"},
         {{"sketch-ndjson", {dir / "missing.ndjson"}, dir / "o.orvel"}, 1, "No such file or directory"},
     };
     for (const Case& c : cases) {
@@ -503,7 +516,8 @@ TEST(Import, EveryFormatGoesOnToInkmlWithItsLabels) {
         Ran r = import({c.format, {c.input}, dir / "doc.orvel"});
         ASSERT_EQ(r.result.status, 0) << c.format;
         Ran x = runCommand([&](CommandIo& io) {
-            return toInkml({dir / "doc.orvel", dir / "doc.inkml", "", dir / "doc.orvel.texts", "", false}, io);
+            return toInkml({dir / "doc.orvel", dir / "doc.inkml", "", dir / "doc.orvel.texts", "", false},
+                           io);
         });
         ASSERT_EQ(x.result.status, 0);
         std::string inkml = fileText(dir / "doc.inkml");
@@ -529,7 +543,8 @@ TEST(ChannelRecord, TheImportersRecordsDecodeWithTheHostsDecoder) {
     EXPECT_EQ(view.origin, 1489000934000);
     ASSERT_EQ(view.count, 4);
     for (size_t i = 0; i < v.size(); ++i) EXPECT_EQ(view.intAt(int(i)), v[i]);
-    for (size_t n = 0; n < b.size(); ++n) EXPECT_FALSE(Orvel::decodeChannelRecord(b.data(), int(n), &view)) << n;
+    for (size_t n = 0; n < b.size(); ++n)
+        EXPECT_FALSE(Orvel::decodeChannelRecord(b.data(), int(n), &view)) << n;
 }
 
 }  // namespace
