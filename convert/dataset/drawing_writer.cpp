@@ -30,6 +30,9 @@ bool fitDrawing(const Drawing& d, orvel::CoordFit& f, std::string& err) {
     return orvel::chooseCoordFit(loX, hiX, loY, hiY, d.resolution, f, &err);
 }
 
+// A stroke's points record (8 bytes a point) and channels stay far below 2 GiB.
+const size_t kMaxStrokePoints = size_t(1) << 26;
+
 // Whether the value comes back as the source wrote it (export prints shortestNear).
 bool comesBack(double source, double t, float point, double scale, double step, double resolution) {
     double v = t + double(point) * scale;
@@ -62,6 +65,11 @@ bool DrawingWriter::add(const Drawing& d, std::string& err) {
     for (const Label& l : d.labels)
         if (!utf8ToUtf16le(l.text, bytes_) || l.type.empty() || l.type.size() > 255) {
             err = "label \"" + l.type + "\" is not UTF-8 text";
+            return false;
+        }
+    for (size_t i = 0; i < d.strokeCount(); ++i)
+        if (d.ends[i] - d.strokeBegin(i) > kMaxStrokePoints) {
+            err = strprintf("stroke %zu has more than %zu points", i + 1, kMaxStrokePoints);
             return false;
         }
     orvel::CoordFit f;

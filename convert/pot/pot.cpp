@@ -40,6 +40,7 @@ bool gbkToUtf8(uint16_t code, std::string& out) {
 namespace {
 
 const size_t kHeadSize = 8;  // size, label field, stroke count
+const size_t kMaxSample = 65535;
 
 int16_t i16(const uint8_t* p) { return int16_t(uint16_t(p[0] | p[1] << 8)); }
 
@@ -81,6 +82,13 @@ public:
             uint8_t p[4];
             if (!in_.readExactly(p, 4, got)) return truncated(at);
             n += 4;
+            if (n > kMaxSample && n > declared) {
+                // A sample's size is 16 bits: one without its end mark by then is not one.
+                diag_.warn(byteAt(at),
+                           "sample without its end mark within 65535 bytes: the rest of the file skipped");
+                done_ = true;
+                return false;
+            }
             int16_t x = i16(p), y = i16(p + 2);
             if (x == -1 && (y == 0 || y == -1)) {
                 if (inStroke) {

@@ -179,6 +179,8 @@ private:
             // A keyword's value may go on over the lines that follow it.
             std::string& v = header_[lastKeyword_];
             v += (v.empty() ? "" : "\n") + t;
+        } else {
+            diag_.warn(where(), "text outside a component or a keyword's value, skipped");
         }
     }
 

@@ -321,9 +321,10 @@ TEST(Unipen, SegmentsOfNestedIncludesWithTheirLabelsAndTime) {
 }
 
 TEST(Unipen, PressureAndOtherColumnsAreChannelsAndUncoveredInkComesLast) {
-    Read r = readBytes("unipen",
-                       ".COORD X Y P Z\n.PEN_DOWN\n1 2 300 4\n5 6 310 5\n.PEN_UP\n.PEN_DOWN\n7 8 9 10\n"
-                       ".SEGMENT WORD 0 OK \"hi\"\n");
+    Read r =
+        readBytes("unipen",
+                  "stray\n.COORD X Y P Z\n.PEN_DOWN\n1 2 300 4\n5 6 310 5\n.PEN_UP\n.PEN_DOWN\n7 8 9 10\n"
+                  ".SEGMENT WORD 0 OK \"hi\"\n");
     ASSERT_EQ(r.drawings.size(), 2u);
     ASSERT_EQ(r.drawings[0].channels.size(), 2u);
     EXPECT_EQ(r.drawings[0].channels[0].name, "F");
@@ -332,6 +333,9 @@ TEST(Unipen, PressureAndOtherColumnsAreChannelsAndUncoveredInkComesLast) {
     EXPECT_TRUE(r.drawings[0].t.empty());
     EXPECT_EQ(labelOf(r.drawings[1], "segment"), "");
     EXPECT_EQ(r.drawings[1].x, (std::vector<double>{7}));
+    EXPECT_EQ(
+        r.messages,
+        (std::vector<std::string>{"in: line 1: text outside a component or a keyword's value, skipped"}));
     expectSameDrawings(r.drawings, roundTrip(r.drawings));
 }
 
@@ -378,6 +382,17 @@ TEST(Pot, CharactersWithTheirLabelInUtf8AndTheDamagedSamplesCounted) {
     ASSERT_EQ(r.messages.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(r.messages[i], "in: " + expected[i]);
     expectSameDrawings(r.drawings, roundTrip(r.drawings));
+}
+
+TEST(Pot, ASampleWithoutItsEndMarkIsNotReadPastWhatASampleHolds) {
+    std::string s = potSample(0xA1, 0xB0, {{{1, 1}}});
+    std::string endless = s.substr(0, 8) + std::string(80000, '\x05');
+    Read r = readBytes("pot", s + endless);
+    ASSERT_EQ(r.drawings.size(), 1u);
+    ASSERT_EQ(r.messages.size(), 1u);
+    EXPECT_EQ(r.messages[0],
+              "in: byte " + std::to_string(s.size()) +
+                  ": sample without its end mark within 65535 bytes: the rest of the file skipped");
 }
 
 TEST(Pot, TheGbkTableDecodesBothHalvesOfTheCodePage) {
