@@ -62,9 +62,12 @@ DrawingWriter::~DrawingWriter() {
 }
 
 bool DrawingWriter::add(const Drawing& d, std::string& err) {
+    // A text source reads back only as UTF-16 text without U+0000.
     for (const Label& l : d.labels)
-        if (!utf8ToUtf16le(l.text, bytes_) || l.type.empty() || l.type.size() > 255) {
-            err = "label \"" + l.type + "\" is not UTF-8 text";
+        if (!utf8ToUtf16le(l.text, bytes_) || l.type.empty() || l.type.size() > 255 ||
+            l.text.find('\0') != std::string::npos || l.type.find('\0') != std::string::npos) {
+            err = "label \"" + l.type.substr(0, l.type.find('\0')) +
+                  "\" is not UTF-8 text without NUL characters";
             return false;
         }
     for (size_t i = 0; i < d.strokeCount(); ++i)

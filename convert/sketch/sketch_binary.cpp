@@ -18,10 +18,11 @@ uint16_t u16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 uint32_t u32(const uint8_t* p) { return uint32_t(u16(p)) | uint32_t(u16(p + 2)) << 16; }
 uint64_t u64(const uint8_t* p) { return uint64_t(u32(p)) | uint64_t(u32(p + 4)) << 32; }
 
-// Bytes of Latin-1 as UTF-8.
+// Bytes of Latin-1 as UTF-8, NUL bytes left out.
 std::string latin1(const uint8_t* p, size_t n) {
     std::string s;
     for (size_t i = 0; i < n; ++i) {
+        if (p[i] == 0) continue;
         if (p[i] < 0x80) {
             s += char(p[i]);
         } else {
@@ -64,6 +65,7 @@ public:
         d.where = at;
         d.resolution = 1;
         d.addLabel("word", word_);
+        // Two bytes, NUL where the country has fewer letters (or none): those left out.
         d.addLabel("countrycode", latin1(head + 8, 2));
         d.addLabel("timestamp", utcText(u32(head + 11)));
         d.addLabel("recognized", head[10] ? "true" : "false");

@@ -1,5 +1,6 @@
 #include "unipen/unipen.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <deque>
@@ -167,6 +168,10 @@ private:
             return;
         }
         std::string line(lv);
+        if (line.find('\0') != std::string::npos) {
+            diag_.warn(where(), "NUL characters in the line left out");
+            line.erase(std::remove(line.begin(), line.end(), '\0'), line.end());
+        }
         std::string t = trim(line);
         if (t.empty()) return;
         if (t[0] == '.') {

@@ -395,6 +395,17 @@ TEST(Pot, ASampleWithoutItsEndMarkIsNotReadPastWhatASampleHolds) {
                   ": sample without its end mark within 65535 bytes: the rest of the file skipped");
 }
 
+TEST(Unipen, NulBytesOfALineAreLeftOutWithAWarning) {
+    std::string text = ".WRITER_ID w";
+    text += '\0';
+    text += "1\n.PEN_DOWN\n1 2\n.SEGMENT CHAR 0 OK \"a\"\n";
+    Read r = readBytes("unipen", text);
+    ASSERT_EQ(r.drawings.size(), 1u);
+    EXPECT_EQ(labelOf(r.drawings[0], "writer"), "w1");
+    EXPECT_EQ(r.messages, (std::vector<std::string>{"in: line 1: NUL characters in the line left out"}));
+    expectSameDrawings(r.drawings, roundTrip(r.drawings));
+}
+
 TEST(Pot, TheGbkTableDecodesBothHalvesOfTheCodePage) {
     struct Case {
         uint16_t code;
@@ -493,6 +504,21 @@ TEST(Import, TheOutputIsTheSameWhateverTheThreadsAndStrictRemovesAFailedInput) {
     EXPECT_EQ(
         r.out,
         "imported 5 of 6 inputs: 262 drawings, 262 strokes, 524 points, 1 skipped; 5 documents written\n");
+}
+
+TEST(Import, ADrawingWithANulInALabelIsSkippedWithAWarning) {
+    TempDir dir;
+    dir.write(
+        "n.ndjson",
+        "{\"word\":\"a\\u0000b\",\"drawing\":[[[1],[2]]]}\n{\"word\":\"ok\",\"drawing\":[[[1],[2]]]}\n");
+    Ran r = import({"sketch-ndjson", {dir / "n.ndjson"}, dir / "n.orvel"});
+    EXPECT_EQ(r.result.status, 0);
+    ASSERT_EQ(r.messages.size(), 1u);
+    EXPECT_EQ(
+        r.messages[0],
+        dir / "n.ndjson" + ": line 1: label \"word\" is not UTF-8 text without NUL characters, skipped");
+    EXPECT_EQ(r.out,
+              "imported 1 of 1 inputs: 1 drawings, 1 strokes, 1 points, 1 skipped; 1 documents written\n");
 }
 
 TEST(Import, UsageErrorsAndMissingInputs) {
