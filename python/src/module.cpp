@@ -11,6 +11,7 @@
 #include "arrays.h"
 #include "base/base.h"
 #include "errors.h"
+#include "import_binding.h"
 #include "geometry_binding.h"
 #include "json_bridge.h"
 #include "line_capture.h"
@@ -88,6 +89,9 @@ PYBIND11_MODULE(_orvel, m) {
     }
     bindLowLevel(m);
     bindPage(m);
+#ifdef ORVEL_PYTHON_IMPORT
+    bindImport(m);
+#endif
     bindGeometry(m);
 
     m.def(

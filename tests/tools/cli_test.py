@@ -1214,6 +1214,43 @@ def test_geometry_commands():
     check(p.stderr.startswith(b"orvel: ") and p.stdout == b"", "bbox of a damaged document: %r" % p.stderr)
 
 
+def test_datasets():
+    """orvel import and export (docs/datasets.md): the formats in the help, a summary, warnings
+    with their places, --strict, -j giving the same bytes, the way back to ndjson."""
+    out = run(["import", "--help"], expect=0).stdout.decode()
+    for name, ext in (("sketch-ndjson", ".ndjson"), ("sketch-binary", ".bin"), ("whiteboard", ".xml"),
+                      ("unipen", ".dat"), ("pot", ".pot"), ("inkml", ".inkml")):
+        check(re.search(r"^  %s +[^\n]*%s" % (re.escape(name), re.escape(ext)), out, re.M) is not None,
+              "import --help does not list %s with %s" % (name, ext))
+    os.makedirs(work(""), exist_ok=True)
+    lines = ['{"word":"cat","countrycode":"US","timestamp":"2017-03-08 19:22:14.94367 UTC","recognized":true,'
+             '"key_id":"%d","drawing":[[[1.5,2,%d],[3,4.25,5],[0,8,16]]]}' % (k, k) for k in range(5)]
+    write(work("a.ndjson"), ("\n".join(lines[:3]) + "\n{oops\n").encode())
+    write(work("b.ndjson"), ("\n".join(lines[3:]) + "\n").encode())
+    p = run(["import", "sketch-ndjson", work("a.ndjson"), work("b.ndjson"), "-o", work("j1")], expect=0)
+    check(p.stdout.decode() == "imported 2 of 2 inputs: 5 drawings, 5 strokes, 15 points, 1 skipped; "
+          "2 documents written\n", "import summary: %r" % p.stdout)
+    check(p.stderr.decode() == "orvel: %s: line 4: damaged line (not JSON), skipped\n" % work("a.ndjson"),
+          "import warning: %r" % p.stderr)
+    run(["import", "sketch-ndjson", work("a.ndjson"), work("b.ndjson"), "-o", work("j2"), "-j", "2"], expect=0)
+    for name in ("a.orvel", "b.orvel", "a.orvel.texts"):
+        check(read(work("j1/" + name)) == read(work("j2/" + name)), "-j 2 wrote another " + name)
+    p = run(["import", "sketch-ndjson", work("a.ndjson"), "-o", work("strict.orvel"), "--strict"], expect=1)
+    check(not os.path.exists(work("strict.orvel")), "--strict left its document")
+    check("--strict" in p.stderr.decode(), "--strict message: %r" % p.stderr)
+    back = run(["export", "sketch-ndjson", work("j1/b.orvel")], expect=0).stdout.decode()
+    check(back == "\n".join(lines[3:]) + "\n", "export sketch-ndjson: %r" % back)
+    p = run(["import", "nope", work("a.ndjson"), "-o", work("x")], expect=2)
+    check("unknown format 'nope'" in p.stderr.decode(), "unknown format: %r" % p.stderr)
+    # A pot sample (啊, stored A1 B0) goes on to InkML with its label.
+    body = struct.pack("<hhhhhhhh", 10, 20, 30, 40, -1, 0, -1, -1)
+    write(work("c.pot"), struct.pack("<H", 8 + len(body)) + b"\xa1\xb0\0\0" + struct.pack("<H", 1) + body)
+    run(["import", "pot", work("c.pot"), "-o", work("c.orvel")], expect=0)
+    x = run(["to-inkml", work("c.orvel")], expect=0).stdout.decode()
+    check('<annotation type="label">啊</annotation>' in x, "pot label in InkML: %r" % x[-400:])
+    check("<trace>10 20, 30 40</trace>" in x, "pot points in InkML: %r" % x[-400:])
+
+
 def main():
     global ARGS
     ap = argparse.ArgumentParser()
