@@ -106,6 +106,7 @@ private:
     std::unordered_set<const void*> active_;                 // being resolved (reference cycles)
     size_t unknownValues_ = 0;
     std::map<std::string, ChannelStat> channels_;
+    std::unordered_set<const void*> propertiesRead_;  // ink sources whose channelProperties are read
     size_t tracesRead_ = 0, withoutXY_ = 0, withoutPoints_ = 0;
     std::string withoutXYLines_, withoutPointsLines_;
     static const size_t kMaxChannelName = 63;  // the longest name a channel record holds
@@ -343,6 +344,8 @@ private:
             }
         }
         if (!ok) return nullptr;
+        // The resolutions of an ink source hold for the format it holds.
+        if (isElement(n.parent(), "inkSource")) channelProperties(n.parent(), f.get());
         keptChannels(*f);
         layoutOf(*f);
         Format* p = f.get();
@@ -370,7 +373,7 @@ private:
     // <channelProperties> of an ink source: the resolution of its format's
     // channels (values per unit, "1/units" or no units).
     void channelProperties(xml_node src, const Format* fmt) {
-        if (!fmt) return;
+        if (!fmt || !propertiesRead_.insert(key(src)).second) return;
         // The formats are the reader's own: made while reading, held in formats_.
         Format& f = const_cast<Format&>(*fmt);
         for (xml_node props : src.children()) {
