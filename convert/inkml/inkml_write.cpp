@@ -78,6 +78,7 @@ double decimalValue(std::string_view t) {
 
 const double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 const int kMostDecimals = 15;
+const int64_t kYear2000Ms = 946684800000;  // 2000-01-01 UTC in milliseconds since 1970
 
 // An integer of ticks written with d decimals, every one of them (so that
 // the reader finds the same last digit).
@@ -618,7 +619,8 @@ private:
         }
         int64_t o = d.minOrigin;
         int64_t ms = (o >= 0 ? o : o - perMs + 1) / perMs;  // floor
-        if (ms <= 0 || ms > (int64_t(1) << 50) / msPer) return;
+        // Only a start that is a date (after 2000) is given as one.
+        if (ms < kYear2000Ms / msPer || ms > (int64_t(1) << 50) / msPer) return;
         timeRef_ = ms * perMs;
         timeMs_ = (long long)(ms * msPer);
     }
@@ -1001,7 +1003,7 @@ private:
             }
             size_t k = 0;
             for (; k < decls_.size() && decls_[k].regular; ++k) channelValue(k, i);
-            if (!fRegular_ && (np || lastGiven > k)) {
+            if (track_ && !fRegular_ && (np || lastGiven > k)) {
                 o.put(' ');
                 if (np)
                     pressure(it.pressure[std::min(i, np - 1)]);
