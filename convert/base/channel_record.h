@@ -13,7 +13,7 @@
 
 namespace ot {
 
-constexpr int kChannelGroup = 92;   // the container around a stroke and its channels
+constexpr int kChannelGroup = 92;    // the container around a stroke and its channels
 constexpr int kChannelRecord = 224;  // one channel's values
 
 enum class ChannelKind : uint8_t { Int32 = 1, Float32 = 2 };

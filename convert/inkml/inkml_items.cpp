@@ -63,7 +63,11 @@ public:
                 "channel %s: the values of %zu trace%s are beyond what 32-bit integers hold at their last "
                 "digit, kept as 32-bit floats",
                 name.c_str(), n, n == 1 ? "" : "s"));
-        if (timestampsLeft_) report_.lose("<timestamp> of traces whose T channel has no units of time (or a step it is no whole number of)", timestampsLeft_);
+        if (timestampsLeft_)
+            report_.lose(
+                "<timestamp> of traces whose T channel has no units of time (or a step it is no whole number "
+                "of)",
+                timestampsLeft_);
         return true;
     }
 
@@ -310,9 +314,9 @@ private:
     const std::map<std::string, ChannelStat>* channelStats_ = nullptr;
     std::map<std::string, size_t> floatChannels_;  // traces whose channel is kept as floats, by name
     size_t timestampsLeft_ = 0;
-    Item channelItem_;             // a channel record being made
-    ChannelData channel_;          // and its values
-    std::vector<int> present_;     // the kept channels the trace being made gives
+    Item channelItem_;          // a channel record being made
+    ChannelData channel_;       // and its values
+    std::vector<int> present_;  // the kept channels the trace being made gives
 
     static constexpr size_t kMaxUnits = 31;  // the longest units a channel record holds
 

@@ -110,8 +110,8 @@ private:
     size_t tracesRead_ = 0, withoutXY_ = 0, withoutPoints_ = 0;
     std::string withoutXYLines_, withoutPointsLines_;
     static const size_t kMaxChannelName = 63;  // the longest name a channel record holds
-    static const size_t kLinesNamed = 5;  // lines named in a warning; the count says the rest
-    int depth_ = 0;                       // groups open while the tree is built
+    static const size_t kLinesNamed = 5;       // lines named in a warning; the count says the rest
+    int depth_ = 0;                            // groups open while the tree is built
 
     // Documents are read back only up to this nesting (the library's limit,
     // less the file's container, a trace's container and the stroke).
@@ -393,7 +393,8 @@ private:
                 } else if (!number(p.attribute("value").value(), v) || !(v > 0) ||
                            !(units.empty() || units == "1/" + c->units)) {
                     // (Office exports give F and T a resolution of 0 "1/dev": no scale to keep.)
-                    if (v != 0) report_.lose("<channelProperty name=\"resolution\"> that is not above 0 per unit");
+                    if (v != 0)
+                        report_.lose("<channelProperty name=\"resolution\"> that is not above 0 per unit");
                 } else if (c->resolution == 0) {
                     c->resolution = v;
                 }
@@ -851,8 +852,9 @@ private:
                         err_.clear();
                         if (!mapping(d, x) && !err_.empty()) return false;
                     } else if (dn == "timestamp") {
-                // Taken where a context refers to it.
-            } else if (dn == "inkSource" || dn == "canvas") {
+                        // Taken where a context refers to it; one without a time has nothing to give.
+                        if (std::isnan(timestampMs(d))) report_.lose("<timestamp>");
+                    } else if (dn == "inkSource" || dn == "canvas") {
                         reportDefinition(d);
                     } else if (dn == "annotation" || dn == "annotationXML") {
                         report_.lose("<" + std::string(dn) + "> inside <definitions>");

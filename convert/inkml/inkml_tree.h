@@ -141,7 +141,7 @@ struct Tree {
     std::vector<const Format*> formats;
     size_t unknownValues = 0;
     std::map<std::string, ChannelStat> channels;  // the kept channels
-    size_t traces = 0;  // <trace> elements read
+    size_t traces = 0;                            // <trace> elements read
     // Traces left out for want of X and Y channels or of points, and the
     // lines of the first few of each.
     size_t withoutXY = 0, withoutPoints = 0;

@@ -76,7 +76,8 @@ double decimalValue(std::string_view t) {
     return negative ? -v : v;
 }
 
-const double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+const double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 const int kMostDecimals = 15;
 const int64_t kYear2000Ms = 946684800000;  // 2000-01-01 UTC in milliseconds since 1970
 
@@ -349,7 +350,7 @@ struct ChannelDecl {
     size_t strokes = 0;     // strokes that have it
     int64_t minOrigin = 0;  // T: the earliest start
     bool regular = false;
-    size_t column = 0;      // its place among the values of a point
+    size_t column = 0;  // its place among the values of a point
 };
 
 // What a container becomes.
@@ -518,13 +519,13 @@ private:
     bool track_ = false, plain_ = false, integral_ = true, integralMapped_ = true;
     int depth_ = 0;  // of the containers
     size_t strokes_ = 0;
-    bool coordsSeen_ = false;  // a coordinate units record was met
+    bool coordsSeen_ = false;      // a coordinate units record was met
     ChannelData coordX_, coordY_;  // the file's coordinate units, when the document gives them
     std::map<std::string, size_t> declIndex_;
 
     // What the two walks share.
     std::vector<ChannelDecl> decls_;
-    int64_t timeRef_ = 0;  // the ticks of T that the file's timestamp stands for
+    int64_t timeRef_ = 0;   // the ticks of T that the file's timestamp stands for
     long long timeMs_ = 0;  // and its milliseconds (0: no timestamp)
     CoordMap map_;
     bool fRegular_ = false;
@@ -555,8 +556,9 @@ private:
     bool coordinateRecord(const Item& it) {
         if (!(firstIsInk_ && haveMap_ && open_.size() == 1 && open_[0] == 0 && !coordsSeen_2_)) return false;
         ChannelView v;
-        if (it.kind != IK::Bytes || it.tag != kChannelRecord || !readChannel(it.bytes.data(), it.bytes.size(), v) ||
-            v.count != 0 || v.kind != ChannelKind::Int32 || (v.name != "X" && v.name != "Y")) {
+        if (it.kind != IK::Bytes || it.tag != kChannelRecord ||
+            !readChannel(it.bytes.data(), it.bytes.size(), v) || v.count != 0 ||
+            v.kind != ChannelKind::Int32 || (v.name != "X" && v.name != "Y")) {
             coordsSeen_2_ = true;
             return false;
         }
@@ -626,7 +628,8 @@ private:
     }
 
     bool hasResolutions() const {
-        if (mapped_ && ((coordX_.scale != 1 && !coordX_.name.empty()) || (coordY_.scale != 1 && !coordY_.name.empty())))
+        if (mapped_ &&
+            ((coordX_.scale != 1 && !coordX_.name.empty()) || (coordY_.scale != 1 && !coordY_.name.empty())))
             return true;
         for (const ChannelDecl& d : decls_)
             if (!d.text.resolution.empty()) return true;
@@ -644,7 +647,8 @@ private:
     static void declare(xml_node parent, const ChannelDecl& d) {
         xml_node c = parent.append_child("channel");
         c.append_attribute("name") = d.name.c_str();
-        c.append_attribute("type") = d.kind == ChannelKind::Int32 && d.text.decimals == 0 ? "integer" : "decimal";
+        c.append_attribute("type") =
+            d.kind == ChannelKind::Int32 && d.text.decimals == 0 ? "integer" : "decimal";
         if (!d.text.units.empty()) c.append_attribute("units") = d.text.units.c_str();
     }
 

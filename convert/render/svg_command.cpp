@@ -80,7 +80,7 @@ struct Look {
     bool hasColor = false, hasWidth = false;
     uint32_t color = 0;
     double width = 0;
-    double unitCm = 0;      // its coordinate units record (X): the length of one unit
+    double unitCm = 0;             // its coordinate units record (X): the length of one unit
     bool hasWidthChannel = false;  // a channel group: its W channel
     WidthChannel widthChannel;
     bool hasFrame = false;  // the first rectangle, which holds the sources
@@ -506,7 +506,7 @@ void header(OutputBuffer& o, const Drawing& bounds, double inkWidth) {
         // The widest stroke's half and a border, which for small ink is a
         // share of it rather than two units.
         double maxw = std::max(bounds.maxw, bounds.inkWidthUsed ? 1.8 * inkWidth : 0.0);
-        double margin = maxw / 2 + std::min(2.0, 300 * inkWidth / 50);
+        double margin = maxw / 2 + std::min(2.0, 300 * inkWidth / 20);
         x0 = bounds.minx - margin;
         y0 = bounds.miny - margin;
         w = bounds.maxx - bounds.minx + 2 * margin;
@@ -558,7 +558,8 @@ bool writeSvg(const std::string& name, const DocumentBytes& bytes, OutputBuffer&
         io.error(err);
         return false;
     }
-    double unit = bounds.minx <= bounds.maxx ? inkWidth(bounds.maxx - bounds.minx, bounds.maxy - bounds.miny) : 1.0;
+    double unit =
+        bounds.minx <= bounds.maxx ? inkWidth(bounds.maxx - bounds.minx, bounds.maxy - bounds.miny) : 1.0;
     header(o, bounds, unit);
     Drawing drawing(looks, bytes, &o, unit);
     RecordFramer third(bytes);
