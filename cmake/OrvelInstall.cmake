@@ -1,5 +1,5 @@
 # What `cmake --install` puts under the prefix:
-#   include/Orvel.h, include/OrvelPage.h
+#   include/Orvel.h, include/OrvelPage.h, include/OrvelChannels.h
 #   lib/liborvel.so.X.Y.Z with liborvel.so.X and liborvel.so (Linux), or
 #   bin/Orvel.dll with its import libraries in lib/ (Windows): libOrvel.dll.a
 #     for MinGW hosts, and Orvel.lib with Orvel.def for hosts built with
@@ -21,7 +21,7 @@ install(TARGETS orvel EXPORT OrvelTargets
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
     ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
     INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/include/Orvel.h ${PROJECT_SOURCE_DIR}/include/OrvelPage.h
+install(FILES ${PROJECT_SOURCE_DIR}/include/Orvel.h ${PROJECT_SOURCE_DIR}/include/OrvelPage.h ${PROJECT_SOURCE_DIR}/include/OrvelChannels.h
     DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 if(TARGET orvel_msvc_import_lib)
     install(FILES ${ORVEL_MSVC_IMPORT_LIB} ${ORVEL_DEF_FILE} DESTINATION ${CMAKE_INSTALL_LIBDIR})

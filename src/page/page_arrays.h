@@ -7,6 +7,7 @@
 
 #include "OrvelPage.h"
 #include "page/flat_array.h"
+#include "page/page_channels.h"
 
 namespace orvel {
 
@@ -39,11 +40,20 @@ struct PageArrays {
     FlatArray<int32_t> inheritedInt;
     FlatArray<float> inheritedFraction;
     FlatArray<int32_t> inheritedTransform;
+    // The strokes' channels, from their channel groups.
+    PageChannels channels;
 
     // Empties everything and opens the body.
     void start();
     // Opens container `tag` inside `parent` and returns its number.
     int32_t openContainer(int32_t tag, int32_t parent);
+    // Forgets the container opened last (a channel group, with nothing of its own).
+    void dropLastContainer() {
+        for (auto* a : {&containerTag, &containerParent, &containerTransform, &containerAttributeInt})
+            a->pop();
+        containerAttributeFlags.pop();
+        containerAttributeFraction.pop();
+    }
     // The first transform record of container c, whose six values are at m
     // (little-endian floats, possibly unaligned); later ones are ignored.
     void seeTransform(int32_t c, const uint8_t* m);
