@@ -7,76 +7,36 @@ namespace ot {
 
 namespace {
 
-constexpr uint8_t kMagic0 = 0x4F, kMagic1 = 0x43;  // "OC"
-constexpr uint8_t kLayoutVersion = 1;
-constexpr size_t kMaxName = 63, kMaxUnits = 31;
-
-uint64_t le(const uint8_t* p, int n) {
-    uint64_t v = 0;
-    for (int k = n - 1; k >= 0; --k) v = v << 8 | p[k];
-    return v;
-}
 void putLe(std::vector<uint8_t>& out, uint64_t v, int n) {
     for (int k = 0; k < n; ++k) out.push_back(uint8_t(v >> (8 * k)));
-}
-bool fail(std::string* why, const char* msg) {
-    if (why) *why = msg;
-    return false;
 }
 
 }  // namespace
 
-int32_t ChannelView::intValue(size_t i) const { return int32_t(uint32_t(le(values + 4 * i, 4))); }
-
-float ChannelView::floatValue(size_t i) const {
-    uint32_t b = uint32_t(le(values + 4 * i, 4));
-    float f;
-    std::memcpy(&f, &b, 4);
-    return f;
-}
-
-double ChannelView::value(size_t i) const {
-    if (kind == ChannelKind::Float32) return double(floatValue(i)) * scale;
-    return (double(origin) + double(intValue(i))) * scale;
-}
-
-bool readChannel(const uint8_t* p, size_t n, ChannelView& out, std::string* why) {
-    if (n < 5 || p[0] != kMagic0 || p[1] != kMagic1) return fail(why, "not a channel record (no \"OC\")");
-    if (p[2] != kLayoutVersion) return fail(why, "channel record of an unknown layout version");
-    if (p[3] != 1 && p[3] != 2) return fail(why, "channel record of an unknown value kind");
-    size_t at = 4;
-    size_t nameLen = p[at++];
-    if (nameLen < 1 || nameLen > kMaxName || at + nameLen + 1 > n) return fail(why, "channel name length");
-    std::string_view name(reinterpret_cast<const char*>(p + at), nameLen);
-    at += nameLen;
-    size_t unitsLen = p[at++];
-    if (unitsLen > kMaxUnits || at + unitsLen + 20 > n) return fail(why, "channel units length");
-    std::string_view units(reinterpret_cast<const char*>(p + at), unitsLen);
-    at += unitsLen;
-    uint64_t sb = le(p + at, 8);
-    double scale;
-    std::memcpy(&scale, &sb, 8);
-    int64_t origin = int64_t(le(p + at + 8, 8));
-    uint32_t count = uint32_t(le(p + at + 16, 4));
-    at += 20;
-    if (!std::isfinite(scale) || !(scale > 0)) return fail(why, "channel scale not finite and above 0");
-    if (p[3] == 2 && origin != 0) return fail(why, "float32 channel with an origin");
-    if ((n - at) / 4 != count || (n - at) % 4) return fail(why, "channel count differs from its values");
-    out.name = name;
-    out.units = units;
-    out.kind = ChannelKind(p[3]);
-    out.scale = scale;
-    out.origin = origin;
-    out.count = count;
-    out.values = p + at;
+bool readChannel(const uint8_t* p, size_t n, ChannelView& out) {
+    Orvel::ChannelRecord r;
+    if (n > 0x7FFFFFFF || !Orvel::decodeChannelRecord(p, int(n), &r)) return false;
+    out.record = r;
+    out.name = std::string_view(r.name, size_t(r.nameLength));
+    out.units = std::string_view(r.units, size_t(r.unitsLength));
+    out.kind = ChannelKind(r.kind);
+    out.scale = r.scale;
+    out.origin = r.origin;
+    out.count = uint32_t(r.count);
     return true;
 }
 
-void writeChannel(const ChannelData& c, std::vector<uint8_t>& out) {
+// The layout of OrvelChannels.h; what is written is read back by its decoder
+// (checked before it is handed on).
+bool writeChannel(const ChannelData& c, std::vector<uint8_t>& out) {
     out.clear();
-    out.push_back(kMagic0);
-    out.push_back(kMagic1);
-    out.push_back(kLayoutVersion);
+    if (c.name.empty() || c.name.size() > size_t(Orvel::CHANNEL_MAX_NAME) ||
+        c.units.size() > size_t(Orvel::CHANNEL_MAX_UNITS) || !std::isfinite(c.scale) || !(c.scale > 0) ||
+        c.count() > 0x3FFFFFF0)
+        return false;
+    out.push_back(0x4F);
+    out.push_back(0x43);
+    out.push_back(uint8_t(Orvel::CHANNEL_LAYOUT_VERSION));
     out.push_back(uint8_t(c.kind));
     out.push_back(uint8_t(c.name.size()));
     out.insert(out.end(), c.name.begin(), c.name.end());
@@ -97,6 +57,12 @@ void writeChannel(const ChannelData& c, std::vector<uint8_t>& out) {
         }
         putLe(out, b, 4);
     }
+    ChannelView check;
+    if (!readChannel(out.data(), out.size(), check)) {  // a name or units that are not UTF-8 text
+        out.clear();
+        return false;
+    }
+    return true;
 }
 
 }  // namespace ot

@@ -1,7 +1,6 @@
-// Per-point channels of a stroke (time, tilt, width, ...), as the records of
-// a channel group hold them (docs/format.md): a byte array of tag 224 with
-// the channel's name, units, scale, origin and values, one per channel, after
-// the stroke's own records in a container of tag 92.
+// Per-point channels of a stroke (time, tilt, width, ...) as the conversions
+// handle them: the library's channel records (OrvelChannels.h) read into a
+// view and written from plain vectors.
 #ifndef ORVEL_CONVERT_BASE_CHANNEL_RECORD_H
 #define ORVEL_CONVERT_BASE_CHANNEL_RECORD_H
 
@@ -11,30 +10,28 @@
 #include <string_view>
 #include <vector>
 
+#include "OrvelChannels.h"
+
 namespace ot {
 
-constexpr int kChannelGroup = 92;    // the container around a stroke and its channels
-constexpr int kChannelRecord = 224;  // one channel's values
+enum class ChannelKind : uint8_t { Int32 = Orvel::CHANNEL_INT32, Float32 = Orvel::CHANNEL_FLOAT32 };
 
-enum class ChannelKind : uint8_t { Int32 = 1, Float32 = 2 };
-
-// A channel record's fields; values point into the payload (little-endian,
-// unaligned), nothing is copied.
+// A channel record's fields; values point into the payload, nothing is copied.
 struct ChannelView {
     std::string_view name, units;
     ChannelKind kind = ChannelKind::Int32;
     double scale = 1;
     int64_t origin = 0;
     uint32_t count = 0;
-    const uint8_t* values = nullptr;
-    int32_t intValue(size_t i) const;
-    float floatValue(size_t i) const;
+    Orvel::ChannelRecord record{};
+    int32_t intValue(size_t i) const { return record.intAt(int(i)); }
+    float floatValue(size_t i) const { return record.floatAt(int(i)); }
     // (origin + raw) * scale for int32, raw * scale for float32.
-    double value(size_t i) const;
+    double value(size_t i) const { return record.valueAt(int(i)); }
 };
 
-// False (with why) for a payload that is not a whole, valid channel record.
-bool readChannel(const uint8_t* p, size_t n, ChannelView& out, std::string* why = nullptr);
+// False for a payload that is not a whole, valid channel record.
+bool readChannel(const uint8_t* p, size_t n, ChannelView& out);
 
 // A channel to write: int32 raw values (ints) or float32 ones (floats).
 struct ChannelData {
@@ -47,9 +44,9 @@ struct ChannelData {
     size_t count() const { return kind == ChannelKind::Int32 ? ints.size() : floats.size(); }
 };
 
-// The payload of a channel record (the caller keeps names to 1 to 63 bytes,
-// units to 31 and the scale finite and above 0).
-void writeChannel(const ChannelData& c, std::vector<uint8_t>& out);
+// The payload of a channel record; false (out empty) when the fields cannot
+// be one (a name of 1 to 63 bytes, units of up to 31, a scale finite and above 0).
+bool writeChannel(const ChannelData& c, std::vector<uint8_t>& out);
 
 }  // namespace ot
 

@@ -344,9 +344,8 @@ private:
             d.scale = c->resolution > 0 ? 1.0 / c->resolution : 1.0;
             Item it;
             it.kind = IK::Bytes;
-            it.tag = kChannelRecord;
-            writeChannel(d, it.bytes);
-            out.item(it);
+            it.tag = Orvel::CHANNEL_RECORD_TAG;
+            if (writeChannel(d, it.bytes)) out.item(it);
         }
     }
 
@@ -368,7 +367,7 @@ private:
     // int32 at the file's last written digit of the channel (T from the
     // trace's start, its absolute start the origin), float32 where those
     // integers do not fit.
-    void makeChannel(const TraceRec& t, int k, size_t a, size_t b, const TraceValues& tv) {
+    bool makeChannel(const TraceRec& t, int k, size_t a, size_t b, const TraceValues& tv) {
         const Format& f = t.fmt();
         const Channel& c = f.ch[size_t(k)];
         const ChannelStat& st = channelStats_->at(c.name);
@@ -401,8 +400,8 @@ private:
             ++floatChannels_[c.name];
         }
         channelItem_.kind = IK::Bytes;
-        channelItem_.tag = kChannelRecord;
-        writeChannel(d, channelItem_.bytes);
+        channelItem_.tag = Orvel::CHANNEL_RECORD_TAG;
+        return writeChannel(d, channelItem_.bytes);
     }
 
     // The ticks of T before a trace's first value: its context's timestamp
@@ -473,11 +472,14 @@ private:
             out.item(it);
             return;
         }
-        out.beginContainer(container(kChannelGroup));
+        out.beginContainer(container(Orvel::CHANNEL_GROUP_TAG));
         out.item(it);
         for (int k : present_) {
-            makeChannel(t, k, a, b, p.values);
-            out.item(channelItem_);
+            if (makeChannel(t, k, a, b, p.values)) {
+                out.item(channelItem_);
+            } else {
+                report_.lose("channel " + f.ch[size_t(k)].name + " whose name or units a channel record cannot hold");
+            }
         }
         out.endContainer();
     }

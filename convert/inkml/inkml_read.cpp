@@ -364,6 +364,8 @@ private:
                 report_.lose("channel " + n + " declared twice in one format (the second is left out)");
             } else if (n.empty() || n.size() > kMaxChannelName) {
                 report_.lose("channel without a name or with a name longer than 63 bytes");
+            } else if (f.kept.size() == size_t(Orvel::CHANNEL_MAX_COUNT)) {
+                report_.lose("channel beyond the 32 a stroke holds: " + n);
             } else {
                 f.kept.push_back(int(k));
             }

@@ -284,7 +284,7 @@ public:
             held_.push_back({0, c});
             return;
         }
-        if (c.tag != kChannelGroup) return out_->beginContainer(c);
+        if (c.tag != Orvel::CHANNEL_GROUP_TAG) return out_->beginContainer(c);
         depth_ = 1;
         held_.clear();
         group_ = c;
@@ -320,14 +320,16 @@ private:
     std::vector<std::pair<int, Item>> held_;  // 0 begin, 1 item, 2 end
 
     bool fold() {
-        if (held_.size() < 2 || held_[0].first != 1 || !isStroke(held_[0].second)) return false;
+        if (held_.size() < 2 || held_.size() > size_t(Orvel::CHANNEL_MAX_COUNT) + 1 || held_[0].first != 1 ||
+            !isStroke(held_[0].second))
+            return false;
         Item& stroke = held_[0].second;
         size_t n = stroke.points.size() / 2;
         std::vector<std::string_view> names;
         for (size_t k = 1; k < held_.size(); ++k) {
             const Item& c = held_[k].second;
             ChannelView v;
-            if (held_[k].first != 1 || c.kind != IK::Bytes || c.tag != kChannelRecord ||
+            if (held_[k].first != 1 || c.kind != IK::Bytes || c.tag != Orvel::CHANNEL_RECORD_TAG ||
                 !readChannel(c.bytes.data(), c.bytes.size(), v) || v.count != n)
                 return false;
             for (std::string_view m : names)
@@ -556,7 +558,7 @@ private:
     bool coordinateRecord(const Item& it) {
         if (!(firstIsInk_ && haveMap_ && open_.size() == 1 && open_[0] == 0 && !coordsSeen_2_)) return false;
         ChannelView v;
-        if (it.kind != IK::Bytes || it.tag != kChannelRecord ||
+        if (it.kind != IK::Bytes || it.tag != Orvel::CHANNEL_RECORD_TAG ||
             !readChannel(it.bytes.data(), it.bytes.size(), v) || v.count != 0 ||
             v.kind != ChannelKind::Int32 || (v.name != "X" && v.name != "Y")) {
             coordsSeen_2_ = true;

@@ -161,7 +161,7 @@ protected:
                 l.hasWidth = true;
                 l.width = e.fixed * 0.00390625;
             }
-        } else if (r.kind == RecordKind::ByteArray && r.tag == kChannelRecord) {
+        } else if (r.kind == RecordKind::ByteArray && r.tag == Orvel::CHANNEL_RECORD_TAG) {
             channel(r);
         } else if (r.kind == RecordKind::Rect) {
             Look& l = looks[open_.back()];
@@ -182,7 +182,7 @@ protected:
     }
     void openScope(const Record& r, const Place&, uint64_t ordinal) override {
         open_.push_back(ordinal);
-        groupOpen_.push_back(r.tag == kChannelGroup && r.kind == RecordKind::Container);
+        groupOpen_.push_back(r.tag == Orvel::CHANNEL_GROUP_TAG && r.kind == RecordKind::Container);
         strokeSeen_ = 0;
     }
     void closeScope(const Record&, const Place&) override {
