@@ -478,7 +478,8 @@ private:
             if (makeChannel(t, k, a, b, p.values)) {
                 out.item(channelItem_);
             } else {
-                report_.lose("channel " + f.ch[size_t(k)].name + " whose name or units a channel record cannot hold");
+                report_.lose("channel " + f.ch[size_t(k)].name +
+                             " whose name or units a channel record cannot hold");
             }
         }
         out.endContainer();
