@@ -2,6 +2,7 @@
 // record the tool's own reading of the bytes finds for it (read ahead on a
 // thread of its own, expected_event_stream.h).
 #include <Orvel.h>
+#include <charconv>
 
 #include <cstdio>
 #include <cstring>
@@ -44,6 +45,23 @@ std::string pointsPreview(const float* p, int nValues, const float* pr, int npr,
         if (pr && i < npr) s += " p" + fl(pr[i]);
     }
     if (n > max) s += " ...";
+    return s;
+}
+
+// A channel record: its name, kind, units, scale and origin, then its first values.
+std::string channelText(const ChannelView& c) {
+    std::string s =
+        strprintf("channel %.*s, %s, %u value%s", int(c.name.size()), c.name.data(),
+                  c.kind == ChannelKind::Int32 ? "int32" : "float32", c.count, c.count == 1 ? "" : "s");
+    if (!c.units.empty()) s += strprintf(" in %.*s", int(c.units.size()), c.units.data());
+    char buf[32];
+    s += " x " +
+         std::string(buf, std::to_chars(buf, buf + sizeof buf, c.scale).ptr);  // the shortest that reads back
+    if (c.origin) s += strprintf(" from %lld", (long long)c.origin);
+    s += ":";
+    for (size_t i = 0; i < c.count && i < 8; ++i)
+        s += c.kind == ChannelKind::Int32 ? strprintf(" %d", c.intValue(i)) : " " + fl(c.floatValue(i));
+    if (c.count > 8) s += " ...";
     return s;
 }
 
@@ -102,6 +120,8 @@ std::string valueText(PullParser* p, const Expect* ex, bool& strokeUnchecked) {
         }
         return strprintf("text, %d bytes (not UTF-16LE): %s", n, bytesPreview(b, n).c_str());
     }
+    ChannelView c;
+    if (tag == Orvel::CHANNEL_RECORD_TAG && readChannel(b, size_t(n), c)) return channelText(c);
     float f[9];
     if (orvel::recordKind(tag) == orvel::RecordKind::kRect && n == 16) {
         std::memcpy(f, b, 16);

@@ -1025,6 +1025,20 @@ def test_inkml_producers():
         xmllint(out)
         run(["from-inkml", out, "-o", doc2], expect=0)
         check(read(doc) == read(doc2), "%s: document -> InkML -> document is not byte for byte" % name)
+        # The JSON form shows the channels by name and gives the same document back.
+        text = run(["to-json", "--strict", doc], expect=0).stdout
+        write(work(name + ".p.json"), text)
+        run(["from-json", work(name + ".p.json"), "-o", work(name + ".pj.orvel")], expect=0)
+        check(read(work(name + ".pj.orvel")) == read(doc), "%s: not the same document from its JSON" % name)
+        shown = set(re.findall(r'"channel": \{"name": "([^"]+)"', text.decode()))
+        check(set(channels) <= shown, "%s: JSON channels %r" % (name, shown))
+        # stat names them with their strokes, dump shows each record.
+        stat = run(["stat", doc], expect=0).stdout.decode()
+        line = re.search(r"^channels +(\d+) \((.*)\)$", stat, re.M)
+        check(line and all(re.search(r"\b%s \d+ strokes? \d+ values" % c, line.group(2)) for c in channels),
+              "%s: stat channels line in\n%s" % (name, stat))
+        dump = run(["dump", doc], expect=0).stdout.decode()
+        check(all("channel %s, " % c in dump for c in channels), "%s: dump does not show the channels" % name)
         names, traces = channel_values(read(out).decode())
         for c in channels:
             check(c in names, "%s: channel %s not written back (%r)" % (name, c, names))
