@@ -30,6 +30,12 @@ struct ChannelView {
     double value(size_t i) const { return record.valueAt(int(i)); }
 };
 
+// Whether a channel record can hold the text as a name or units: UTF-8
+// without NUL (the lengths are the caller's).
+inline bool holdsAsChannelText(std::string_view s) {
+    return Orvel::channel_detail::validText(reinterpret_cast<const unsigned char*>(s.data()), int(s.size()));
+}
+
 // False for a payload that is not a whole, valid channel record.
 bool readChannel(const uint8_t* p, size_t n, ChannelView& out);
 

@@ -322,8 +322,8 @@ private:
 
     // The units of a channel as a record holds them (too long: none, counted).
     std::string recordUnits(const std::string& u) {
-        if (u.size() <= kMaxUnits) return u;
-        report_.lose("channel units longer than 31 bytes (left out)");
+        if (u.size() <= kMaxUnits && holdsAsChannelText(u)) return u;
+        report_.lose("channel units longer than 31 bytes or not UTF-8 (left out)");
         return "";
     }
 

@@ -362,8 +362,8 @@ private:
             if (int(k) == f.x || int(k) == f.y || int(k) == f.f) continue;
             if (n == "X" || n == "Y" || n == "F" || !names.insert(n).second) {
                 report_.lose("channel " + n + " declared twice in one format (the second is left out)");
-            } else if (n.empty() || n.size() > kMaxChannelName) {
-                report_.lose("channel without a name or with a name longer than 63 bytes");
+            } else if (n.empty() || n.size() > kMaxChannelName || !holdsAsChannelText(n)) {
+                report_.lose("channel without a name, or with one longer than 63 bytes or not UTF-8");
             } else if (f.kept.size() == size_t(Orvel::CHANNEL_MAX_COUNT)) {
                 report_.lose("channel beyond the 32 a stroke holds: " + n);
             } else {

@@ -598,6 +598,8 @@ private:
             }
             ++d.strokes;
             d.minOrigin = std::min(d.minOrigin, v.origin);
+            if (v.kind == ChannelKind::Float32)
+                report_.lose("channel " + name + " of 32-bit floats (written as decimals, read back at their digits)");
         }
     }
 
