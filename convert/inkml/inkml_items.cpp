@@ -5,6 +5,7 @@
 // sink one at a time, each stroke made from its trace's text as it comes.
 #include <algorithm>
 #include <array>
+#include <cfloat>
 #include <cmath>
 #include <limits>
 
@@ -63,6 +64,8 @@ public:
                 "channel %s: the values of %zu trace%s are beyond what 32-bit integers hold at their last "
                 "digit, kept as 32-bit floats",
                 name.c_str(), n, n == 1 ? "" : "s"));
+        if (floatsClamped_)
+            report_.lose("channel values beyond 32-bit floats (made the largest float)", floatsClamped_);
         if (timestampsLeft_)
             report_.lose(
                 "<timestamp> of traces whose T channel has no units of time (or a step it is no whole number "
@@ -314,6 +317,7 @@ private:
     const std::map<std::string, ChannelStat>* channelStats_ = nullptr;
     std::map<std::string, size_t> floatChannels_;  // traces whose channel is kept as floats, by name
     size_t timestampsLeft_ = 0;
+    size_t floatsClamped_ = 0;  // channel values beyond the 32-bit floats
     Item channelItem_;          // a channel record being made
     ChannelData channel_;       // and its values
     std::vector<int> present_;  // the kept channels the trace being made gives
@@ -334,14 +338,16 @@ private:
     void coordinateUnits(ItemSink& out) {
         if (!xChannel_) return;
         const Channel* cs[2] = {xChannel_, yChannel_};
+        ChannelData ds[2];
         bool any = false;
-        for (const Channel* c : cs) any = any || !c->units.empty() || c->resolution > 0;
+        for (int k = 0; k < 2; ++k) {
+            ds[k].name = cs[k]->name;
+            ds[k].units = recordUnits(cs[k]->units);
+            ds[k].scale = cs[k]->resolution > 0 ? 1.0 / cs[k]->resolution : 1.0;
+            any = any || !ds[k].units.empty() || ds[k].scale != 1.0;
+        }
         if (!any) return;
-        for (const Channel* c : cs) {
-            ChannelData d;
-            d.name = c->name;
-            d.units = recordUnits(c->units);
-            d.scale = c->resolution > 0 ? 1.0 / c->resolution : 1.0;
+        for (const ChannelData& d : ds) {
             Item it;
             it.kind = IK::Bytes;
             it.tag = Orvel::CHANNEL_RECORD_TAG;
@@ -396,7 +402,11 @@ private:
         } else {
             d.kind = ChannelKind::Float32;
             d.scale = unit / res;
-            for (size_t i = a; i < b; ++i) d.floats.push_back(float(v(i)));
+            for (size_t i = a; i < b; ++i) {
+                double x = std::clamp(v(i), -double(FLT_MAX), double(FLT_MAX));
+                if (x != v(i)) ++floatsClamped_;
+                d.floats.push_back(float(x));
+            }
             ++floatChannels_[c.name];
         }
         channelItem_.kind = IK::Bytes;

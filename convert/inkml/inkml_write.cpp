@@ -108,6 +108,8 @@ void putTicks(OutputBuffer& o, int64_t v, int d) {
 // The shortest resolution r whose step 1 / r is the scale.
 std::string resolutionOf(double scale) {
     char buf[64];
+    auto shortest = std::to_chars(buf, buf + sizeof buf, 1.0 / scale);
+    if (1.0 / parsed(std::string_view(buf, size_t(shortest.ptr - buf))) == scale) return std::string(buf, shortest.ptr);
     for (int p = 1; p <= 17; ++p) {
         auto r = std::to_chars(buf, buf + sizeof buf, 1.0 / scale, std::chars_format::general, p);
         if (1.0 / parsed(std::string_view(buf, size_t(r.ptr - buf))) == scale) return std::string(buf, r.ptr);
@@ -600,7 +602,16 @@ private:
             d.minOrigin = std::min(d.minOrigin, v.origin);
             if (v.kind == ChannelKind::Float32)
                 report_.lose("channel " + name + " of 32-bit floats (written as decimals, read back at their digits)");
+            if (!finite(v)) report_.lose("channel " + name + " with values that are not finite numbers (left out)");
         }
+    }
+
+    // Whether every value of a float32 channel is a number XML can write.
+    static bool finite(const ChannelView& v) {
+        if (v.kind != ChannelKind::Float32) return true;
+        for (size_t i = 0; i < v.count; ++i)
+            if (!std::isfinite(v.value(i))) return false;
+        return true;
     }
 
     // The order of the channels, and the timestamp that T's starts are given from.
@@ -1035,7 +1046,7 @@ private:
             readChannel(p.data(), p.size(), v);
             auto f = declIndex_.find(std::string(v.name));
             const ChannelDecl& d = decls_[f->second];
-            if (d.units != v.units || d.kind != v.kind || d.scale != v.scale) continue;
+            if (d.units != v.units || d.kind != v.kind || d.scale != v.scale || !finite(v)) continue;
             views_[f->second] = v;
             given_[f->second] = 1;
             if (v.name == "T" && v.kind == ChannelKind::Int32 && v.origin != timeRef_) {
@@ -1056,7 +1067,7 @@ private:
         const ChannelView& v = views_[k];
         const ChannelDecl& d = decls_[k];
         if (v.kind == ChannelKind::Float32) {
-            o.put(num(double(v.floatValue(i)) * (d.scale == 1 ? 1.0 : d.scale)));
+            o.put(num(double(v.floatValue(i))));  // the raw value: its scale is the resolution
         } else if (v.name == "T") {
             putTicks(o, int64_t(v.intValue(i)), d.text.decimals);
         } else {
