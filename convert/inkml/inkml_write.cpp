@@ -105,21 +105,24 @@ void putTicks(OutputBuffer& o, int64_t v, int d) {
     o.put(digits.substr(digits.size() - size_t(d)));
 }
 
-// The shortest resolution r whose step 1 / r is the scale.
-std::string resolutionOf(double scale) {
+// The shortest resolution r for which unit / r is the scale (as the reader
+// computes it); empty when no decimal gives it.
+std::string resolutionOf(double unit, double scale) {
     char buf[64];
-    auto shortest = std::to_chars(buf, buf + sizeof buf, 1.0 / scale);
-    if (1.0 / parsed(std::string_view(buf, size_t(shortest.ptr - buf))) == scale) return std::string(buf, shortest.ptr);
+    auto shortest = std::to_chars(buf, buf + sizeof buf, unit / scale);
+    if (unit / parsed(std::string_view(buf, size_t(shortest.ptr - buf))) == scale)
+        return std::string(buf, shortest.ptr);
     for (int p = 1; p <= 17; ++p) {
-        auto r = std::to_chars(buf, buf + sizeof buf, 1.0 / scale, std::chars_format::general, p);
-        if (1.0 / parsed(std::string_view(buf, size_t(r.ptr - buf))) == scale) return std::string(buf, r.ptr);
+        auto r = std::to_chars(buf, buf + sizeof buf, unit / scale, std::chars_format::general, p);
+        if (unit / parsed(std::string_view(buf, size_t(r.ptr - buf))) == scale) return std::string(buf, r.ptr);
     }
-    return num(1.0 / scale);
+    return "";
 }
 
 // How a channel's values are written: the units, the decimals, and the
-// resolution when the scale is no power of ten of them (the reader's scale
-// is units per second / 10^decimals / resolution).
+// resolution when no power of ten of the units is the scale. The reader's
+// scale is (seconds per unit, for time) / 10^decimals / resolution: the
+// first choice that gives the record's scale bit for bit is taken.
 struct ChannelText {
     std::string units;
     int decimals = 0;
@@ -127,21 +130,38 @@ struct ChannelText {
 };
 
 ChannelText channelText(const ChannelView& c) {
-    ChannelText t;
-    t.units = std::string(c.units);
-    bool time = c.units == "s";
-    for (int d = 0; d <= kMostDecimals && c.kind == ChannelKind::Int32; ++d) {
-        if (time && c.scale == 1e-3 / kPow10[d]) {
-            t.units = "ms";
-            t.decimals = d;
-            return t;
-        }
-        if (c.scale == 1.0 / kPow10[d]) {
-            t.decimals = d;
-            return t;
-        }
+    struct Unit {
+        const char* name;
+        double perUnit;
+    };
+    static const Unit time[] = {{"ms", 1e-3}, {"s", 1}, {"us", 1e-6}, {"ns", 1e-9}};
+    std::vector<Unit> units;
+    std::string own(c.units);
+    if (own == "s") {
+        units.assign(std::begin(time), std::end(time));
+    } else {
+        units.push_back({nullptr, 1});
     }
-    if (c.scale != 1.0) t.resolution = resolutionOf(c.scale);
+    ChannelText t;
+    t.units = own;
+    if (c.kind == ChannelKind::Float32) {  // the reader's scale: per unit / resolution
+        if (c.scale != 1.0) t.resolution = resolutionOf(1.0, c.scale);
+        return t;
+    }
+    for (bool withResolution : {false, true})
+        for (const Unit& u : units)
+            for (int d = 0; d <= kMostDecimals; ++d) {
+                double step = u.perUnit / kPow10[d];
+                std::string r;
+                if (withResolution ? (r = resolutionOf(step, c.scale)).empty() : step / 1.0 != c.scale) continue;
+                if (u.name) t.units = u.name;
+                t.decimals = d;
+                t.resolution = r;
+                return t;
+            }
+    t.units = own;  // no decimal text gives the scale: written under the nearest resolution
+    t.decimals = 0;
+    t.resolution = num(1.0 / c.scale);
     return t;
 }
 
@@ -624,7 +644,9 @@ private:
         auto t = declIndex_.find("T");
         if (t == declIndex_.end()) return;
         const ChannelDecl& d = decls_[t->second];
-        if (d.kind != ChannelKind::Int32 || !d.text.resolution.empty() || d.units != "s") return;
+        if (d.kind != ChannelKind::Int32 || !d.text.resolution.empty() || d.units != "s" ||
+            (d.text.units != "ms" && d.text.units != "s"))
+            return;
         // The milliseconds of the earliest start, rounded down to a whole one.
         int64_t perMs = 1, msPer = 1;  // ticks per millisecond, or milliseconds per tick
         if (d.text.units == "ms") {
@@ -677,7 +699,7 @@ private:
             if (!units.empty()) p.append_attribute("units") = ("1/" + units).c_str();
         };
         for (const ChannelData* c : {&coordX_, &coordY_})
-            if (mapped_ && !c->name.empty() && c->scale != 1) one(c->name, c->units, resolutionOf(c->scale));
+            if (mapped_ && !c->name.empty() && c->scale != 1) one(c->name, c->units, resolutionOf(1.0, c->scale));
         for (const ChannelDecl& d : decls_)
             if (!d.text.resolution.empty()) one(d.name, d.text.units, d.text.resolution);
     }
