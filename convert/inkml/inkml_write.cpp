@@ -597,10 +597,12 @@ private:
 
     void declareChannels(const Item& it) {
         ++strokes_;
+        std::vector<std::string> order;
         for (const std::vector<uint8_t>& p : it.channels) {
             ChannelView v;
             readChannel(p.data(), p.size(), v);
             std::string name(v.name);
+            order.push_back(name);
             auto f = declIndex_.find(name);
             if (f == declIndex_.end()) {
                 ChannelDecl d;
@@ -624,7 +626,9 @@ private:
                 report_.lose("channel " + name + " of 32-bit floats (written as decimals, read back at their digits)");
             if (!finite(v)) report_.lose("channel " + name + " with values that are not finite numbers (left out)");
         }
+        if (!order.empty()) ++orders_[order];
     }
+    std::map<std::vector<std::string>, size_t> orders_;  // the strokes' orders of their channels
 
     // Whether every value of a float32 channel is a number XML can write.
     static bool finite(const ChannelView& v) {
@@ -636,11 +640,19 @@ private:
 
     // The order of the channels, and the timestamp that T's starts are given from.
     void planChannels() {
-        for (ChannelDecl& d : decls_) d.regular = d.strokes == strokes_;
-        std::stable_partition(decls_.begin(), decls_.end(), [](const ChannelDecl& d) { return d.regular; });
+        // Regular while every stroke has them, in the order first met (a
+        // stroke's channels are read back in the format's order).
+        bool regular = true;
+        for (ChannelDecl& d : decls_) d.regular = regular = regular && d.strokes == strokes_;
         size_t col = 0;
         for (ChannelDecl& d : decls_) d.column = col++;
         for (size_t k = 0; k < decls_.size(); ++k) declIndex_[decls_[k].name] = k;
+        for (const auto& [order, n] : orders_)
+            for (size_t k = 1; k < order.size(); ++k)
+                if (declIndex_[order[k]] < declIndex_[order[k - 1]]) {
+                    report_.lose("strokes whose channels stand in another order than the file's format's", n);
+                    break;
+                }
         auto t = declIndex_.find("T");
         if (t == declIndex_.end()) return;
         const ChannelDecl& d = decls_[t->second];
