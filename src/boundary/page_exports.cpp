@@ -135,7 +135,8 @@ int orvel_page_reader_channels(const OrvelPageReader* reader, OrvelPageChannels*
         return ORVEL_PAGE_BAD_ARGUMENT;
     channels->channelCount = 0;
     channels->channels = nullptr;
-    reader->reader.describeChannels(*channels);
+    // A read refused at the boundary left the arrays of the one before.
+    if (reader->failure == nullptr) reader->reader.describeChannels(*channels);
     return ORVEL_PAGE_OK;
 }
 
@@ -148,12 +149,15 @@ int orvel_page_fit(const double* xy, int64_t pointCount, double resolution, Orve
     if (fit == nullptr || fit->structSize < static_cast<int64_t>(sizeof(OrvelPageFit)) || pointCount < 0 ||
         (xy == nullptr && pointCount != 0) || !(resolution >= 0) || !std::isfinite(resolution))
         return ORVEL_PAGE_BAD_ARGUMENT;
-    size_t n = static_cast<size_t>(pointCount);
-    for (size_t i = 0; i < 2 * n; ++i) {
-        if (!std::isfinite(xy[i])) return ORVEL_PAGE_BAD_ARGUMENT;
-    }
     orvel::CoordFit m;
-    if (!orvel::fitPoints(xy, n, resolution, m, nullptr)) return ORVEL_PAGE_TOO_LARGE;
+    switch (orvel::fitPoints(xy, static_cast<size_t>(pointCount), resolution, m, nullptr)) {
+        case orvel::FitResult::kOk:
+            break;
+        case orvel::FitResult::kNotFinite:
+            return ORVEL_PAGE_BAD_ARGUMENT;
+        case orvel::FitResult::kTooLarge:
+            return ORVEL_PAGE_TOO_LARGE;
+    }
     reportFit(m, *fit);
     return ORVEL_PAGE_OK;
 }

@@ -102,15 +102,18 @@ inline bool chooseCoordFit(double loX, double hiX, double loY, double hiY, doubl
     return false;
 }
 
-// The map for n points (x, y interleaved); false with err for a value that is
-// not finite, or ink beyond what the map can hold. No points: the identity.
-inline bool fitPoints(const double* xy, size_t n, double resolution, CoordFit& m, std::string* err) {
+enum class FitResult { kOk, kNotFinite, kTooLarge };
+
+// The map for n points (x, y interleaved), or why there is none (with err):
+// a value that is not finite, or ink beyond what the map can hold. No
+// points: the identity.
+inline FitResult fitPoints(const double* xy, size_t n, double resolution, CoordFit& m, std::string* err) {
     double loX = 0, hiX = 0, loY = 0, hiY = 0;
     for (size_t i = 0; i < n; ++i) {
         double x = xy[2 * i], y = xy[2 * i + 1];
         if (!std::isfinite(x) || !std::isfinite(y)) {
             if (err != nullptr) *err = "point " + std::to_string(i) + " is not a finite number";
-            return false;
+            return FitResult::kNotFinite;
         }
         if (i == 0) {
             loX = hiX = x;
@@ -122,16 +125,17 @@ inline bool fitPoints(const double* xy, size_t n, double resolution, CoordFit& m
     }
     if (n == 0) {
         m = CoordFit{};
-        return true;
+        return FitResult::kOk;
     }
-    return chooseCoordFit(loX, hiX, loY, hiY, resolution, m, err);
+    return chooseCoordFit(loX, hiX, loY, hiY, resolution, m, err) ? FitResult::kOk : FitResult::kTooLarge;
 }
 
 // The document coordinate (a multiple of 1/16 from 0 to 4095.9375) nearest
-// to source value v on an axis of origin t.
-inline float fittedCoordinate(double v, double t, const CoordFit& m) {
-    double code = std::nearbyint((v - t) / m.step());
-    code = std::clamp(code, 0.0, fit_detail::kLargestCode);
+// to source value v on an axis of origin t, for perStep = 1 / m.step() (a
+// power of two, so the product is the exact quotient).
+inline float fittedCoordinate(double v, double t, double perStep) {
+    double q = std::clamp((v - t) * perStep, 0.0, fit_detail::kLargestCode);
+    double code = static_cast<double>(static_cast<int32_t>(q + 0.5));  // nearest, halves up
     return static_cast<float>(code * 0.0625);
 }
 

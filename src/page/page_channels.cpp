@@ -1,7 +1,9 @@
 #include "page/page_channels.h"
 
+#include <bit>
 #include <cstring>
 
+#include "codec/byte_stream.h"
 #include "codec/tags.h"
 
 namespace orvel {
@@ -75,8 +77,11 @@ void PageChannels::add(size_t s, const Orvel::ChannelGroup& group) {
         col.groupOrigin.push(r.origin);
         size_t n = static_cast<size_t>(r.count);
         uint32_t* v = col.values.extend(n);
-        for (size_t k = 0; k < n; ++k)
-            v[k] = static_cast<uint32_t>(Orvel::channel_detail::loadLE(r.values + 4 * k, 4));
+        if constexpr (std::endian::native == std::endian::little) {
+            if (n != 0) std::memcpy(v, r.values, 4 * n);
+        } else {
+            for (size_t k = 0; k < n; ++k) v[k] = loadU32(r.values + 4 * k);
+        }
     }
 }
 

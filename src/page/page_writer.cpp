@@ -205,19 +205,20 @@ int PageWriter::writeFitted(const OrvelPage& page, const double* realXY, const O
     if (body < -1 || body >= page.transformCount || (body >= 0 && page.transformOwn == nullptr))
         return refused("container 0: no such transform entry");
     size_t n = static_cast<size_t>(page.pointCount);
-    for (size_t i = 0; i < 2 * n; ++i) {
-        if (!std::isfinite(realXY[i]))
-            return refused("point " + std::to_string(i / 2) + " is not a finite number");
-    }
-    if (!fitPoints(realXY, n, 0, fit, &message_)) {
-        out_.clear();
-        return ORVEL_PAGE_TOO_LARGE;
+    switch (fitPoints(realXY, n, 0, fit, &message_)) {
+        case FitResult::kOk:
+            break;
+        case FitResult::kNotFinite:
+            return ORVEL_PAGE_BAD_ARGUMENT;
+        case FitResult::kTooLarge:
+            return ORVEL_PAGE_TOO_LARGE;
     }
     fittedPoints_.clear();
     float* xy = fittedPoints_.extend(2 * n);
+    const double perStep = 1 / fit.step();
     for (size_t i = 0; i < n; ++i) {
-        xy[2 * i] = fittedCoordinate(realXY[2 * i], fit.tx, fit);
-        xy[2 * i + 1] = fittedCoordinate(realXY[2 * i + 1], fit.ty, fit);
+        xy[2 * i] = fittedCoordinate(realXY[2 * i], fit.tx, perStep);
+        xy[2 * i + 1] = fittedCoordinate(realXY[2 * i + 1], fit.ty, perStep);
     }
     // The page's transforms, and the map (after the body's own) as a new entry.
     size_t entries = static_cast<size_t>(page.transformCount);

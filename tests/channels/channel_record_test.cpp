@@ -87,7 +87,7 @@ TEST(ChannelRecord, RefusesWhatIsNotExactlyOne) {
     const Bytes good = encode(timeHead(2), ticks);  // name at 5, units length at 6, tail at 8
     auto with = [&](size_t at, std::initializer_list<uint8_t> bytes) {
         Bytes b = good;
-        std::copy(bytes.begin(), bytes.end(), b.begin() + static_cast<std::ptrdiff_t>(at));
+        for (uint8_t v : bytes) b.at(at++) = v;
         return b;
     };
     auto scaleOf = [&](double s) {
