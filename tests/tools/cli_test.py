@@ -1080,6 +1080,21 @@ def test_inkml_producers():
         check(all(abs(a - b) <= slack for a, b in [(x0, bx0), (y0, by0), (x1, bx1), (y1, by1)]),
               "%s: ink from %r to %r, the source's from %r to %r" % (name, (bx0, by0), (bx1, by1), (x0, y0), (x1, y1)))
         print("%s: %.2f %% ink, %dx%d" % (name, 100 * share, r.w, r.h))
+    # A W channel draws the stroke's width: in cm through the coordinate units (a thousandth of a cm),
+    # or, without them, as coordinate units.
+    for units_record, want in [(True, "56.5"), (False, "0.056")]:
+        xunits = [{"tag": 224, "channel": {"name": "X", "kind": "int32", "units": "cm", "scale": 0.001,
+                                          "origin": 0, "values": []}}] if units_record else []
+        group = {"tag": 92, "children": [
+            {"tag": 50, "points": [1, 1, 5, 5]},
+            {"tag": 224, "channel": {"name": "W", "kind": "int32", "units": "cm", "scale": 0.001, "origin": 0,
+                                     "values": [53, 60]}}]}
+        body = [{"tag": 57, "children": xunits + [group]}]
+        write(work("w.json"), json.dumps({"format": "orvel-json", "version": 1, "body": body}).encode())
+        run(["from-json", work("w.json"), "-o", work("w.orvel")], expect=0)
+        svg = run(["svg", work("w.orvel")], expect=0).stdout.decode()
+        got = re.findall(r'<line [^>]*stroke-width="([0-9.]+)"', svg)
+        check(got == [want], "W channel (coordinate units %s): widths %r, want %s\n%s" % (units_record, got, want, svg))
     # The brush in cm through the X channel's resolution: 0.0529167 cm at 1000 values a cm is 52.9 values.
     j = json.loads(run(["to-json", work("word-cm.p.orvel")], expect=0).stdout)
     text = json.dumps(j)
