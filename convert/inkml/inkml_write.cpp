@@ -114,7 +114,8 @@ std::string resolutionOf(double unit, double scale) {
         return std::string(buf, shortest.ptr);
     for (int p = 1; p <= 17; ++p) {
         auto r = std::to_chars(buf, buf + sizeof buf, unit / scale, std::chars_format::general, p);
-        if (unit / parsed(std::string_view(buf, size_t(r.ptr - buf))) == scale) return std::string(buf, r.ptr);
+        if (unit / parsed(std::string_view(buf, size_t(r.ptr - buf))) == scale)
+            return std::string(buf, r.ptr);
     }
     return "";
 }
@@ -153,7 +154,8 @@ ChannelText channelText(const ChannelView& c) {
             for (int d = 0; d <= kMostDecimals; ++d) {
                 double step = u.perUnit / kPow10[d];
                 std::string r;
-                if (withResolution ? (r = resolutionOf(step, c.scale)).empty() : step / 1.0 != c.scale) continue;
+                if (withResolution ? (r = resolutionOf(step, c.scale)).empty() : step / 1.0 != c.scale)
+                    continue;
                 if (u.name) t.units = u.name;
                 t.decimals = d;
                 t.resolution = r;
@@ -623,8 +625,10 @@ private:
             ++d.strokes;
             d.minOrigin = std::min(d.minOrigin, v.origin);
             if (v.kind == ChannelKind::Float32)
-                report_.lose("channel " + name + " of 32-bit floats (written as decimals, read back at their digits)");
-            if (!finite(v)) report_.lose("channel " + name + " with values that are not finite numbers (left out)");
+                report_.lose("channel " + name +
+                             " of 32-bit floats (written as decimals, read back at their digits)");
+            if (!finite(v))
+                report_.lose("channel " + name + " with values that are not finite numbers (left out)");
         }
         if (!order.empty()) ++orders_[order];
     }
@@ -711,7 +715,8 @@ private:
             if (!units.empty()) p.append_attribute("units") = ("1/" + units).c_str();
         };
         for (const ChannelData* c : {&coordX_, &coordY_})
-            if (mapped_ && !c->name.empty() && c->scale != 1) one(c->name, c->units, resolutionOf(1.0, c->scale));
+            if (mapped_ && !c->name.empty() && c->scale != 1)
+                one(c->name, c->units, resolutionOf(1.0, c->scale));
         for (const ChannelDecl& d : decls_)
             if (!d.text.resolution.empty()) one(d.name, d.text.units, d.text.resolution);
     }
