@@ -745,7 +745,7 @@ private:
         } else {
             // Only measured: the values are read again from the text when the items are made.
             size_t nch = f->ch.size();
-            rec.points = tv.points;
+            rec.points = uint32_t(std::min(tv.points, size_t(UINT32_MAX)));
             bool fGiven = false;
             for (size_t i = 0; i < tv.points; ++i) {
                 double x = tv.v[i * nch + size_t(f->x)], y = tv.v[i * nch + size_t(f->y)];

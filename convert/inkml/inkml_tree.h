@@ -82,13 +82,12 @@ struct TraceRec {
     // The trace's text: in the file's buffer, or, for a trace given in
     // several pieces (CDATA sections), in a copy the reader keeps.
     std::string_view text;
-    size_t points = 0;
-    // Over all the points: the X and Y ranges, the largest F value, the most
-    // decimals an X or Y value was written with.
-    double loX = INFINITY, hiX = -INFINITY, loY = INFINITY, hiY = -INFINITY, hiF = -INFINITY;
-    int16_t decimals = 0;
+    uint32_t points = 0;   // (a trace of more would be a file of tens of gigabytes)
+    int16_t decimals = 0;  // the most decimals an X or Y value was written with
     uint8_t timeOffsetDecimals = 0;
     bool hasF = false;
+    // Over all the points: the X and Y ranges, the largest F value.
+    double loX = INFINITY, hiX = -INFINITY, loY = INFINITY, hiY = -INFINITY, hiF = -INFINITY;
     double timeOffset = NAN;  // the trace's timeOffset, in units of its T channel
     // What it is drawn with, its format always given; contexts that traces
     // share are held once, by the reader, as long as the tree.
