@@ -227,7 +227,7 @@ struct Reader {
         if (!j.contains("values") || !j["values"].is_array()) return fail(p + "/values", "expected an array");
         const json& v = j["values"];
         for (size_t i = 0; i < v.size(); ++i) {
-            Where e = p + "/values/" + std::to_string(i);
+            Where e = p + ("/values/" + std::to_string(i));
             if (c.kind == ChannelKind::Int32) {
                 int64_t x;
                 if (!getInt(v[i], e, INT32_MIN, INT32_MAX, x)) return false;
