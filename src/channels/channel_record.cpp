@@ -16,6 +16,12 @@ bool validText(std::string_view s) {
                                             static_cast<int>(s.size()));
 }
 
+uint64_t bitsOf(double d) {
+    uint64_t u;
+    std::memcpy(&u, &d, sizeof u);
+    return u;
+}
+
 void storeU64(uint8_t* p, uint64_t v) {
     storeU32(p, static_cast<uint32_t>(v));
     storeU32(p + 4, static_cast<uint32_t>(v >> 32));
@@ -55,7 +61,7 @@ uint8_t* putChannelPayload(uint8_t* p, const ChannelHead& head, const void* valu
     *p++ = static_cast<uint8_t>(head.units.size());
     if (!head.units.empty()) std::memcpy(p, head.units.data(), head.units.size());
     p += head.units.size();
-    storeU64(p, std::bit_cast<uint64_t>(head.scale));
+    storeU64(p, bitsOf(head.scale));
     storeU64(p + 8, static_cast<uint64_t>(head.origin));
     storeU32(p + 16, head.count);
     p += kChannelTailBytes;
@@ -74,8 +80,7 @@ uint8_t* putChannelPayload(uint8_t* p, const ChannelHead& head, const void* valu
 }
 
 bool sameChannel(const ChannelHead& a, const ChannelHead& b) {
-    return a.kind == b.kind && a.name == b.name && a.units == b.units &&
-           std::bit_cast<uint64_t>(a.scale) == std::bit_cast<uint64_t>(b.scale);
+    return a.kind == b.kind && a.name == b.name && a.units == b.units && bitsOf(a.scale) == bitsOf(b.scale);
 }
 
 }  // namespace orvel

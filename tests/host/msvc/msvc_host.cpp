@@ -635,6 +635,10 @@ void checkPageChannels() {
         if (off > fit.step / 2 || -off > fit.step / 2) within = false;
     }
     check(within, "the fitted points come back within half a step");
+    int64_t fittedSize = doc.size;
+    check(orvel_page_write_mapped(writer, &in, real, &list, &fit, &doc) == ORVEL_PAGE_OK &&
+              doc.size == fittedSize,
+          "orvel_page_write_mapped with the map of the fit writes the same page");
     orvel_page_reader_free(reader);
     orvel_page_writer_free(writer);
 }
