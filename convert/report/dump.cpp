@@ -2,9 +2,9 @@
 // record the tool's own reading of the bytes finds for it (read ahead on a
 // thread of its own, expected_event_stream.h).
 #include <Orvel.h>
-#include <charconv>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -48,15 +48,24 @@ std::string pointsPreview(const float* p, int nValues, const float* pr, int npr,
     return s;
 }
 
+// The fewest significant digits that read back as v (snprintf's correctly
+// rounded digits: emscripten's library has no floating-point to_chars).
+std::string shortestDouble(double v) {
+    char buf[40];
+    for (int p = 1; p <= 17; ++p) {
+        std::snprintf(buf, sizeof buf, "%.*g", p, v);
+        if (std::strtod(buf, nullptr) == v) break;
+    }
+    return buf;
+}
+
 // A channel record: its name, kind, units, scale and origin, then its first values.
 std::string channelText(const ChannelView& c) {
     std::string s =
         strprintf("channel %.*s, %s, %u value%s", int(c.name.size()), c.name.data(),
                   c.kind == ChannelKind::Int32 ? "int32" : "float32", c.count, c.count == 1 ? "" : "s");
     if (!c.units.empty()) s += strprintf(" in %.*s", int(c.units.size()), c.units.data());
-    char buf[32];
-    s += " x " +
-         std::string(buf, std::to_chars(buf, buf + sizeof buf, c.scale).ptr);  // the shortest that reads back
+    s += " x " + shortestDouble(c.scale);
     if (c.origin) s += strprintf(" from %lld", (long long)c.origin);
     s += ":";
     for (size_t i = 0; i < c.count && i < 8; ++i)
