@@ -272,7 +272,6 @@ private:
         ChannelData& c = channel_;
         c = ChannelData();
         bool name = false, kind = false, scale = false, values = false, units = false, origin = false;
-        simdjson::ondemand::array list;
         for (auto f : take(v.get_object())) {
             simdjson::ondemand::field field = take(std::move(f));
             std::string_view k = take(field.unescaped_key());
