@@ -263,13 +263,11 @@ ORVEL_PAGE_API int orvel_page_reader_channels(const OrvelPageReader* reader, Orv
  * bytes as orvel_page_write): each stroke with a value range in some
  * channel is written as a channel group, its channel records in the order
  * of `channels` (so a document whose groups order their records otherwise
- * reads back as the same arrays, and writes back in that one order). Refused (ORVEL_PAGE_BAD_ARGUMENT, the message names the
- * channel): more than ORVEL_PAGE_MAX_CHANNELS channels, a name or units
- * that is not UTF-8 of its length, an unknown kind, a scale that is not
- * finite and > 0, a float32 channel with an origin other than 0, offsets
- * that are not a run from 0 going up, a range that is neither empty nor the
- * stroke's point count, two channels of one name on one stroke, values null
- * with a range. */
+ * reads back as the same arrays, and writes back in that one order). Refused (ORVEL_PAGE_BAD_ARGUMENT, the
+ * message names the channel): more than ORVEL_PAGE_MAX_CHANNELS channels, a name or units that is not UTF-8
+ * of its length, an unknown kind, a scale that is not finite and > 0, a float32 channel with an origin other
+ * than 0, offsets that are not a run from 0 going up, a range that is neither empty nor the stroke's point
+ * count, two channels of one name on one stroke, values null with a range. */
 ORVEL_PAGE_API int orvel_page_write_channels(OrvelPageWriter* writer, const OrvelPage* page,
                                              const OrvelPageChannels* channels, OrvelPageDocument* out);
 
