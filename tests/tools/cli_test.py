@@ -1355,7 +1355,7 @@ def test_inkml_producers():
         print("%s: %.2f %% ink, %dx%d" % (name, 100 * share, r.w, r.h))
     # A W channel draws the stroke's width: in cm through the coordinate units (a thousandth of a cm),
     # or, without them, as coordinate units.
-    for units_record, want in [(True, "56.5"), (False, "0.056")]:
+    for units_record, want in [(True, (26.5, 30)), (False, (0.0265, 0.03))]:
         xunits = [{"tag": 224, "channel": {"name": "X", "kind": "int32", "units": "cm", "scale": 0.001,
                                           "origin": 0, "values": []}}] if units_record else []
         group = {"tag": 92, "children": [
@@ -1366,8 +1366,10 @@ def test_inkml_producers():
         write(work("w.json"), json.dumps({"format": "orvel-json", "version": 1, "body": body}).encode())
         run(["from-json", work("w.json"), "-o", work("w.orvel")], expect=0)
         svg = run(["svg", work("w.orvel")], expect=0).stdout.decode()
-        got = re.findall(r'<line [^>]*stroke-width="([0-9.]+)"', svg)
-        check(got == [want], "W channel (coordinate units %s): widths %r, want %s\n%s" % (units_record, got, want, svg))
+        # One shape, the pen's outline: its round ends are half the widths at the two points.
+        got = sorted(set(float(v) for v in re.findall(r' A([0-9.]+) ', svg)))
+        check(len(got) == 2 and all(abs(g - w) <= 0.001 for g, w in zip(got, want)),
+              "W channel (coordinate units %s): end radii %r, want %r\n%s" % (units_record, got, want, svg))
     # The brush in cm through the X channel's resolution: 0.0529167 cm at 1000 values a cm is 52.9 values.
     j = json.loads(run(["to-json", work("word-cm.p.orvel")], expect=0).stdout)
     text = json.dumps(j)
