@@ -24,6 +24,8 @@
 #   make wasm         WebAssembly build with emscripten (emcmake), build/wasm
 #   make test-wasm    the C++ suite of the WebAssembly build under Node, the npm package's tests
 #                     and the viewer's in headless Chromium
+#   make dotnet       the .NET binding (Mono), its example and the NuGet package, build/dotnet
+#   make test-dotnet  the binding's NUnit tests under Mono, the example, the package's files checked
 #   make clean        remove build/
 
 SHELL := /bin/bash
@@ -196,6 +198,32 @@ test-python: demo
 	$(PYTHON) -m venv --system-site-packages $(PYTHON_VENV)
 	JOBS=$(JOBS) $(PYTHON_VENV)/bin/pip install --no-build-isolation --no-index ./python
 	$(PYTHON_VENV)/bin/python examples/python/first_document.py build/sample.orvel
+
+# ---- .NET (Mono) ---------------------------------------------------------------
+# The C# binding (dotnet/) compiled with Mono's mcs beside liborvel.so (Mono and
+# .NET find the native library beside the assembly), and the NuGet package with
+# liborvel.so of the native build and Orvel.dll of the win32 build.
+DOTNET_OUT := build/dotnet
+DOTNET_FIXTURES := examples/sample.json tests/tools/fixtures/small.json tests/tools/fixtures/sources.json \
+    $(wildcard examples/corpus/*.orvel)
+.PHONY: dotnet test-dotnet
+
+dotnet: build
+	$(INSTALL_DEPS) dotnet
+	dotnet/build.sh $(DOTNET_OUT)
+	cp -L build/native/lib/liborvel.so $(DOTNET_OUT)/liborvel.so
+	$(MAKE) configure-win32 >/dev/null
+	$(CMAKE) --build build/win32 -j$(JOBS) --target orvel
+	$(PYTHON) dotnet/pack.py --version 1.0.0 --assembly $(DOTNET_OUT)/Orvel.Net.dll \
+	    --linux-x64 $(DOTNET_OUT)/liborvel.so --win-x86 build/win32/bin/Orvel.dll \
+	    $(if $(wildcard LICENSE),--license LICENSE) -o $(DOTNET_OUT)/Orvel.1.0.0.nupkg
+
+test-dotnet: dotnet
+	$(PYTHON) tests/dotnet/make_fixtures.py build/native/bin/orvel $(DOTNET_OUT)/fixtures $(DOTNET_FIXTURES)
+	cd $(DOTNET_OUT) && ORVEL_DOTNET_FIXTURES=$(CURDIR)/$(DOTNET_OUT)/fixtures ORVEL_TOOL=$(CURDIR)/build/native/bin/orvel \
+	    nunit-console -nologo -noresult Orvel.Tests.dll
+	mono $(DOTNET_OUT)/orvel-example.exe $(DOTNET_OUT)/fixtures/sample.orvel $(DOTNET_OUT)/sample-copy.orvel
+	$(PYTHON) tests/dotnet/check_package.py $(DOTNET_OUT)/Orvel.1.0.0.nupkg
 
 # ---- WebAssembly (emscripten) ------------------------------------------------------
 # The library, its test programs and the npm package's module (wasm/, js/,
