@@ -26,6 +26,7 @@
 #                     and the viewer's in headless Chromium
 #   make dotnet       the .NET binding (Mono), its example and the NuGet package, build/dotnet
 #   make test-dotnet  the binding's NUnit tests under Mono, the example, the package's files checked
+#   make bench-dotnet the binding's Read and Write against the native bulk calls on the ink page
 #   make clean        remove build/
 
 SHELL := /bin/bash
@@ -212,6 +213,7 @@ dotnet: build
 	$(INSTALL_DEPS) dotnet
 	dotnet/build.sh $(DOTNET_OUT)
 	cp -L build/native/lib/liborvel.so $(DOTNET_OUT)/liborvel.so
+	build/native/bin/orvel from-json examples/sample.json -o $(DOTNET_OUT)/sample.orvel
 	$(MAKE) configure-win32 >/dev/null
 	$(CMAKE) --build build/win32 -j$(JOBS) --target orvel
 	$(PYTHON) dotnet/pack.py --version 1.0.0 --assembly $(DOTNET_OUT)/Orvel.Net.dll \
@@ -222,8 +224,23 @@ test-dotnet: dotnet
 	$(PYTHON) tests/dotnet/make_fixtures.py build/native/bin/orvel $(DOTNET_OUT)/fixtures $(DOTNET_FIXTURES)
 	cd $(DOTNET_OUT) && ORVEL_DOTNET_FIXTURES=$(CURDIR)/$(DOTNET_OUT)/fixtures ORVEL_TOOL=$(CURDIR)/build/native/bin/orvel \
 	    nunit-console -nologo -noresult Orvel.Tests.dll
-	mono $(DOTNET_OUT)/orvel-example.exe $(DOTNET_OUT)/fixtures/sample.orvel $(DOTNET_OUT)/sample-copy.orvel
+	mono $(DOTNET_OUT)/orvel-example.exe $(DOTNET_OUT)/sample.orvel $(DOTNET_OUT)/sample-copy.orvel
 	$(PYTHON) tests/dotnet/check_package.py $(DOTNET_OUT)/Orvel.1.0.0.nupkg
+
+# The binding on the benchmarks' ink page, against the native calls it wraps
+# (the Release library of build/bench).
+.PHONY: bench-dotnet
+bench-dotnet: dotnet
+	$(INSTALL_DEPS) base bench tool
+	$(CMAKE) -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -g -DNDEBUG" \
+	    -DORVEL_BUILD_BENCH=ON -DORVEL_BUILD_TESTS=OFF $(CONFIGURE_ARGS)
+	$(CMAKE) --build build/bench --target orvel_bench orvel -j$(JOBS)
+	mkdir -p build/bench/dotnet
+	build/bench/bin/orvel_bench --save-ink-page=build/bench/dotnet/ink_page.orvel
+	cp -L build/bench/lib/liborvel.so $(DOTNET_OUT)/Orvel.Net.dll build/bench/dotnet/
+	mcs -nologo -langversion:6 -warnaserror+ -r:build/bench/dotnet/Orvel.Net.dll \
+	    -out:build/bench/dotnet/Orvel.Bench.exe bench/dotnet/Bench.cs
+	mono --optimize=all build/bench/dotnet/Orvel.Bench.exe build/bench/dotnet/ink_page.orvel $(or $(ROUNDS),7)
 
 # ---- WebAssembly (emscripten) ------------------------------------------------------
 # The library, its test programs and the npm package's module (wasm/, js/,

@@ -8,3 +8,4 @@ using System.Runtime.CompilerServices;
 [assembly: AssemblyVersion("1.0.0.0")]
 [assembly: AssemblyFileVersion("1.0.0.0")]
 [assembly: InternalsVisibleTo("Orvel.Tests")]
+[assembly: InternalsVisibleTo("Orvel.Bench")]

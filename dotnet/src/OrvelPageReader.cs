@@ -36,6 +36,25 @@ namespace Orvel
         /// <exception cref="OrvelException">The document or a pool is damaged (the message and offset say where).</exception>
         public Page Read(byte[] document, byte[] images = null, byte[] texts = null)
         {
+            var page = new Page();
+            ReadInto(page, document, images, texts);
+            return page;
+        }
+
+        /// <summary>
+        /// Reads a document and its side pools into <paramref name="page"/>, reusing each of its
+        /// arrays that already has the length the document needs (a loop over documents of the
+        /// same shape then allocates no managed memory); the other arrays are replaced.
+        /// </summary>
+        /// <param name="page">The page to fill; on an exception it is left as it was.</param>
+        /// <param name="document">The document's bytes.</param>
+        /// <param name="images">The image pool's bytes, or null for none.</param>
+        /// <param name="texts">The text pool's bytes (16-bit units, little-endian), or null for none.</param>
+        /// <exception cref="ArgumentNullException"><paramref name="page"/> or <paramref name="document"/> is null.</exception>
+        /// <exception cref="OrvelException">The document or a pool is damaged (the message and offset say where).</exception>
+        public void ReadInto(Page page, byte[] document, byte[] images = null, byte[] texts = null)
+        {
+            if (page == null) throw new ArgumentNullException("page");
             if (document == null) throw new ArgumentNullException("document");
             if (handle_.IsClosed) throw new ObjectDisposedException("OrvelPageReader");
             if (texts != null && texts.Length % 2 != 0)
@@ -54,7 +73,7 @@ namespace Orvel
                     texts == null ? IntPtr.Zero : txt.AddrOfPinnedObject(), texts == null ? 0 : texts.Length / 2,
                     out native);
                 if (status != NativeMethods.Ok) throw Failure(status);
-                return Copy(ref native);
+                Copy(ref native, page);
             }
             finally
             {
@@ -76,68 +95,67 @@ namespace Orvel
             return new OrvelException(message, (OrvelErrorKind)status, offset, inImages);
         }
 
-        private static Page Copy(ref NativePage p)
+        private static void Copy(ref NativePage p, Page to)
         {
             int strokes = checked((int)p.StrokeCount);
             int containers = checked((int)p.ContainerCount);
             int transforms = checked((int)p.TransformCount);
-            return new Page
-            {
-                Points = Floats(p.Points, checked(2 * (int)p.PointCount)),
-                Pressure = Floats(p.Pressure, checked((int)p.PressureCount)),
-                Verbs = Bytes(p.Verbs, checked((int)p.VerbCount)),
-                Offsets = Longs(p.PointOffsets, strokes + 1),
-                PressureOffsets = Longs(p.PressureOffsets, strokes + 1),
-                VerbOffsets = Longs(p.VerbOffsets, strokes + 1),
-                Tags = Bytes(p.Tags, strokes),
-                StrokeContainer = Ints(p.StrokeContainer, strokes),
-                AttributeFlags = Bytes(p.AttributeFlags, strokes),
-                AttributeInt = Ints(p.AttributeInt, strokes),
-                AttributeFraction = Floats(p.AttributeFraction, strokes),
-                StrokeTransform = Ints(p.StrokeTransform, strokes),
-                ContainerTag = Ints(p.ContainerTag, containers),
-                ContainerParent = Ints(p.ContainerParent, containers),
-                ContainerTransform = Ints(p.ContainerTransform, containers),
-                ContainerAttributeFlags = Bytes(p.ContainerAttributeFlags, containers),
-                ContainerAttributeInt = Ints(p.ContainerAttributeInt, containers),
-                ContainerAttributeFraction = Floats(p.ContainerAttributeFraction, containers),
-                TransformOwn = Floats(p.TransformOwn, checked(6 * transforms)),
-                TransformMatrix = Doubles(p.TransformMatrix, checked(6 * transforms)),
-            };
+            to.Points = Copy(p.Points, checked(2 * (int)p.PointCount), to.Points);
+            to.Pressure = Copy(p.Pressure, checked((int)p.PressureCount), to.Pressure);
+            to.Verbs = Copy(p.Verbs, checked((int)p.VerbCount), to.Verbs);
+            to.Offsets = Copy(p.PointOffsets, strokes + 1, to.Offsets);
+            to.PressureOffsets = Copy(p.PressureOffsets, strokes + 1, to.PressureOffsets);
+            to.VerbOffsets = Copy(p.VerbOffsets, strokes + 1, to.VerbOffsets);
+            to.Tags = Copy(p.Tags, strokes, to.Tags);
+            to.StrokeContainer = Copy(p.StrokeContainer, strokes, to.StrokeContainer);
+            to.AttributeFlags = Copy(p.AttributeFlags, strokes, to.AttributeFlags);
+            to.AttributeInt = Copy(p.AttributeInt, strokes, to.AttributeInt);
+            to.AttributeFraction = Copy(p.AttributeFraction, strokes, to.AttributeFraction);
+            to.StrokeTransform = Copy(p.StrokeTransform, strokes, to.StrokeTransform);
+            to.ContainerTag = Copy(p.ContainerTag, containers, to.ContainerTag);
+            to.ContainerParent = Copy(p.ContainerParent, containers, to.ContainerParent);
+            to.ContainerTransform = Copy(p.ContainerTransform, containers, to.ContainerTransform);
+            to.ContainerAttributeFlags = Copy(p.ContainerAttributeFlags, containers, to.ContainerAttributeFlags);
+            to.ContainerAttributeInt = Copy(p.ContainerAttributeInt, containers, to.ContainerAttributeInt);
+            to.ContainerAttributeFraction = Copy(p.ContainerAttributeFraction, containers, to.ContainerAttributeFraction);
+            to.TransformOwn = Copy(p.TransformOwn, checked(6 * transforms), to.TransformOwn);
+            to.TransformMatrix = Copy(p.TransformMatrix, checked(6 * transforms), to.TransformMatrix);
         }
 
-        // Marshal.Copy refuses a null source even for no elements.
-        private static float[] Floats(IntPtr from, int n)
+
+        // n values from native memory into `reuse` when it has length n, else into a new array.
+        // (Marshal.Copy refuses a null source even for no values.)
+        private static float[] Copy(IntPtr from, int n, float[] reuse)
         {
-            var a = new float[n];
+            var a = reuse != null && reuse.Length == n ? reuse : new float[n];
             if (n > 0) Marshal.Copy(from, a, 0, n);
             return a;
         }
 
-        private static double[] Doubles(IntPtr from, int n)
+        private static double[] Copy(IntPtr from, int n, double[] reuse)
         {
-            var a = new double[n];
+            var a = reuse != null && reuse.Length == n ? reuse : new double[n];
             if (n > 0) Marshal.Copy(from, a, 0, n);
             return a;
         }
 
-        private static byte[] Bytes(IntPtr from, int n)
+        private static byte[] Copy(IntPtr from, int n, byte[] reuse)
         {
-            var a = new byte[n];
+            var a = reuse != null && reuse.Length == n ? reuse : new byte[n];
             if (n > 0) Marshal.Copy(from, a, 0, n);
             return a;
         }
 
-        private static int[] Ints(IntPtr from, int n)
+        private static int[] Copy(IntPtr from, int n, int[] reuse)
         {
-            var a = new int[n];
+            var a = reuse != null && reuse.Length == n ? reuse : new int[n];
             if (n > 0) Marshal.Copy(from, a, 0, n);
             return a;
         }
 
-        private static long[] Longs(IntPtr from, int n)
+        private static long[] Copy(IntPtr from, int n, long[] reuse)
         {
-            var a = new long[n];
+            var a = reuse != null && reuse.Length == n ? reuse : new long[n];
             if (n > 0) Marshal.Copy(from, a, 0, n);
             return a;
         }

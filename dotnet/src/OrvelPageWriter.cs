@@ -1,5 +1,6 @@
 using System;
 using System.Collections.Generic;
+using System.IO;
 using System.Runtime.InteropServices;
 
 namespace Orvel
@@ -51,6 +52,48 @@ namespace Orvel
         /// <exception cref="ArgumentNullException"><paramref name="page"/> is null.</exception>
         /// <exception cref="OrvelException">The page cannot be written as given (the message says why).</exception>
         public WrittenDocument Write(Page page)
+        {
+            WrittenDocument written = null;
+            WriteNative(page, d => written = new WrittenDocument(Bytes(d.Data, d.Size), Bytes(d.Images, d.ImageSize),
+                                                                 Bytes(d.Texts, checked(2 * d.TextUnits))));
+            return written;
+        }
+
+        /// <summary>
+        /// Writes the page's document to <paramref name="document"/> (a file, a socket, a reused
+        /// memory stream), through a buffer the writer keeps, so that no array of the document's
+        /// size is allocated. A page has no side pools: the bulk writer writes strokes and
+        /// containers only.
+        /// </summary>
+        /// <param name="page">The page.</param>
+        /// <param name="document">Where the document's bytes go.</param>
+        /// <returns>The number of bytes written.</returns>
+        /// <exception cref="ArgumentNullException"><paramref name="page"/> or <paramref name="document"/> is null.</exception>
+        /// <exception cref="OrvelException">The page cannot be written as given (the message says why).</exception>
+        public long Write(Page page, Stream document)
+        {
+            if (document == null) throw new ArgumentNullException("document");
+            long size = 0;
+            WriteNative(page, d =>
+            {
+                if (buffer_ == null) buffer_ = new byte[BufferSize];
+                for (long at = 0; at < d.Size; at += BufferSize)
+                {
+                    int n = (int)Math.Min(BufferSize, d.Size - at);
+                    Marshal.Copy(new IntPtr(d.Data.ToInt64() + at), buffer_, 0, n);
+                    document.Write(buffer_, 0, n);
+                }
+                size = d.Size;
+            });
+            return size;
+        }
+
+        // Below the large-object threshold of both runtimes.
+        private const int BufferSize = 64 << 10;
+        private byte[] buffer_;
+
+        // Writes the page and hands the native document to `take` while the page is pinned.
+        private void WriteNative(Page page, Action<NativeDocument> take)
         {
             if (page == null) throw new ArgumentNullException("page");
             if (handle_.IsClosed) throw new ObjectDisposedException("OrvelPageWriter");
@@ -105,8 +148,7 @@ namespace Orvel
                     if (status == NativeMethods.NoMemory) throw new OutOfMemoryException(message);
                     throw new OrvelException(message, (OrvelErrorKind)status, -1, false);
                 }
-                return new WrittenDocument(Bytes(d.Data, d.Size), Bytes(d.Images, d.ImageSize),
-                                           Bytes(d.Texts, checked(2 * d.TextUnits)));
+                take(d);
             }
             finally
             {

@@ -159,6 +159,28 @@ namespace Orvel.Tests
         }
 
         [Test]
+        public void ReadIntoReusesArraysOfTheRightLengthAndKeepsThePageOnAnError()
+        {
+            string[] docs = Documents().ToArray();
+            using (var reader = new OrvelPageReader())
+            {
+                Page page = ReadFile(reader, docs[0]);
+                float[] points = page.Points;
+                byte[] doc = File.ReadAllBytes(docs[0]);
+                reader.ReadInto(page, doc, File.ReadAllBytes(docs[0] + ".images"), File.ReadAllBytes(docs[0] + ".texts"));
+                Assert.AreSame(points, page.Points, "same length: the array is reused");
+                Page other = ReadFile(reader, docs[1]);
+                reader.ReadInto(page, File.ReadAllBytes(docs[1]), File.ReadAllBytes(docs[1] + ".images"),
+                                File.ReadAllBytes(docs[1] + ".texts"));
+                CollectionAssert.AreEqual(other.Points, page.Points);
+                CollectionAssert.AreEqual(other.Tags, page.Tags);
+                float[] kept = page.Points;
+                Assert.Throws<OrvelException>(() => reader.ReadInto(page, new byte[] { 0, 9, 1 }));
+                Assert.AreSame(kept, page.Points, "a failed read leaves the page as it was");
+            }
+        }
+
+        [Test]
         public void ATextPoolOfOddLengthIsDamaged()
         {
             using (var reader = new OrvelPageReader())

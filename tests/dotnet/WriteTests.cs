@@ -179,6 +179,41 @@ namespace Orvel.Tests
         }
 
         [Test]
+        public void AStreamGetsTheSameBytes()
+        {
+            var rng = new Random(5);
+            using (var writer = new OrvelPageWriter())
+            {
+                for (int round = 0; round < 20; round++)
+                {
+                    Page page = RandomPage(rng);
+                    var stream = new MemoryStream();
+                    long n = writer.Write(page, stream);
+                    byte[] expected = writer.Write(page).Document;
+                    Assert.AreEqual(expected.Length, n);
+                    CollectionAssert.AreEqual(expected, stream.ToArray(), "round " + round);
+                }
+                // Larger than the writer's buffer: a document of several chunks.
+                var big = Page.Create();
+                big.Points = Enumerable.Range(0, 2 * 100000).Select(i => (i % 65536) / 16f).ToArray();
+                big.Pressure = Enumerable.Range(0, 100000).Select(i => (i % 256) / 256f).ToArray();
+                big.Offsets = new long[] { 0, 100000 };
+                big.PressureOffsets = new long[] { 0, 100000 };
+                big.VerbOffsets = new long[] { 0, 0 };
+                big.Tags = new byte[] { 84 };
+                big.StrokeContainer = new[] { 0 };
+                big.AttributeFlags = new byte[1];
+                big.AttributeInt = new int[1];
+                big.AttributeFraction = new float[1];
+                big.StrokeTransform = new[] { -1 };
+                var s = new MemoryStream();
+                writer.Write(big, s);
+                Assert.That(s.Length, Is.GreaterThan(3 * 65536));
+                CollectionAssert.AreEqual(writer.Write(big).Document, s.ToArray());
+            }
+        }
+
+        [Test]
         public void APageTheWriterCannotWriteIsRefusedWithTheReason()
         {
             var page = Page.Create();
