@@ -21,7 +21,8 @@
 #   make fuzz         each libFuzzer target for FUZZ_SECONDS (300), build/fuzz; fuzz-smoke: 60 s
 #   make test-valgrind  native suite under valgrind memcheck, errors fatal, build/valgrind
 #   make test-python  the Python package: its pytest suite, and the README's pip install in a venv
-#   make wasm         WebAssembly build with emscripten (emcmake), build/wasm
+#   make wasm         WebAssembly build with emscripten (emcmake), build/wasm: the npm package
+#   make test-readme  every command block of the README and the docs it links, in a fresh copy, build/readme
 #   make test-wasm    the C++ suite of the WebAssembly build under Node, the npm package's tests
 #                     and the viewer's in headless Chromium
 #   make dotnet       the .NET binding (Mono), its example and the NuGet package, build/dotnet
@@ -161,8 +162,7 @@ test-valgrind:
 # first), writes the sample document from examples/sample.json,
 # checks, dumps it and prints its statistics, renders build/sample.svg (the
 # strokes, and the image and the word in their frame) and build/sample.png,
-# then checks the rendering (ink where the strokes are, paper elsewhere, the
-# image's pixels and the word's glyphs inside the frame) when python3 is there.
+# (The rendering is checked by the test tool.cli.render_sample of make test.)
 ORVEL_TOOL := build/native/bin/orvel
 
 .PHONY: demo
@@ -176,10 +176,6 @@ demo:
 	$(ORVEL_TOOL) stat build/sample.orvel
 	$(ORVEL_TOOL) svg build/sample.orvel -o build/sample.svg
 	$(ORVEL_TOOL) png build/sample.orvel -o build/sample.png
-	@if command -v python3 >/dev/null && command -v rsvg-convert >/dev/null; then \
-	    python3 tests/tools/cli_test.py render_sample --tool $(ORVEL_TOOL) --source . \
-	        --work build/demo-check --svg build/sample.svg; \
-	else echo "demo: render check skipped (python3 or rsvg-convert missing)"; fi
 	@echo "demo: wrote build/sample.orvel (with .images and .texts), build/sample.svg and build/sample.png"
 
 # ---- the Python package (python/) ---------------------------------------------
@@ -268,11 +264,22 @@ configure-wasm:
 	    -DORVEL_WHOLE_BINARY_TESTS=$(WASM_WHOLE_BINARY_TESTS) \
 	    "-DCMAKE_CROSSCOMPILING_EMULATOR=$$(command -v node);--no-experimental-fetch" $(CONFIGURE_ARGS)
 
+# make wasm assembles the npm package only; test-wasm builds the test programs too.
 wasm: configure-wasm
-	$(WASM_ENV) $(CMAKE) --build $(WASM_BUILD) -j$(JOBS)
+	$(WASM_ENV) $(CMAKE) --build $(WASM_BUILD) --target orvel_js_package -j$(JOBS)
 
-test-wasm: wasm
+test-wasm: configure-wasm
+	$(WASM_ENV) $(CMAKE) --build $(WASM_BUILD) -j$(JOBS)
 	$(call CTEST_RUN,$(WASM_BUILD))
+
+# ---- the README's command blocks -----------------------------------------------
+# Every sh, python and js block of README.md and of the docs it links, in order,
+# as written, in a fresh copy of the tree (tests/readme/run_blocks.py says the
+# rule and how a block is marked); logs in build/readme.
+.PHONY: test-readme
+test-readme:
+	$(INSTALL_DEPS) base tool python wasm
+	JOBS=$(JOBS) $(PYTHON) tests/readme/run_blocks.py . build/readme
 
 # ---- the README's Install section ------------------------------------------------
 # Its commands as they stand (Release, plain cmake, so warnings stay warnings),

@@ -1,11 +1,12 @@
 # What `cmake --install` puts under the prefix:
-#   include/Orvel.h, include/OrvelPage.h
+#   include/Orvel.h, include/OrvelPage.h, include/OrvelLines.h
 #   lib/liborvel.so.X.Y.Z with liborvel.so.X and liborvel.so (Linux), or
 #   bin/Orvel.dll with its import libraries in lib/ (Windows): libOrvel.dll.a
 #     for MinGW hosts, and Orvel.lib with Orvel.def for hosts built with
 #     Microsoft's compiler (MinGW builds, cmake/OrvelMsvcImportLib.cmake)
 #   lib/cmake/Orvel/   the CMake package: find_package(Orvel) -> Orvel::orvel
 #   lib/pkgconfig/orvel.pc
+#   share/doc/orvel/LICENSE (Apache License 2.0) and copyright (Debian's form)
 # Included at the end of the top-level CMakeLists.txt, after every target.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
@@ -22,7 +23,11 @@ install(TARGETS orvel EXPORT OrvelTargets
     ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
     INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/include/Orvel.h ${PROJECT_SOURCE_DIR}/include/OrvelPage.h
+    ${PROJECT_SOURCE_DIR}/include/OrvelLines.h
     DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+# The licence, and the copyright file a Debian package carries in the same folder.
+set(ORVEL_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/orvel)
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${CMAKE_CURRENT_LIST_DIR}/copyright DESTINATION ${ORVEL_DOC_DIR})
 if(TARGET orvel_msvc_import_lib)
     install(FILES ${ORVEL_MSVC_IMPORT_LIB} ${ORVEL_DEF_FILE} DESTINATION ${CMAKE_INSTALL_LIBDIR})
 endif()

@@ -24,7 +24,20 @@
 // length error of a byte array; hosts built with Microsoft's compiler get a
 // null object, ERROR or an empty document instead, see README). A malformed document shows as the ERROR
 // event; a refused write as a record that is not written. Most failures also
-// print one fixed line to standard output.
+// print one fixed line naming the fault.
+//
+// Lines. The library prints fixed lines to standard output as it works, and
+// a successful read prints exactly these (parser of its own context):
+//   newPullParser(0)   "\n####malloc PullParser\n\n", "handContext reset\n",
+//                      "\n####$$$$ new HandPullParser\n\n"
+//                      (with a shared context's handle: the first line only)
+//   setInput           "handContext reset\n", "start parse...\n"
+//   next, at the end   "parse data successful\n"
+//   delPullParser      "\n####delete PullParser\n\n"
+// newSerializer(0) prints "handContext reset\n", endDocument the section sizes
+// "global : 0x%x, local : 0x%x" (no line break), an outline "verbs count=%d\n".
+// orvel_set_line_sink of OrvelLines.h sends them to a function of the host's,
+// or nowhere, for the whole process.
 #ifndef ORVEL_H
 #define ORVEL_H
 

@@ -101,6 +101,9 @@ export class OrvelError extends Error {
   offsetIn: 'document' | 'images' | null;
   /** events(): the events read before the damage. */
   events?: Event[];
+  /** 'images' or 'texts' when the damage is a record outside a pool that was not given: the pool is
+   * missing, and the message names it (`NAME.images`, after the `name` option, `document` by default). */
+  missingPool?: 'images' | 'texts';
 }
 
 /** Loads the WebAssembly module; every other call needs it done. */

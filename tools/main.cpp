@@ -21,6 +21,7 @@
 #include <Orvel.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -101,6 +102,9 @@ const char* kToolFooter =
     "orvel COMMAND --help tells more about a command.\n"
     "A document's image and text pools are read from --images FILE and --texts FILE,\n"
     "or from DOC.images and DOC.texts when those files exist.\n"
+    "The conversions (to-json, from-json, from-inkml, to-inkml, svg, png) take\n"
+    "several inputs with an output folder: orvel svg a.orvel b.orvel -o out/ writes\n"
+    "out/a.svg and out/b.svg (the exit status is the worst of them).\n"
     "\n"
     "exit status: 0 success, 1 damaged document, bad JSON, bad InkML or file error\n"
     "(from-inkml/to-inkml --strict: something not converted), 2 usage error,\n"
@@ -141,6 +145,7 @@ int fileError(const std::string& msg) {
 struct Args {
     std::string in;
     std::vector<std::string> docs;  // check
+    std::vector<std::string> ins;   // the conversions: their inputs
     int width = 0;                  // png
     std::string out, images, texts, imagesOut, textsOut;
     bool verbose = false, strict = false, noCheck = false;
@@ -263,8 +268,19 @@ void addDocInput(CLI::App* c, Args& a) {
     c->add_option("--texts", a.texts, "the text pool (default: DOC.texts when it exists)")->type_name("FILE");
 }
 
-void addOutput(CLI::App* c, Args& a, const char* what) {
-    c->add_option("-o,--output", a.out, what)->type_name("OUT");
+// The documents of a conversion, one or several, and their pools.
+void addDocInputs(CLI::App* c, Args& a) {
+    c->add_option("DOC", a.ins, "the documents (- for standard input)")->required();
+    c->add_option("--images", a.images, "the image pool of a single DOC (default: DOC.images when it exists)")
+        ->type_name("FILE");
+    c->add_option("--texts", a.texts, "the text pool of a single DOC (default: DOC.texts when it exists)")
+        ->type_name("FILE");
+}
+
+// -o of a conversion: a file for one input, a folder for several.
+void addOutputs(CLI::App* c, Args& a, const char* what) {
+    c->add_option("-o,--output", a.out, std::string(what) + "; with several inputs, the folder FOLDER/")
+        ->type_name("OUT");
 }
 
 void addStrict(CLI::App* c, Args& args) {
@@ -276,40 +292,41 @@ void addStrict(CLI::App* c, Args& args) {
 void dumpOptions(CLI::App* c, Args& a) { addDocInput(c, a); }
 
 void toJsonOptions(CLI::App* c, Args& a) {
-    addDocInput(c, a);
-    addOutput(c, a, "write the JSON to OUT (default: standard output)");
+    addDocInputs(c, a);
+    addOutputs(c, a, "write the JSON to OUT (default: standard output)");
     c->add_flag("--strict", a.strict, "exit with status 3 when the JSON would not give the document back");
     c->add_flag("--no-check", a.noCheck, "skip the comparison of the replayed JSON with the input");
 }
 
 void fromJsonOptions(CLI::App* c, Args& a) {
-    c->add_option("IN", a.in, "the JSON file (- for standard input)")->required();
-    addOutput(c, a, "write the document to OUT (default: standard output)");
-    c->add_option("--images-out", a.imagesOut, "write the image pool to FILE")->type_name("FILE");
-    c->add_option("--texts-out", a.textsOut, "write the text pool to FILE")->type_name("FILE");
+    c->add_option("IN", a.ins, "the JSON files (- for standard input)")->required();
+    addOutputs(c, a, "write the document to OUT (default: standard output)");
+    c->add_option("--images-out", a.imagesOut, "write the image pool of a single IN to FILE")
+        ->type_name("FILE");
+    c->add_option("--texts-out", a.textsOut, "write the text pool of a single IN to FILE")->type_name("FILE");
 }
 
 void fromInkmlOptions(CLI::App* c, Args& a) {
-    c->add_option("IN", a.in, "the InkML file (- for standard input)")->required();
-    addOutput(c, a, "write the document to OUT (default: standard output)");
-    c->add_option("--texts-out", a.textsOut, "write the text pool to FILE")->type_name("FILE");
+    c->add_option("IN", a.ins, "the InkML files (- for standard input)")->required();
+    addOutputs(c, a, "write the document to OUT (default: standard output)");
+    c->add_option("--texts-out", a.textsOut, "write the text pool of a single IN to FILE")->type_name("FILE");
     addStrict(c, a);
 }
 
 void toInkmlOptions(CLI::App* c, Args& a) {
-    addDocInput(c, a);
-    addOutput(c, a, "write the InkML to OUT (default: standard output)");
+    addDocInputs(c, a);
+    addOutputs(c, a, "write the InkML to OUT (default: standard output)");
     addStrict(c, a);
 }
 
 void svgOptions(CLI::App* c, Args& a) {
-    addDocInput(c, a);
-    addOutput(c, a, "write the SVG to OUT (default: standard output)");
+    addDocInputs(c, a);
+    addOutputs(c, a, "write the SVG to OUT (default: standard output)");
 }
 
 void pngOptions(CLI::App* c, Args& a) {
-    addDocInput(c, a);
-    addOutput(c, a, "write the PNG to OUT (default: standard output)");
+    addDocInputs(c, a);
+    addOutputs(c, a, "write the PNG to OUT (default: standard output)");
     c->add_option("--width", a.width, strprintf("the picture's width in pixels (1 to %d)", kMaxPngSide))
         ->type_name("PIXELS")
         ->check(CLI::Range(1, kMaxPngSide).description(""));
@@ -334,27 +351,57 @@ struct Command {
     const char* writes;
     void (*options)(CLI::App*, Args&);
     int (*run)(const Args&);
+    // A conversion: run once for each of several inputs, -o their folder.
+    bool severalInputs = false;
 };
 
 const Command kCommands[] = {
     {"dump", "print the parser's events as an indented tree", kDumpHelp, ".orvel", "", dumpOptions, cmdDump},
     {"to-json", "write the document as JSON (the form of docs/json.md)", kToJsonHelp, ".orvel", ".json",
-     toJsonOptions, cmdToJson},
+     toJsonOptions, cmdToJson, true},
     {"from-json", "write a document from its JSON form", kFromJsonHelp, ".json", ".orvel", fromJsonOptions,
-     cmdFromJson},
+     cmdFromJson, true},
     {"from-inkml", "write a document from an InkML file (docs/inkml.md)", kFromInkmlHelp, ".inkml", ".orvel",
-     fromInkmlOptions, cmdFromInkml},
+     fromInkmlOptions, cmdFromInkml, true},
     {"to-inkml", "write the document as InkML (docs/inkml.md)", kToInkmlHelp, ".orvel", ".inkml",
-     toInkmlOptions, cmdToInkml},
-    {"svg", "render the ink as SVG", kSvgHelp, ".orvel", ".svg", svgOptions, cmdSvg},
-    {"png", "render the ink as a PNG picture", kPngHelp, ".orvel", ".png", pngOptions, cmdPng},
+     toInkmlOptions, cmdToInkml, true},
+    {"svg", "render the ink as SVG", kSvgHelp, ".orvel", ".svg", svgOptions, cmdSvg, true},
+    {"png", "render the ink as a PNG picture", kPngHelp, ".orvel", ".png", pngOptions, cmdPng, true},
     {"stat", "print section sizes, record counts, strokes and tables", kStatHelp, ".orvel", "", statOptions,
      cmdStat},
     {"check", "tell whether documents read whole, one line per file", kCheckHelp, ".orvel", "", checkOptions,
      cmdCheck},
 };
 
+// A conversion runs once for each input, its output named in the folder of -o
+// (convert/base/output_folder.h); the exit status is the worst of them.
+int eachInput(const Command& c, const Args& a) {
+    std::vector<OutputOf> outputs;
+    std::string err, name = c.name;
+    if (!outputsOf(a.ins, a.out, c.reads, c.writes, outputs, err)) return usageError(name + ": " + err);
+    if (a.ins.size() > 1 &&
+        (!a.images.empty() || !a.texts.empty() || !a.imagesOut.empty() || !a.textsOut.empty()))
+        return usageError(name + ": --images, --texts, --images-out and --texts-out take a single input");
+    if (namesFolder(a.out) && !makeFolder(a.out, err)) return fileError(err);
+    int worst = 0;
+    for (const OutputOf& o : outputs) {
+        Args one = a;
+        one.in = o.input;
+        one.out = o.output;
+        worst = std::max(worst, c.run(one));
+    }
+    return worst;
+}
+
+int runCommand(int (*command)(const Args&), const Args& a) {
+    for (const Command& c : kCommands)
+        if (c.run == command && c.severalInputs) return eachInput(c, a);
+    return command(a);
+}
+
 int run(int argc, char** argv) {
+    // The library's lines go to the tool's sink from before its first object.
+    setupToolIo(false);
     Cli cli;
     cli.app.formatter(std::make_shared<HelpFormatter>());
     cli.app.option_defaults()->group("options");
@@ -386,8 +433,8 @@ int run(int argc, char** argv) {
     }
     if (version) return usageError("--version takes no command");
 
-    setupToolIo(cli.args.verbose);
-    int rc = cli.command(cli.args);
+    setVerbose(cli.args.verbose);
+    int rc = runCommand(cli.command, cli.args);
     dropLibraryLines();
     std::fflush(toolOut());
     return rc;

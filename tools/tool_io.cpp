@@ -1,69 +1,58 @@
 #include "tool_io.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-#include <cstdlib>
+#include <atomic>
+#include <mutex>
+
+#include "OrvelLines.h"
 
 namespace ot {
 
-static FILE* g_out = nullptr;
-static int g_capture = -1;
-static bool g_verbose = false;
+namespace {
 
-void setupToolIo(bool verbose) {
-    g_verbose = verbose;
-    if (g_out) return;
-    std::fflush(stdout);
-    int keep = dup(1);
-    if (keep >= 0) g_out = fdopen(keep, "w");
-    if (!g_out) {
-        g_out = stdout;
-        return;
-    }
-    char name[] = "/tmp/orvel-lib-XXXXXX";
-    int fd = mkstemp(name);
-    if (fd >= 0) {
-        unlink(name);
-        g_capture = fd;
-        dup2(fd, 1);
-    } else {
-        int null = open("/dev/null", O_WRONLY);
-        if (null >= 0) {
-            dup2(null, 1);
-            close(null);
-        }
+// The lines kept by the sink, and --verbose: the program's one place of them.
+struct KeptLines {
+    std::mutex mutex;
+    std::string lines;
+    std::atomic<bool> verbose{false};
+};
+
+KeptLines& kept() {
+    static KeptLines k;
+    return k;
+}
+
+void keepLine(void* user, const char* text, size_t length) {
+    KeptLines& k = *static_cast<KeptLines*>(user);
+    std::lock_guard<std::mutex> lock(k.mutex);
+    try {
+        k.lines.append(text, length);
+    } catch (...) {
+        // no memory for the line: it is dropped
     }
 }
 
-void setVerbose(bool verbose) { g_verbose = verbose; }
-
-FILE* toolOut() { return g_out ? g_out : stdout; }
-
-namespace {
-
-// The captured lines, forgotten.
-std::string readCapture() {
-    std::fflush(stdout);
+std::string takeKept() {
+    KeptLines& k = kept();
+    std::lock_guard<std::mutex> lock(k.mutex);
     std::string s;
-    if (g_capture < 0) return s;
-    off_t end = lseek(g_capture, 0, SEEK_END);
-    if (end > 0) {
-        s.resize(static_cast<size_t>(end));
-        ssize_t got = pread(g_capture, &s[0], s.size(), 0);
-        s.resize(got > 0 ? static_cast<size_t>(got) : 0);
-        if (ftruncate(g_capture, 0) != 0) {
-            // nothing to do: the next read shows the old lines again
-        }
-        lseek(g_capture, 0, SEEK_SET);
-    }
+    s.swap(k.lines);
     return s;
 }
 
 }  // namespace
 
+void setupToolIo(bool verbose) {
+    setVerbose(verbose);
+    orvel_set_line_sink(keepLine, &kept());
+}
+
+void setVerbose(bool verbose) { kept().verbose = verbose; }
+
+FILE* toolOut() { return stdout; }
+
 std::string libraryLines() {
-    std::string s = readCapture();
-    if (g_verbose && !s.empty()) {
+    std::string s = takeKept();
+    if (kept().verbose && !s.empty()) {
         std::fwrite(s.data(), 1, s.size(), stderr);
         std::fflush(stderr);
     }
@@ -72,6 +61,6 @@ std::string libraryLines() {
 
 void dropLibraryLines() { (void)libraryLines(); }
 
-void discardLibraryLines() { (void)readCapture(); }
+void discardLibraryLines() { (void)takeKept(); }
 
 }  // namespace ot

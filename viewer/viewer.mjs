@@ -82,16 +82,60 @@ function showEvents(list) {
   $('events').replaceChildren(root);
 }
 
+// Draws an SVG text (orvel.toSvg) on the canvas at its own size; the view
+// (x0, y0, scale) from its viewBox, as render() gives it.
+async function drawSvg(svg, canvas) {
+  const box = /viewBox="([^"]+)"/.exec(svg)[1].split(' ').map(Number);
+  const width = Number(/ width="([^"]+)"/.exec(svg)[1]);
+  const url = URL.createObjectURL(new Blob([svg], { type: 'image/svg+xml' }));
+  try {
+    const img = new Image();
+    await new Promise((done, failed) => {
+      img.onload = done;
+      img.onerror = () => failed(new Error('the drawing could not be shown'));
+      img.src = url;
+    });
+    canvas.width = Math.ceil(img.naturalWidth);
+    canvas.height = Math.ceil(img.naturalHeight);
+    canvas.getContext('2d').drawImage(img, 0, 0, canvas.width, canvas.height);
+  } finally {
+    URL.revokeObjectURL(url);
+  }
+  return { x0: box[0], y0: box[1], scale: width / box[2] };
+}
+
 async function show(name, bytes) {
   $('error').textContent = '';
   setStatus('loading', `Reading ${name} ...`);
+  // A pool that is not there is not given: the package names it (NAME.images) as missing.
+  const options = { images: bytes.images, texts: bytes.texts, name };
   try {
-    const doc = orvel.read(bytes.document, bytes);
-    const view = await render(doc, $('canvas'));
-    showSummary(summary(orvel.stat(bytes.document, { ...bytes, name })));
-    showEvents(orvel.events(bytes.document, bytes));
+    let doc = null;
+    let missing = null;
+    try {
+      doc = orvel.read(bytes.document, options);
+    } catch (e) {
+      if (!e.missingPool) throw e;
+      missing = e;
+    }
+    // Without its pool the document is drawn as orvel svg draws it: the ink,
+    // and a placeholder where each source of the missing pool stands.
+    const view = doc ? await render(doc, $('canvas')) : await drawSvg(orvel.toSvg(bytes.document, options), $('canvas'));
     $('canvas').dataset.view = JSON.stringify(view);
-    setStatus('ready', `${name}: ${doc.tag.length} strokes drawn.`);
+    if (doc) {
+      showSummary(summary(orvel.stat(bytes.document, options)));
+      showEvents(orvel.events(bytes.document, options));
+      setStatus('ready', `${name}: ${doc.tag.length} strokes drawn.`);
+    } else {
+      $('stat').replaceChildren();
+      try {
+        orvel.events(bytes.document, options);
+      } catch (e) {
+        showEvents(e.events || []);
+      }
+      const pool = missing.missingPool === 'images' ? 'image' : 'text';
+      setStatus('ready', `${name}: drawn without its ${pool} pool, ${name}.${missing.missingPool}, which is missing: placeholders stand for its ${missing.missingPool}.`);
+    }
   } catch (e) {
     $('stat').replaceChildren();
     $('events').replaceChildren();
@@ -114,8 +158,8 @@ async function openFiles(files) {
   const texts = pool('.texts');
   await show(doc.name, {
     document: await asBytes(doc),
-    images: images ? await asBytes(images) : new Uint8Array(0),
-    texts: texts ? await asBytes(texts) : new Uint8Array(0),
+    images: images ? await asBytes(images) : undefined,
+    texts: texts ? await asBytes(texts) : undefined,
   });
 }
 
@@ -124,7 +168,7 @@ async function openUrl(url) {
     const r = await fetch(u);
     if (!r.ok) {
       if (required) throw new Error(`cannot load ${u} (${r.status})`);
-      return new Uint8Array(0);
+      return undefined; // a pool that is not there: missing
     }
     return asBytes(await r.blob());
   };

@@ -1,4 +1,5 @@
 #include "records/decode.h"
+#include "records/document_files.h"
 
 namespace ot {
 
@@ -107,8 +108,7 @@ namespace {
 bool walkDocument(Doc& d, bool tree) {
     d.top.clear();
     d.expect.clear();
-    DocumentBytes bytes{
-        {d.bytes.data(), d.bytes.size()}, {d.images.data(), d.images.size()}, d.texts.data(), d.texts.size()};
+    DocumentBytes bytes = bytesOf(d);
     RecordFramer framer(bytes);
     TreeBuilder builder(d.top);
     ExpectedEvents events(framer, [&d](const Expect& e) { d.expect.push_back(e); });

@@ -45,6 +45,8 @@ struct Doc {
     std::vector<uint8_t> bytes;
     std::vector<uint8_t> images;
     std::vector<uint16_t> texts;
+    // The name of a pool that was looked for and not found ("" when given or found).
+    std::string missingImages, missingTexts;
 
     size_t headerLen = 0;
     uint32_t bodyLen = 0;

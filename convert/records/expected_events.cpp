@@ -51,6 +51,7 @@ void ExpectedEvents::error() {
     e.event = Orvel::ERROR;
     e.tag = Orvel::ROOT_TAG;
     e.note = err.message;
+    e.missingPool = err.missingPool;
     e.off = err.offset;
     e.inPool = err.inPool;
     sink_(e);
@@ -143,6 +144,7 @@ void ExpectedEvents::finish() {
         Expect e;
         e.event = Orvel::ERROR;
         e.note = err.message;
+        e.missingPool = err.missingPool;
         e.off = err.offset;
         sink_(e);
         return;

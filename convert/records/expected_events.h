@@ -22,8 +22,9 @@ struct Expect {
     size_t length = 0;        // of the record
     uint32_t pointCount = 0;  // strokes
     int depth = 0;
-    int valueType = 0;  // the value type the library reports (VALUE events)
-    std::string note;   // ERROR: the framer's message
+    int valueType = 0;              // the value type the library reports (VALUE events)
+    std::string note;               // ERROR: the framer's message
+    Pool missingPool = Pool::None;  // ERROR: at a record outside a missing pool
     size_t off = 0;
     bool inPool = false;
 };

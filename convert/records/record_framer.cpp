@@ -419,18 +419,42 @@ bool RecordFramer::readSource(Cursor& c, Record& r) {
     uint64_t total = image ? bytes_.images.size : uint64_t(bytes_.textUnits) * 2;
     if (r.sourceOffset <= total && len <= total - r.sourceOffset) return true;
     if (image)
-        return fail(
-            c, r.offset,
-            strprintf("image source: %u bytes at offset 0x%x lie outside the image pool of %llu bytes%s", len,
-                      r.sourceOffset, (unsigned long long)total, total ? "" : " (give --images)"));
+        return outsidePool(
+            c, r, Pool::Images,
+            strprintf("image source: %u bytes at offset 0x%x lie outside the image pool of %llu bytes", len,
+                      r.sourceOffset, (unsigned long long)total));
     if (old)
-        return fail(
-            c, r.offset,
-            strprintf("text source (tag 53): %u bytes at offset 0x%x lie outside the text pool of %llu "
-                      "bytes%s",
-                      len, r.sourceOffset, (unsigned long long)total, total ? "" : " (give --texts)"));
+        return outsidePool(
+            c, r, Pool::Texts,
+            strprintf("text source (tag 53): %u bytes at offset 0x%x lie outside the text pool of "
+                      "%llu bytes",
+                      len, r.sourceOffset, (unsigned long long)total));
     r.skipped = true;  // the library passes over it without an event
+    r.poolMissing = bytes_.missingTexts != nullptr && passMissing_;
     return true;
+}
+
+bool RecordFramer::outsidePool(const Cursor& c, Record& r, Pool pool, const std::string& message) {
+    bool images = pool == Pool::Images;
+    const char* missing = images ? bytes_.missingImages : bytes_.missingTexts;
+    if (missing && passMissing_) {
+        r.poolMissing = true;
+        return true;
+    }
+    std::string note = missingPoolNote(bytes_, pool);
+    bool empty = images ? bytes_.images.size == 0 : bytes_.textUnits == 0;
+    const char* hint = images ? " (give --images)" : " (give --texts)";
+    bool failed = fail(c, r.offset, message + (note.empty() ? "" : ": " + note) + (empty ? hint : ""));
+    if (missing) error_.missingPool = pool;
+    return failed;
+}
+
+std::string missingPoolNote(const DocumentBytes& bytes, Pool pool) {
+    if (pool == Pool::Images && bytes.missingImages)
+        return std::string("the image pool ") + bytes.missingImages + " is missing";
+    if (pool == Pool::Texts && bytes.missingTexts)
+        return std::string("the text pool ") + bytes.missingTexts + " is missing";
+    return "";
 }
 
 bool RecordFramer::readOffsets(Cursor& c, Record& r) {
@@ -486,10 +510,17 @@ bool RecordFramer::readProxy(Cursor& c, Record& r, const Place& place) {
         return fail(c, r.offset, "proxy record runs past the end");
     r.sourceOffset = off;
     r.sourceLength = len;
-    if (uint64_t(off) + len > bytes_.images.size)
-        return fail(c, r.offset,
-                    strprintf("proxy: %u bytes at offset 0x%x lie outside the image pool of %zu bytes%s", len,
-                              off, bytes_.images.size, bytes_.images.size ? "" : " (give --images)"));
+    if (uint64_t(off) + len > bytes_.images.size) {
+        if (!outsidePool(c, r, Pool::Images,
+                         strprintf("proxy: %u bytes at offset 0x%x lie outside the image pool of %zu bytes",
+                                   len, off, bytes_.images.size)))
+            return false;
+        // The records behind it are in the missing pool: an empty proxy.
+        r.length = c.pos - r.offset;
+        visitor_->open(r, place);
+        visitor_->close(r, place);
+        return true;
+    }
     if (len == 0) return fail(c, r.offset, "proxy of length 0");
     r.length = c.pos - r.offset;
     Cursor target{bytes_.images.data, off, size_t(off) + len, true};

@@ -80,10 +80,11 @@ struct Record {
     std::array<uint16_t, 4> rect{};               // rectangle codes (1/16)
     uint32_t sourceOffset = 0, sourceLength = 0;  // sources: pool offset and length; proxy too
     bool skipped = false;                         // text source outside the text pool: no event
-    size_t pointsLength = 0;                      // bytes of the points record of a stroke
-    size_t pairOffset = 0, pairLength = 0;        // the pressure or verbs record of a stroke
-    DrawEntry draw;                               // draw index: the table entry when read
-    TransformEntry transform{};                   // transform index: the table entry when read
+    bool poolMissing = false;  // source or proxy whose pool is missing (drawSourcesOfMissingPools)
+    size_t pointsLength = 0;   // bytes of the points record of a stroke
+    size_t pairOffset = 0, pairLength = 0;  // the pressure or verbs record of a stroke
+    DrawEntry draw;                         // draw index: the table entry when read
+    TransformEntry transform{};             // transform index: the table entry when read
 
     uint16_t x(size_t i) const { return uint16_t(pointCodes[2 * i] | (pointCodes[2 * i + 1] << 8)); }
     uint16_t y(size_t i) const {
@@ -125,6 +126,8 @@ struct Tables {
     bool haveCounter[4] = {false, false, false, false};
 };
 
+enum class Pool { None, Images, Texts };
+
 // The first error of a walk.
 struct FrameError {
     bool ok = true;
@@ -132,19 +135,33 @@ struct FrameError {
     std::string message;
     size_t offset = 0;
     bool inPool = false;
+    Pool missingPool = Pool::None;  // the record lies outside a pool that is missing
 };
 
-// The document and its pools, as given.
+// The document and its pools, as given. A pool that was looked for and not
+// found (DOC.images when no --images is given and there is no such file) is
+// empty and named: the messages say that it is missing.
 struct DocumentBytes {
     ByteSpan document;
     ByteSpan images;
     const uint16_t* texts = nullptr;
     size_t textUnits = 0;
+    const char* missingImages = nullptr;  // the missing image pool's name, or null
+    const char* missingTexts = nullptr;   // the missing text pool's name, or null
 };
+
+// "the image pool NAME is missing" when the error is a record outside a
+// missing pool, else "".
+std::string missingPoolNote(const DocumentBytes& bytes, Pool pool);
 
 class RecordFramer {
 public:
     explicit RecordFramer(const DocumentBytes& bytes) : bytes_(bytes) {}
+
+    // Sources and proxies that lie outside a missing pool are handed to the
+    // visitor as leaves marked poolMissing instead of failing (what svg draws
+    // as placeholders; the library's parser stops there).
+    void drawSourcesOfMissingPools() { passMissing_ = true; }
 
     // Reads the header, then every record of the body in order. Returns error().ok.
     bool walk(RecordVisitor& visitor);
@@ -196,6 +213,9 @@ private:
     bool readContainer(Cursor& c, Record& r, const Place& place);
 
     bool proxyBudgetLeft(uint32_t length);
+    // A source or proxy outside its pool: passed as poolMissing when the pool
+    // is missing and the walk draws such records, else the walk's failure.
+    bool outsidePool(const Cursor& c, Record& r, Pool pool, const std::string& message);
     void noteTopRecord(const Record& r);
 
     DocumentBytes bytes_;
@@ -207,6 +227,7 @@ private:
     uint32_t proxyDepth_ = 0;
     int64_t proxyBytes_ = 0;
     bool brokenReported_ = false;
+    bool passMissing_ = false;
     bool tableSeen_ = false, leadingGlobals_ = true;
     size_t afterLastTable_ = 0, afterLeadingGlobals_ = 0;
     std::vector<std::string> skippedPartErrors_;

@@ -79,16 +79,50 @@ std::string textElement(const char* cls, const std::string& text, const Box& b, 
            num(fs) + "\" text-anchor=\"middle\" fill=\"" + color + "\">" + xmlText(text) + "</text>\n";
 }
 
-}  // namespace
-
-std::string imageInFrame(const SourceFrame& f, size_t index, const uint8_t* data, size_t size) {
+// The place of the index-th image of the frame; false when it has none.
+bool imageBox(const SourceFrame& f, size_t index, Box& b) {
     Box fb = frameBox(f);
-    if (!(fb.w > 0 && fb.h > 0) || index >= f.images) return "";
+    if (!(fb.w > 0 && fb.h > 0) || index >= f.images) return false;
     double cw = fb.w / double(f.images), ch = fb.h - textBand(f, fb);
     double pad = std::min(cw, ch) * 0.05;
-    Box b{fb.x + cw * double(index) + pad, fb.y + pad, cw - 2 * pad, ch - 2 * pad};
-    std::string at = " x=\"" + num(b.x) + "\" y=\"" + num(b.y) + "\" width=\"" + num(b.w) + "\" height=\"" +
-                     num(b.h) + "\"";
+    b = Box{fb.x + cw * double(index) + pad, fb.y + pad, cw - 2 * pad, ch - 2 * pad};
+    return true;
+}
+
+std::string boxAttributes(const Box& b) {
+    return " x=\"" + num(b.x) + "\" y=\"" + num(b.y) + "\" width=\"" + num(b.w) + "\" height=\"" + num(b.h) +
+           "\"";
+}
+
+// The last part of a path: what a picture has room for.
+std::string baseName(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+std::string missingImageInFrame(const SourceFrame& f, size_t index, const std::string& pool) {
+    Box b;
+    if (!imageBox(f, index, b)) return "";
+    std::string label = "image missing: " + baseName(pool);
+    double fs = fittingFontSize(label, b, 0.3);
+    return "  <g class=\"image-missing\"" + transformAttribute(f) + ">\n    <rect" + boxAttributes(b) +
+           " fill=\"#fdf2f2\" stroke=\"#c0392b\" stroke-dasharray=\"" + num(fs / 2) + "\" stroke-width=\"" +
+           num(fs / 10) + "\"/>\n" + "  " + textElement("image-label", label, b, fs, "#c0392b", "") +
+           "  </g>\n";
+}
+
+std::string missingTextInFrame(const SourceFrame& f, size_t index, const std::string& pool) {
+    SourceFrame grey = f;
+    grey.color = "#c0392b";
+    return textInFrame(grey, index, "[text missing: " + baseName(pool) + "]");
+}
+
+std::string imageInFrame(const SourceFrame& f, size_t index, const uint8_t* data, size_t size) {
+    Box b;
+    if (!imageBox(f, index, b)) return "";
+    std::string at = boxAttributes(b);
     std::string kind = imageKind(data, size);
     if (kind == "PNG" || kind == "JPEG") {
         std::string mime = kind == "PNG" ? "image/png" : "image/jpeg";

@@ -25,6 +25,10 @@ struct SourceFrame {
 // The SVG element of the index-th image of the frame: the images stand side
 // by side, each keeping its proportions, above the band of the texts.
 std::string imageInFrame(const SourceFrame& f, size_t index, const uint8_t* data, size_t size);
+// What stands in the place of an image or a text whose pool is missing: a
+// dashed box, a text line, naming the pool (its file name).
+std::string missingImageInFrame(const SourceFrame& f, size_t index, const std::string& pool);
+std::string missingTextInFrame(const SourceFrame& f, size_t index, const std::string& pool);
 // The SVG element of the index-th text of the frame: one line each, in a band
 // at the bottom (the whole frame when it holds no image).
 std::string textInFrame(const SourceFrame& f, size_t index, const std::string& text);

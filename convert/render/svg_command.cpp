@@ -97,12 +97,16 @@ private:
 class LookFinder : public ScopeWalk {
 public:
     std::unordered_map<uint64_t, Look> looks;
-    std::unordered_set<uint64_t> dropped;  // top-level proxies whose record could not be read
+    std::unordered_set<uint64_t> dropped;        // top-level proxies whose record could not be read
+    size_t missingImages = 0, missingTexts = 0;  // sources and proxies of the missing pools
 
     LookFinder() { open_.push_back(0); }
 
 protected:
-    void openScope(const Record&, const Place&, uint64_t ordinal) override { open_.push_back(ordinal); }
+    void openScope(const Record& r, const Place&, uint64_t ordinal) override {
+        if (r.poolMissing) ++missingImages;
+        open_.push_back(ordinal);
+    }
     void closeScope(const Record&, const Place&) override { open_.pop_back(); }
     void record(const Record& r, const Place&) override {
         if (r.kind == RecordKind::TransformIndex) {
@@ -131,8 +135,10 @@ protected:
             }
         } else if (r.kind == RecordKind::Image) {
             ++looks[open_.back()].images;
-        } else if (r.kind == RecordKind::Text && !r.skipped) {
+            if (r.poolMissing) ++missingImages;
+        } else if (r.kind == RecordKind::Text && (!r.skipped || r.poolMissing)) {
             ++looks[open_.back()].texts;
+            if (r.poolMissing) ++missingTexts;
         }
     }
     void unwindTo(const Record& r) override {
@@ -361,7 +367,9 @@ private:
     // A source goes into its container's first rectangle (a container without
     // one has nowhere to show it); the rectangle was seen for the bounds.
     void source(const Record& r, Scope& s) {
-        if (!out_ || !s.look || !s.look->hasFrame || (r.kind == RecordKind::Text && r.skipped)) return;
+        if (!out_ || !s.look || !s.look->hasFrame ||
+            (r.kind == RecordKind::Text && r.skipped && !r.poolMissing))
+            return;
         const Look& l = *s.look;
         SourceFrame f;
         f.x0 = l.frame[0] * 0.0625;
@@ -375,8 +383,12 @@ private:
         f.color = strprintf("#%06x", s.st.color);
         f.images = l.images;
         f.texts = l.texts;
-        if (r.kind == RecordKind::Image)
+        if (r.kind == RecordKind::Image && r.poolMissing)
+            out_->put(missingImageInFrame(f, s.imagesDrawn++, bytes_.missingImages));
+        else if (r.kind == RecordKind::Image)
             out_->put(imageInFrame(f, s.imagesDrawn++, bytes_.images.data + r.sourceOffset, r.sourceLength));
+        else if (r.poolMissing)
+            out_->put(missingTextInFrame(f, s.textsDrawn++, bytes_.missingTexts));
         else
             out_->put(
                 textInFrame(f, s.textsDrawn++, textOfSource(bytes_.texts, r.sourceOffset, r.sourceLength)));
@@ -440,6 +452,23 @@ void header(OutputBuffer& o, const Drawing& bounds) {
     o.put("\" fill=\"#ffffff\"/>\n");
 }
 
+// "1 image source drawn as a placeholder", "2 text sources drawn as placeholders".
+std::string placeholders(size_t n, const char* kind) {
+    return n == 1 ? strprintf("1 %s source drawn as a placeholder", kind)
+                  : strprintf("%zu %s sources drawn as placeholders", n, kind);
+}
+
+// Sources drawn as placeholders, since their pool is missing: one warning each pool.
+void warnOfMissingPools(const std::string& name, const DocumentBytes& bytes, const LookFinder& looks,
+                        CommandIo& io) {
+    if (looks.missingImages)
+        io.warning(name + ": " + missingPoolNote(bytes, Pool::Images) +
+                   " (give --images): " + placeholders(looks.missingImages, "image"));
+    if (looks.missingTexts)
+        io.warning(name + ": " + missingPoolNote(bytes, Pool::Texts) +
+                   " (give --texts): " + placeholders(looks.missingTexts, "text"));
+}
+
 }  // namespace
 
 bool writeSvg(const std::string& name, const DocumentBytes& bytes, OutputBuffer& o, const std::string* path,
@@ -447,14 +476,17 @@ bool writeSvg(const std::string& name, const DocumentBytes& bytes, OutputBuffer&
     Progress progress(bytes.document.size * 3, io.progress);
     LookFinder looks;
     RecordFramer first(bytes);
+    first.drawSourcesOfMissingPools();
     ProgressVisitor firstProgress(looks, progress, 0);
     if (!first.walk(firstProgress)) {
         const FrameError& e = first.error();
         io.error(name + ": error at " + posText(e.offset, e.inPool) + ": " + e.message);
         return false;
     }
+    warnOfMissingPools(name, bytes, looks, io);
     Drawing bounds(looks, bytes, nullptr);
     RecordFramer second(bytes);
+    second.drawSourcesOfMissingPools();
     ProgressVisitor secondProgress(bounds, progress, bytes.document.size);
     second.walk(secondProgress);
     std::string err;
@@ -465,6 +497,7 @@ bool writeSvg(const std::string& name, const DocumentBytes& bytes, OutputBuffer&
     header(o, bounds);
     Drawing drawing(looks, bytes, &o);
     RecordFramer third(bytes);
+    third.drawSourcesOfMissingPools();
     ProgressVisitor thirdProgress(drawing, progress, 2 * bytes.document.size);
     third.walk(thirdProgress);
     o.put("</svg>\n");

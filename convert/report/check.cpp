@@ -79,6 +79,8 @@ CheckResult checkDocument(const DocumentBytes& bytes, Progress& progress, uint64
         std::string what = !library.lines.empty() ? library.lines
                            : !e.ok                ? e.message
                                                   : "the parser reports ERROR";
+        std::string note = missingPoolNote(bytes, e.missingPool);
+        if (!note.empty() && what.find(note) == std::string::npos) what += " (" + note + ")";
         c.line = e.ok ? "error (position unknown): " + what
                       : "error at " + posText(e.offset, e.inPool) + ": " + what;
     } else if (skipped.found) {

@@ -1,6 +1,7 @@
 """A corpus of documents read in parallel, as flat arrays: in threads (orvel.read_arrays runs
 without the GIL) and with dask.bag on processes, which return whole pages and documents."""
 import glob
+import pathlib
 import sys
 from concurrent.futures import ThreadPoolExecutor
 
@@ -10,8 +11,14 @@ import dask.bag as db
 import orvel
 
 
+# By default the example corpus of the repository (scripts/make-corpus).
+CORPUS = pathlib.Path(__file__).resolve().parents[1] / "corpus"
+
+
 def main(folder):
-    files = sorted(glob.glob(folder + "/*.orvel"))
+    files = sorted(glob.glob(str(pathlib.Path(folder) / "*.orvel")))
+    if not files:
+        sys.exit(f"corpus.py: no .orvel files in {folder}")
     with ThreadPoolExecutor(max_workers=6) as pool:
         pages = list(pool.map(orvel.read_arrays, files))
     print("threads:", sum(len(p.points) for p in pages), "points")
@@ -26,4 +33,4 @@ def main(folder):
 
 
 if __name__ == "__main__":  # the processes import this file again
-    main(sys.argv[1] if len(sys.argv) > 1 else "corpus")
+    main(sys.argv[1] if len(sys.argv) > 1 else CORPUS)

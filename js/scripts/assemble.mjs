@@ -22,6 +22,8 @@ writeFileSync(join(out, 'index.cjs'), `${banner}'use strict';\n${factory}\n${cor
 writeFileSync(join(out, 'index.mjs'), `${banner}${factory}\n${core}\n${part('loader.mjs')}`);
 copyFileSync(wasm, join(out, 'orvel.wasm'));
 for (const f of ['README.md', 'index.d.ts']) copyFileSync(join(source, f), join(out, f));
+// The repository's licence (Apache-2.0) travels with the package.
+copyFileSync(join(source, '..', 'LICENSE'), join(out, 'LICENSE'));
 // The library's version (CMakeLists.txt) is the package's.
 const manifest = JSON.parse(readFileSync(join(source, 'package.json'), 'utf8'));
 manifest.version = version;

@@ -477,11 +477,34 @@ function makeOrvel(createModule, loadWasm) {
   }
 
   function inputOf(bytes, options) {
+    // A pool not given is missing, named after the document (options.name) as
+    // the tool names DOC.images: svg draws its sources as placeholders, and a
+    // damaged-document error at one of them says that the pool is missing.
+    const label = options && typeof options.name === 'string' ? options.name : 'document';
+    const given = (pool) => options && options[pool] !== undefined && options[pool] !== null;
     return {
       document: bytesOf(bytes, 'the document'),
       images: bytesOf(options && options.images, 'images'),
       texts: unitsOf(options && options.texts),
+      missingImages: given('images') ? '' : `${label}.images`,
+      missingTexts: given('texts') ? '' : `${label}.texts`,
     };
+  }
+
+  // The error, told that the pool it fails in is missing (error.missingPool
+  // 'images' or 'texts') when the damage is a record outside a pool not given.
+  function namingMissingPool(error, input) {
+    if (!input.missingImages && !input.missingTexts) return error;
+    const pool = call((m) => {
+      putInput(m, input);
+      const n = [input.document.length, input.images.length, input.texts.length];
+      return m.missingPool(...n, input.missingImages, input.missingTexts);
+    });
+    if (!pool) return error;
+    const name = pool === 'images' ? input.missingImages : input.missingTexts;
+    error.message += `: the ${pool === 'images' ? 'image' : 'text'} pool ${name} is missing`;
+    error.missingPool = pool;
+    return error;
   }
 
   // Puts the input into the module's buffers, for readFlat and walk.
@@ -522,7 +545,7 @@ function makeOrvel(createModule, loadWasm) {
     const input = inputOf(bytes, options);
     const copy = !(options && options.copy === false);
     const r = readFlat(input, copy);
-    if (r.status !== 0) throw failed(r);
+    if (r.status !== 0) throw namingMissingPool(failed(r), input);
     const doc = {
       points: r.points,
       pressure: r.pressure,
@@ -638,13 +661,14 @@ function makeOrvel(createModule, loadWasm) {
     const label = options && typeof options.name === 'string' ? options.name : 'document';
     const r = call((m) => {
       putInput(m, input);
-      return m[name](input.document.length, input.images.length, input.texts.length, label);
+      const n = [input.document.length, input.images.length, input.texts.length];
+      return m[name](...n, label, input.missingImages, input.missingTexts);
     });
     if (!r.ok) {
       const where = readFlat(input, false);
       if (where.status === 1) {
         lines(where.message);
-        throw damaged(where.message, where);
+        throw namingMissingPool(damaged(where.message, where), input);
       }
       throw new OrvelError(`orvel: ${r.error}`);
     }

@@ -124,6 +124,35 @@ def _inputs(source: Source, images: Optional[BytesLike], texts: Optional[BytesLi
     return source, images, texts
 
 
+def _name_missing_pool(error: Exception, source: Source, images: Optional[BytesLike],
+                       texts: Optional[BytesLike], read: tuple) -> None:
+    """Adds to a DocumentError that the damage is a record outside a pool that was not given (and,
+    for a path, not found beside it): the pool is missing, named by its file. read is what was read
+    (data, images, texts)."""
+    data, got_images, got_texts = read
+    pool = _orvel.missing_pool(bytes(data), bytes(got_images or b""), bytes(got_texts or b""))
+    if pool is None or (images if pool == "images" else texts) is not None:
+        return
+    kind = "image" if pool == "images" else "text"
+    if isinstance(source, (str, os.PathLike)):
+        note = f"the {kind} pool {os.fspath(source)}.{pool} is missing"
+    else:
+        note = f"the {kind} pool is missing: give {pool}="
+    error.message = f"{error.message} ({note})"
+    error.missing_pool = pool
+    error.args = (f"{error.args[0]}: {note}",)
+
+
+def _read_naming_missing_pool(call, source: Source, images: Optional[BytesLike], texts: Optional[BytesLike]):
+    """call(data, images, texts) on the inputs of source, a DocumentError naming a missing pool."""
+    read = _inputs(source, images, texts)
+    try:
+        return call(*read)
+    except _orvel.DocumentError as error:
+        _name_missing_pool(error, source, images, texts, read)
+        raise
+
+
 def _written(data: bytes, images: Optional[bytes], texts: Optional[bytes]) -> "Written":
     # Empty pools are b"" too.
     return Written(data, images or b"", texts or b"")
@@ -146,8 +175,8 @@ def read(source: Source, images: Optional[BytesLike] = None, texts: Optional[Byt
     the byte offset), TypeError or ValueError for wrong arguments, OSError for a
     file that cannot be read. The parse itself runs without the GIL.
     """
-    data, images, texts = _inputs(source, images, texts)
-    return Document(_orvel.read_body(data, images, texts, copy))
+    return Document(_read_naming_missing_pool(lambda d, i, t: _orvel.read_body(d, i, t, copy), source, images,
+                                              texts))
 
 
 class Reader:
@@ -162,8 +191,7 @@ class Reader:
     def read(self, source: Source, images: Optional[BytesLike] = None,
              texts: Optional[BytesLike] = None) -> Document:
         """The same as orvel.read(source, images, texts)."""
-        data, images, texts = _inputs(source, images, texts)
-        return Document(self._reader.read_body(data, images, texts))
+        return Document(_read_naming_missing_pool(self._reader.read_body, source, images, texts))
 
 
 class Writer:

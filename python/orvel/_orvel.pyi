@@ -27,6 +27,9 @@ class DocumentError(Exception):
     message: str
     offset: Optional[int]
     in_image_pool: bool
+    # "images" or "texts" when the damage is a record outside a pool that was not given (nor found
+    # beside the path): the message names it; set by read, Reader.read and read_arrays.
+    missing_pool: Optional[str]
 
 
 class _ContainerBase:
@@ -180,3 +183,4 @@ def read_pages(documents: List[Union[BytesLike, Tuple[BytesLike, Optional[BytesL
                ) -> List[Union[_PageView, _PageFailure]]: ...
 def write_page(arrays: Dict[str, Any]) -> bytes: ...
 def pool_path(document: str, suffix: str) -> str: ...
+def missing_pool(data: bytes, images: bytes, texts: bytes) -> Optional[str]: ...

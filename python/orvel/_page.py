@@ -8,7 +8,7 @@ import numpy as np
 from numpy.typing import NDArray
 
 from . import _orvel
-from ._document import BytesLike, Source, Written, _inputs
+from ._document import BytesLike, Source, Written, _inputs, _name_missing_pool
 from ._nodes import Attributes, Points, Stroke
 
 __all__ = ["Page", "read_arrays", "read_arrays_many", "write_arrays"]
@@ -152,12 +152,13 @@ def read_arrays(source: Source, images: Optional[BytesLike] = None, texts: Optio
 
     Raises DocumentError for a damaged document (message: the library's line; offset: the byte
     where the read stopped), TypeError for an argument that is not bytes-like."""
-    if type(source) is bytes:  # the common case, without the checks of a path
-        result = _orvel.read_page(source, images, texts)
-    else:
-        data, images, texts = _inputs(source, images, texts)
-        result = _orvel.read_page(data, images, texts)
-    return _page_of(result)
+    # bytes: the common case, without the checks of a path
+    read = (source, images, texts) if type(source) is bytes else _inputs(source, images, texts)
+    try:
+        return _page_of(_orvel.read_page(*read))
+    except _orvel.DocumentError as error:
+        _name_missing_pool(error, source, images, texts, read)
+        raise
 
 
 def read_arrays_many(sources: Iterable[Source]) -> List[Page]:

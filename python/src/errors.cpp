@@ -80,4 +80,20 @@ void setDocumentError(const std::string& libraryLines, FailedDocument& failed) {
     Py_XDECREF(msg);
 }
 
+const char* missingPool(FailedDocument& failed) {
+    ot::Pool pool = ot::Pool::None;
+    ot::runOnDeepStack([&] {
+        ot::Doc d;
+        d.bytes = std::move(failed.bytes);
+        d.images = std::move(failed.images);
+        d.texts = std::move(failed.texts);
+        // An empty pool counts as missing: the walk then says when the damage is a record outside it.
+        if (d.images.empty()) d.missingImages = "images";
+        if (d.texts.empty()) d.missingTexts = "texts";
+        ot::decodeDocument(d);
+        if (!d.expect.empty() && d.expect.back().event == Orvel::ERROR) pool = d.expect.back().missingPool;
+    });
+    return pool == ot::Pool::Images ? "images" : pool == ot::Pool::Texts ? "texts" : nullptr;
+}
+
 }  // namespace orvel_python

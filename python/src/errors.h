@@ -27,6 +27,10 @@ struct FailedDocument {
 // (the library reports no position); it is None when that walk finds no damage.
 void setDocumentError(const std::string& libraryLines, FailedDocument& doc);
 
+// "images" or "texts" when the document's damage is a record outside that pool
+// and the pool is empty, else null (a missing pool, for the message to name).
+const char* missingPool(FailedDocument& doc);
+
 }  // namespace orvel_python
 
 #endif

@@ -1,10 +1,9 @@
 // The library's output lines, kept per thread while a capture is alive.
 //
-// The module links the library's objects with its own line sink (line_sink.cpp)
-// instead of the one that prints to standard output: a Python process must not
-// get the library's progress lines on its standard output, and a damaged
-// document's message must reach the exception. Lines printed on a thread
-// without a capture are dropped.
+// The module sets the library's line sink (orvel_set_line_sink, OrvelLines.h)
+// when it loads (installLineSink): a Python process must not get the library's
+// progress lines on its standard output, and a damaged document's message must
+// reach the exception. Lines printed on a thread without a capture are dropped.
 #ifndef ORVEL_PYTHON_LINE_CAPTURE_H
 #define ORVEL_PYTHON_LINE_CAPTURE_H
 
@@ -31,6 +30,9 @@ private:
 
 // The capture of the calling thread, or null.
 std::string* currentCapture();
+
+// Sends the library's lines to the captures; false when memory ran out.
+bool installLineSink();
 
 }  // namespace orvel_python
 

@@ -1,11 +1,9 @@
-// The module's replacement for the library's standard-output line sink: lines go
-// to the capture of the calling thread (line_capture.h).
-#include <cstdarg>
-#include <cstdio>
+// The module's line sink (OrvelLines.h): the library's lines go to the capture
+// of the calling thread (line_capture.h), set once when the module loads.
 #include <string>
 
+#include "OrvelLines.h"
 #include "base/library_lines.h"
-#include "codec/output.h"
 #include "line_capture.h"
 
 namespace orvel_python {
@@ -13,6 +11,16 @@ namespace orvel_python {
 namespace {
 
 thread_local std::string* t_capture = nullptr;
+
+// Lines on a thread without a capture are dropped.
+void keepLine(void*, const char* text, size_t length) {
+    if (t_capture == nullptr) return;
+    try {
+        t_capture->append(text, length);
+    } catch (...) {
+        // no memory for the line: it is dropped
+    }
+}
 
 }  // namespace
 
@@ -24,33 +32,6 @@ std::string LineCapture::diagnostics() const { return ot::diagnosticLines(lines_
 
 std::string* currentCapture() { return t_capture; }
 
+bool installLineSink() { return orvel_set_line_sink(keepLine, nullptr) == ORVEL_LINES_OK; }
+
 }  // namespace orvel_python
-
-namespace orvel {
-
-void printLineArgs(const char* format, va_list args) {
-    std::string* capture = orvel_python::currentCapture();
-    if (!capture) {
-        return;
-    }
-    va_list again;
-    va_copy(again, args);
-    char line[256];
-    int n = std::vsnprintf(line, sizeof line, format, args);
-    if (n < 0) {
-        va_end(again);
-        return;
-    }
-    if (static_cast<size_t>(n) < sizeof line) {
-        va_end(again);
-        capture->append(line, static_cast<size_t>(n));
-        return;
-    }
-    std::string longer(static_cast<size_t>(n) + 1, '\0');
-    std::vsnprintf(&longer[0], longer.size(), format, again);
-    va_end(again);
-    longer.resize(static_cast<size_t>(n));
-    *capture += longer;
-}
-
-}  // namespace orvel

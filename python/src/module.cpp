@@ -2,13 +2,17 @@
 #include <Orvel.h>
 #include <pybind11/pybind11.h>
 
+#include <cstring>
+#include <new>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "arrays.h"
 #include "base/base.h"
 #include "errors.h"
 #include "json_bridge.h"
+#include "line_capture.h"
 #include "low_level.h"
 #include "nodes.h"
 #include "page_binding.h"
@@ -77,6 +81,7 @@ PYBIND11_MODULE(_orvel, m) {
     m.doc() =
         "The compiled part of the orvel package: the library's parser and serializer, and the fast "
         "document reader and writer behind orvel.read and orvel.write.";
+    if (!installLineSink()) throw std::bad_alloc();
     if (!initArrays() || !addNodeTypes(m.ptr()) || !addDocumentError(m.ptr())) {
         throw py::error_already_set();
     }
@@ -139,6 +144,21 @@ document is written on a reset context, so the bytes are the same).)doc")
         "The pool file beside a document (suffix \".images\" or \".texts\") that the orvel program reads "
         "for it, or \"\" when there is none.");
 
+    m.def(
+        "missing_pool",
+        [](py::bytes data, py::bytes images, py::bytes texts) -> py::object {
+            FailedDocument failed;
+            std::string_view d(data), i(images), t(texts);
+            failed.bytes.assign(d.begin(), d.end());
+            failed.images.assign(i.begin(), i.end());
+            failed.texts.resize(t.size() / 2);
+            if (!failed.texts.empty()) std::memcpy(failed.texts.data(), t.data(), failed.texts.size() * 2);
+            const char* pool = missingPool(failed);
+            return pool ? py::object(py::str(pool)) : py::object(py::none());
+        },
+        py::arg("data"), py::arg("images"), py::arg("texts"),
+        "\"images\" or \"texts\" when a damaged document fails at a record outside that pool and the "
+        "pool is empty (missing), else None.");
     m.attr("NONE") = Orvel::NONE;
     m.attr("START_DOCUMENT") = Orvel::START_DOCUMENT;
     m.attr("END_DOCUMENT") = Orvel::END_DOCUMENT;

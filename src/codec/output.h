@@ -1,7 +1,7 @@
 // The one place through which the library prints its diagnostic and progress
-// lines. They go to standard output with printf-style formatting; a program
-// that links the library's objects with a sink of its own (the Python module)
-// defines printLineArgs instead of codec/output.cpp.
+// lines. They go to standard output with printf-style formatting, or to the
+// process's line sink once a host has set one (setLineSink, exported as
+// orvel_set_line_sink of OrvelLines.h).
 #ifndef ORVEL_CODEC_OUTPUT_H
 #define ORVEL_CODEC_OUTPUT_H
 
@@ -13,6 +13,14 @@ namespace orvel {
 
 // The sink: prints one formatted line (the format holds its own newline).
 void printLineArgs(const char* format, va_list args);
+
+// Where printLineArgs sends its lines from now on: fn(user, text, length) for
+// each, or nowhere when fn is null. False when memory ran out (nothing changed).
+using LineSinkFn = void (*)(void* user, const char* text, size_t length);
+bool setLineSink(LineSinkFn fn, void* user) noexcept;
+
+// The default sink: the text to standard output.
+void stdoutLineSink(void* user, const char* text, size_t length) noexcept;
 
 // Where the lines of the calling thread go instead of the sink while a
 // LineCapture is alive (the bulk interface hands the library's message to

@@ -86,3 +86,35 @@ test('nesting deeper than the module converts is refused, and the module goes on
   assert.equal(orvel.check(small.data, small).whole, true);
   assert.equal(orvel.__moduleForTests(), module, 'no module was replaced');
 });
+
+test('a pool not given is missing: svg draws the ink with placeholders, and errors name the pool', () => {
+  const sample = orvel.fromJson(fs.readFileSync(path.join(repo, 'examples/sample.json'), 'utf8'));
+  const svg = orvel.toSvg(sample.data, { name: 'sample.orvel' });
+  assert.match(svg, /class="image-missing"/);
+  assert.match(svg, /image missing: sample\.orvel\.images/);
+  assert.match(svg, /\[text missing: sample\.orvel\.texts\]/);
+  assert.match(svg, /class="track"|<path/);
+  // Given, the pools are drawn as before.
+  const whole = orvel.toSvg(sample.data, { name: 'sample.orvel', images: sample.images, texts: sample.texts });
+  assert.doesNotMatch(whole, /missing/);
+  for (const [what, run, name] of [
+    ['read', () => orvel.read(sample.data), 'document.images'],
+    ['stat', () => orvel.stat(sample.data, { name: 'sample.orvel', texts: sample.texts }), 'sample.orvel.images'],
+    ['toJson', () => orvel.toJson(sample.data, { texts: sample.texts }), 'document.images'],
+  ]) {
+    assert.throws(run, (e) => {
+      assert.ok(e instanceof orvel.OrvelError, what);
+      assert.equal(e.missingPool, 'images', what);
+      assert.ok(e.message.includes(`the image pool ${name} is missing`), `${what}: ${e.message}`);
+      return true;
+    });
+  }
+  assert.match(orvel.check(sample.data, { name: 'sample.orvel', texts: sample.texts }).line,
+    /the image pool sample\.orvel\.images is missing/);
+  // A pool given but too short is damage, not a missing pool.
+  assert.throws(() => orvel.read(sample.data, { images: new Uint8Array(2), texts: sample.texts }), (e) => {
+    assert.equal(e.missingPool, undefined);
+    assert.doesNotMatch(e.message, /missing/);
+    return true;
+  });
+});

@@ -48,6 +48,7 @@ expect_entry() {
 }
 expect_entry "./usr/include/Orvel.h"
 expect_entry "./usr/include/OrvelPage.h"
+expect_entry "./usr/include/OrvelLines.h"
 expect_entry "./usr/$libdir/liborvel.so.$version"
 expect_entry "./usr/$libdir/liborvel.so.$major -> liborvel.so.$version"
 expect_entry "./usr/$libdir/liborvel.so -> liborvel.so.$major"
@@ -55,6 +56,8 @@ expect_entry "./usr/$libdir/cmake/Orvel/OrvelConfig.cmake"
 expect_entry "./usr/$libdir/cmake/Orvel/OrvelConfigVersion.cmake"
 expect_entry "./usr/$libdir/cmake/Orvel/OrvelTargets.cmake"
 expect_entry "./usr/$libdir/pkgconfig/orvel.pc"
+expect_entry "./usr/share/doc/orvel/copyright"
+expect_entry "./usr/share/doc/orvel/LICENSE"
 for tool in "${tools[@]}"; do
     expect_entry "./usr/bin/$tool"
 done
@@ -70,5 +73,9 @@ fi
 dpkg-deb -x "$deb" "$WORK/root"
 grep -qx 'prefix=/usr' "$WORK/root/usr/$libdir/pkgconfig/orvel.pc" ||
     fail "orvel.pc in the package: $(head -1 "$WORK/root/usr/$libdir/pkgconfig/orvel.pc")"
+
+# The copyright file names the licence by its SPDX identifier.
+grep -qx 'License: Apache-2.0' "$WORK/root/usr/share/doc/orvel/copyright" ||
+    fail "the package's copyright file does not name Apache-2.0"
 
 echo "package $deb: ok"

@@ -25,6 +25,7 @@ lib="$prefix/$libdir"
 expect_file "$prefix/$includedir/Orvel.h"
 cmp -s "$source_dir/include/Orvel.h" "$prefix/$includedir/Orvel.h" || fail "installed Orvel.h differs from include/Orvel.h"
 cmp -s "$source_dir/include/OrvelPage.h" "$prefix/$includedir/OrvelPage.h" || fail "installed OrvelPage.h differs from include/OrvelPage.h"
+cmp -s "$source_dir/include/OrvelLines.h" "$prefix/$includedir/OrvelLines.h" || fail "installed OrvelLines.h differs from include/OrvelLines.h"
 
 # liborvel.so -> liborvel.so.MAJOR -> liborvel.so.VERSION, SONAME liborvel.so.MAJOR.
 expect_file "$lib/liborvel.so.$version"
@@ -43,6 +44,10 @@ grep -q 'Orvel::orvel' "$lib/cmake/Orvel/OrvelTargets.cmake" || fail "OrvelTarge
 if grep -q "$build_dir\|$source_dir" "$lib"/cmake/Orvel/*.cmake; then
     fail "the installed CMake package refers to the build or source tree"
 fi
+
+# The licence, and the CMake package saying it.
+cmp -s "$source_dir/LICENSE" "$prefix/share/doc/orvel/LICENSE" || fail "LICENSE not installed in share/doc/orvel"
+grep -q 'Orvel_LICENSE "Apache-2.0"' "$lib/cmake/Orvel/OrvelConfig.cmake" || fail "OrvelConfig.cmake does not name Apache-2.0"
 
 # The pkg-config file, with the prefix the library was installed under.
 pc="$lib/pkgconfig/orvel.pc"

@@ -56,3 +56,17 @@ def test_a_distributed_cluster_of_processes_gathers_pages_and_documents(tmp_path
     want = orvel.read_arrays(files[0])
     assert all(p == want for p in pages)
     assert all(d == orvel.read(files[0]) for d in docs)
+
+
+def test_the_corpus_example_reads_the_repository_corpus_by_default(tmp_path):
+    pytest.importorskip("dask.bag")
+    files = sorted((SOURCE_DIR / "examples" / "corpus").glob("*.orvel"))
+    assert len(files) >= 5
+    points = sum(len(orvel.read_arrays(f).points) for f in files)
+    out = run("corpus.py", cwd=tmp_path).splitlines()
+    assert out[0] == f"threads: {points} points"
+    # An empty folder is told, not an IndexError.
+    (tmp_path / "empty").mkdir()
+    with pytest.raises(subprocess.CalledProcessError) as failed:
+        run("corpus.py", tmp_path / "empty", cwd=tmp_path)
+    assert "no .orvel files in" in failed.value.stderr

@@ -14,6 +14,7 @@ import argparse
 import math
 import os
 import re
+import shutil
 import struct
 import subprocess
 import sys
@@ -339,9 +340,12 @@ def test_damaged_documents():
         for n in needles:
             check(n in err or n in out, "dump %s: %r is missing from the output\nstdout: %s\nstderr: %s" % (name, n, out, err))
         check("handContext" not in out and "start parse" not in out, "dump %s: library lines on stdout" % name)
+        # svg and png draw the sources of a missing pool as placeholders (test_missing_pools).
+        drawn = ["svg", "png"] if name == "image-no-pool" else []
         for cmd in (["to-json"], ["svg"], ["stat"], ["png"]):
-            p = run(cmd + [path], expect=1)
-            check(b"byte" in p.stderr or b"0x" in p.stderr, "%s %s: no position in %r" % (cmd[0], name, p.stderr))
+            p = run(cmd + [path], expect=0 if cmd[0] in drawn else 1)
+            check(b"byte" in p.stderr or b"0x" in p.stderr or cmd[0] in drawn,
+                  "%s %s: no position in %r" % (cmd[0], name, p.stderr))
     # A missing file.
     p = run(["dump", work("no-such-file.orvel")], expect=1)
     check(b"No such file" in p.stderr, "missing file: %r" % p.stderr)
@@ -976,6 +980,107 @@ def test_render_sources():
     r = Raster(work("sources.svg"))
     if r.ok:
         check_sources(r, read(work("sources.svg")).decode(), json.loads(read(fixture)), "sources.json", only_inside=True)
+
+
+def test_missing_pools():
+    """A document whose pool files are not beside it: every command names the missing pool; svg and
+    png draw the ink, with a placeholder where each image and text would stand."""
+    import json
+    need_rsvg()
+    os.makedirs(ARGS.work, exist_ok=True)
+    sample_json = src("examples", "sample.json")
+    doc = work("alone.orvel")
+    run(["from-json", sample_json, "-o", doc], expect=0)
+    for suffix in (".images", ".texts"):
+        remove(doc + suffix)
+    images, texts = "alone.orvel.images is missing", "alone.orvel.texts is missing"
+    p = run(["svg", doc, "-o", work("alone.svg")], expect=0)
+    err = p.stderr.decode()
+    check(images in err and "1 image source drawn as a placeholder" in err and
+          texts in err and "1 text source drawn as a placeholder" in err,
+          "svg without pools: the warnings do not name both pools: %r" % err)
+    svg = read(work("alone.svg")).decode()
+    check('class="image-missing"' in svg and "image missing: alone.orvel.images" in svg and
+          "[text missing: alone.orvel.texts]" in svg and "<image" not in svg,
+          "svg without pools: no placeholders in the picture")
+    r = Raster(work("alone.svg"))
+    if r.ok:
+        check_ink(r, json.loads(read(sample_json)), "the sample without its pools")
+    p = run(["png", doc, "-o", work("alone.png")], expect=0)
+    check(images in p.stderr.decode(), "png without pools: %r" % p.stderr)
+    check(read(work("alone.png"))[:8] == b"\x89PNG\r\n\x1a\n", "png without pools: no PNG written")
+    # The commands that read the whole document fail, saying which pool is missing.
+    for cmd in (["check"], ["dump"], ["stat"], ["to-json"]):
+        p = run(cmd + [doc], expect=1)
+        check(images in (p.stdout + p.stderr).decode(), "%s without pools: %r %r" % (cmd[0], p.stdout, p.stderr))
+    # A pool that is given, but too short, is damage, not a missing pool: nothing drawn.
+    write(work("short.images"), b"12")
+    p = run(["svg", doc, "--images", work("short.images"), "-o", work("short.svg")], expect=1)
+    check(b"is missing" not in p.stderr and b"outside the image pool of 2 bytes" in p.stderr,
+          "svg with a short pool: %r" % p.stderr)
+
+
+def test_several_inputs():
+    """Every conversion takes several inputs with an output folder: each output is what the command
+    gives for that input alone; the exit status is the worst; wrong uses are usage errors."""
+    os.makedirs(ARGS.work, exist_ok=True)
+    fixtures = src("tests", "tools", "fixtures")
+    docs = {"small": work("multi-small.orvel"), "sources": work("multi-sources.orvel")}
+    for name, path in docs.items():
+        run(["from-json", os.path.join(fixtures, name + ".json"), "-o", path], expect=0)
+    inkml_files = [os.path.join(fixtures, "inkml", n + ".inkml") for n in ("simple", "crohme")]
+    # (command, inputs, what each output is called, extra options)
+    cases = [
+        ("to-json", list(docs.values()), ".json", []),
+        ("svg", list(docs.values()), ".svg", []),
+        ("png", list(docs.values()), ".png", ["--width", "200"]),
+        ("to-inkml", list(docs.values()), ".inkml", []),
+        ("from-json", [os.path.join(fixtures, n + ".json") for n in docs], ".orvel", []),
+        ("from-inkml", inkml_files, ".orvel", []),
+    ]
+    for cmd, inputs, ext, extra in cases:
+        folder = work("multi-out-" + cmd)
+        shutil.rmtree(folder, ignore_errors=True)
+        run([cmd] + inputs + ["-o", folder + "/"] + extra, expect=0)
+        for path in inputs:
+            stem = os.path.basename(path).rsplit(".", 1)[0]
+            alone = work("multi-alone" + ext)
+            run([cmd, path, "-o", alone] + extra, expect=0)
+            out = os.path.join(folder, stem + ext)
+            check(os.path.exists(out) and read(out) == read(alone), "%s: %s is not what %s alone gives" % (cmd, out, path))
+    # A damaged input among good ones: the others are written, the status is the worst.
+    write(work("multi-damaged.orvel"), body("39 02 60 80"))
+    folder = work("multi-out-damaged")
+    shutil.rmtree(folder, ignore_errors=True)
+    p = run(["svg", docs["small"], work("multi-damaged.orvel"), "-o", folder], expect=2)  # no folder yet, no slash
+    os.makedirs(folder)
+    p = run(["svg", docs["small"], work("multi-damaged.orvel"), "-o", folder], expect=1)
+    check(os.path.exists(os.path.join(folder, "multi-small.svg")), "svg: the good input was not written")
+    check(b"multi-damaged.orvel" in p.stderr, "svg: the damaged input is not named: %r" % p.stderr)
+    # Usage errors.
+    for args, needle in [
+        (["svg", docs["small"], docs["sources"]], b"output folder"),
+        (["svg", docs["small"], docs["sources"], "-o", "-"], b"output folder"),
+        (["svg", docs["small"], docs["small"], "-o", folder + "/"], b"both be written"),
+        (["svg", docs["small"], "-", "-o", folder + "/"], b"standard input"),
+        (["svg", docs["small"], docs["sources"], "-o", folder + "/", "--images", docs["small"]], b"single input"),
+    ]:
+        p = run(args, expect=2)
+        check(needle in p.stderr, "%s: %r" % (" ".join(args[:1]), p.stderr))
+
+
+def test_corpus():
+    """examples/corpus is what scripts/make-corpus makes with this tool."""
+    out = work("corpus")
+    shutil.rmtree(out, ignore_errors=True)
+    p = subprocess.run(["bash", src("scripts", "make-corpus"), ARGS.tool, out], capture_output=True)
+    check(p.returncode == 0, "make-corpus failed: %r" % p.stderr[-500:])
+    committed = src("examples", "corpus")
+    names = sorted(os.listdir(committed))
+    check(names == sorted(os.listdir(out)), "examples/corpus holds other files than make-corpus writes")
+    for n in names:
+        check(read(os.path.join(committed, n)) == read(os.path.join(out, n)),
+              "examples/corpus/%s differs from what scripts/make-corpus makes (run it again)" % n)
 
 
 def main():

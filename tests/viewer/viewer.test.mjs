@@ -165,6 +165,8 @@ test.before(async () => {
   save('sources.orvel', sourcesDocument());
   save('large.orvel', largeDocument());
   writeFileSync(join(fixtures, 'damaged.orvel'), smallDocument().data.slice(0, 60));
+  // The page of an image and a text without its pools beside it.
+  writeFileSync(join(fixtures, 'alone.orvel'), sourcesDocument().data);
   server = await serve(fixtures);
   base = `http://127.0.0.1:${server.address().port}`;
   // Chromium writes its profile, caches and crash reports under HOME and XDG_*.
@@ -276,6 +278,17 @@ test('a damaged file shows what is wrong with it', async () => {
   assert.equal(await page.$eval('#status', (e) => e.dataset.state), 'error');
   const error = await page.$eval('#error', (e) => e.textContent);
   assert.match(error, /damaged document: \S/);
+});
+
+test('a page whose pools are missing is drawn with placeholders, and the missing pool named', async () => {
+  const { page } = await open('alone.orvel');
+  assert.equal(await page.$eval('#status', (e) => e.dataset.state), 'ready');
+  const status = await page.$eval('#status', (e) => e.textContent);
+  assert.match(status, /\/__fixtures\/alone\.orvel\.images, which is missing/);
+  // The blue track beside the frame is drawn; where the image stood, the placeholder's pale fill.
+  assert.ok(near(await pixelAt(page, 110, 35), BLUE), 'track');
+  const placeholder = await pixelAt(page, 20, 16);
+  assert.ok(near(placeholder, [253, 242, 242], 12), `placeholder pixel ${placeholder}`);
 });
 
 test('a page of 10,000 strokes is drawn', async () => {

@@ -209,13 +209,27 @@ val resultOf(const Converted& c) {
 
 using Conversion = void (*)(const ConversionInput&, Converted&);
 
+// missingImages, missingTexts: the names of the pools not given ("" for a pool given).
 template <Conversion convert>
-val convertInput(double size, double imageSize, double textUnits, const std::string& name) {
+val convertInput(double size, double imageSize, double textUnits, const std::string& name,
+                 const std::string& missingImages, const std::string& missingTexts) {
     Converted c;
     ConversionInput in = conversionInput(size, imageSize, textUnits);
     in.name = name;
+    in.missingImages = missingImages;
+    in.missingTexts = missingTexts;
     convert(in, c);
     return resultOf(c);
+}
+
+// Whether a document that failed fails at a record outside a missing pool:
+// "images", "texts" or "".
+std::string missingPoolOf(double size, double imageSize, double textUnits, const std::string& missingImages,
+                          const std::string& missingTexts) {
+    ConversionInput in = conversionInput(size, imageSize, textUnits);
+    in.missingImages = missingImages;
+    in.missingTexts = missingTexts;
+    return missingPool(in);
 }
 
 val fromJsonText(const std::string& text) {
@@ -234,7 +248,9 @@ std::string lines() { return takeLines(); }
 }  // namespace
 
 EMSCRIPTEN_BINDINGS(orvel) {
+    installLineSink();
     emscripten::function("readInput", &readInput);
+    emscripten::function("missingPool", &missingPoolOf);
     emscripten::function("readFlat", &readFlat);
     emscripten::function("writeArena", &writeArena);
     emscripten::function("writeFlat", &writeFlat);

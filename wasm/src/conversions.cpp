@@ -31,6 +31,8 @@ ot::DocumentBytes bytesOf(const ConversionInput& in) {
     b.images = ot::ByteSpan{in.images, in.imagesSize};
     b.texts = in.texts;
     b.textUnits = in.textUnits;
+    if (!in.missingImages.empty()) b.missingImages = in.missingImages.c_str();
+    if (!in.missingTexts.empty()) b.missingTexts = in.missingTexts.c_str();
     return b;
 }
 
@@ -213,6 +215,17 @@ void check(const ConversionInput& in, Converted& out) {
     out.whole = r.whole;
     out.text = r.line;
     takeLines();
+}
+
+std::string missingPool(const ConversionInput& in) {
+    Converted out;
+    if (!convertible(in, out)) return "";
+    ot::RecordVisitor nothing;
+    ot::DocumentBytes bytes = bytesOf(in);
+    ot::RecordFramer framer(bytes);
+    framer.walk(nothing);
+    ot::Pool pool = framer.error().missingPool;
+    return pool == ot::Pool::Images ? "images" : pool == ot::Pool::Texts ? "texts" : "";
 }
 
 }  // namespace orvel_wasm

@@ -28,6 +28,9 @@ struct ConversionInput {
     size_t imagesSize = 0;
     const uint16_t* texts = nullptr;
     size_t textUnits = 0;
+    // The names of the pools not given ("" for a pool given): svg draws their
+    // sources as placeholders, and the messages say that they are missing.
+    std::string missingImages, missingTexts;
 };
 
 struct Converted {
@@ -51,6 +54,9 @@ void toSvg(const ConversionInput& in, Converted& out);
 void stat(const ConversionInput& in, Converted& out);
 // whole: the document reads whole; text: "ok" or what is wrong and where.
 void check(const ConversionInput& in, Converted& out);
+// "images" or "texts" when the document fails at a record outside that pool
+// and the pool is missing, else "".
+std::string missingPool(const ConversionInput& in);
 
 }  // namespace orvel_wasm
 

@@ -8,6 +8,10 @@
 
 namespace orvel_wasm {
 
+// Sends the library's lines to the module's buffer (when the module loads,
+// before any object is made); false when memory ran out.
+bool installLineSink();
+
 // Every line printed since the last takeLines(), newlines included.
 std::string takeLines();
 

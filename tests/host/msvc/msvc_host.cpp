@@ -6,6 +6,7 @@
 // through the factory and through delete. Exit status 0 when every check
 // passed.
 #include "Orvel.h"
+#include "OrvelLines.h"
 #include "OrvelPage.h"
 #include "bare_runtime.h"
 
@@ -556,9 +557,51 @@ void checkPage() {
     orvel_page_writer_free(writer);
 }
 
+// ---- the line sink (OrvelLines.h) -------------------------------------------
+
+struct KeptLines {
+    char text[512];
+    size_t length;
+    int calls;
+};
+
+// A sink of this host: the DLL calls it with the C calling convention.
+void keepLine(void* user, const char* text, size_t length) {
+    KeptLines* kept = static_cast<KeptLines*>(user);
+    ++kept->calls;
+    for (size_t i = 0; i < length && kept->length + 1 < sizeof kept->text; ++i)
+        kept->text[kept->length++] = text[i];
+    kept->text[kept->length] = 0;
+}
+
+void checkLineSink() {
+    static const char kRead[] =
+        "\n####malloc PullParser\n\nhandContext reset\n\n####$$$$ new HandPullParser\n\n"
+        "handContext reset\nstart parse...\nparse data successful\n\n####delete PullParser\n\n";
+    static const unsigned char kDocument[] = {0x00, 0x03, 0x64, 0xAC, 0x02};
+    KeptLines kept = {{0}, 0, 0};
+    check(orvel_set_line_sink(keepLine, &kept) == ORVEL_LINES_OK,
+          "orvel_set_line_sink takes the host's sink");
+    PullParser* p = Orvel::Factory::newPullParser(0);
+    if (p != 0) {
+        p->setInput(kDocument, sizeof kDocument, false);
+        int e = p->next();
+        while (e != Orvel::END_DOCUMENT && e != Orvel::ERROR) e = p->next();
+    }
+    Orvel::Factory::delPullParser(p);
+    check(
+        kept.calls == 7 && kept.length == sizeof kRead - 1 && bare::sameBytes(kept.text, kRead, sizeof kRead),
+        "a successful read's lines reach the host's sink, one call each");
+    check(orvel_set_line_sink(0, 0) == ORVEL_LINES_OK, "a null sink");
+    Orvel::Factory::delPullParser(0);
+    check(kept.calls == 7, "a null sink drops the lines");
+    check(orvel_set_line_sink(orvel_line_sink_stdout, 0) == ORVEL_LINES_OK, "the standard-output sink again");
+}
+
 }  // namespace
 
 extern "C" void hostMain() {
+    checkLineSink();
     checkPage();
     checkTrivialItems();
     for (const Example& x : kExamples) {
