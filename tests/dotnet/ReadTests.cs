@@ -152,7 +152,10 @@ namespace Orvel.Tests
                     byte[] doc = Enumerable.Range(0, f[0].Length / 2)
                                      .Select(i => Convert.ToByte(f[0].Substring(2 * i, 2), 16)).ToArray();
                     var e = Assert.Throws<OrvelException>(() => reader.Read(doc), at);
-                    Assert.AreEqual(f[2], e.Message, at);
+                    // The tool adds the name of a pool that is missing ("(the image pool X is
+                    // missing)"), which a read of bytes cannot know.
+                    StringAssert.StartsWith(e.Message, f[2], at);
+                    Assert.That(f[2].Length == e.Message.Length || f[2].Substring(e.Message.Length).Contains("missing"), at);
                     Assert.AreEqual(long.Parse(f[1], CultureInfo.InvariantCulture), e.Offset, at);
                 }
             }
@@ -167,11 +170,10 @@ namespace Orvel.Tests
                 Page page = ReadFile(reader, docs[0]);
                 float[] points = page.Points;
                 byte[] doc = File.ReadAllBytes(docs[0]);
-                reader.ReadInto(page, doc, File.ReadAllBytes(docs[0] + ".images"), File.ReadAllBytes(docs[0] + ".texts"));
+                reader.ReadInto(page, doc, Pool(docs[0] + ".images"), Pool(docs[0] + ".texts"));
                 Assert.AreSame(points, page.Points, "same length: the array is reused");
                 Page other = ReadFile(reader, docs[1]);
-                reader.ReadInto(page, File.ReadAllBytes(docs[1]), File.ReadAllBytes(docs[1] + ".images"),
-                                File.ReadAllBytes(docs[1] + ".texts"));
+                reader.ReadInto(page, File.ReadAllBytes(docs[1]), Pool(docs[1] + ".images"), Pool(docs[1] + ".texts"));
                 CollectionAssert.AreEqual(other.Points, page.Points);
                 CollectionAssert.AreEqual(other.Tags, page.Tags);
                 float[] kept = page.Points;
