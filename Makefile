@@ -23,6 +23,7 @@
 #   make test-python  the Python package: its pytest suite, and the README's pip install in a venv
 #   make wasm         WebAssembly build with emscripten (emcmake), build/wasm: the npm package
 #   make test-readme  every command block of the README and the docs it links, in a fresh copy, build/readme
+#   make test-float-sweep  the WebAssembly float text against std::to_chars for every float
 #   make test-wasm    the C++ suite of the WebAssembly build under Node, the npm package's tests
 #                     and the viewer's in headless Chromium
 #   make dotnet       the .NET binding (Mono), its example and the NuGet package, build/dotnet
@@ -71,6 +72,14 @@ build: configure-native
 
 test: build
 	$(call CTEST_RUN,build/native)
+
+# The shortest float text of the WebAssembly module's search against
+# std::to_chars for all 2^32 bit patterns, in JOBS threads (make test runs a
+# strided sample of it).
+.PHONY: test-float-sweep
+test-float-sweep: configure-native
+	$(CMAKE) --build build/native -j$(JOBS) --target orvel_convert_base_tests
+	ORVEL_FLOAT_SWEEP=$(JOBS) build/native/bin/orvel_convert_base_tests --gtest_filter='FloatCharsSweep.*'
 
 # ---- Linux i386 (-m32) -------------------------------------------------------
 configure-i386:

@@ -13,6 +13,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace orvel_bench {
 
@@ -142,6 +143,91 @@ void runBulkWrite(benchmark::State& state, const InkWorkload& w) {
     orvel_page_writer_free(writer);
 }
 
+// The page with time (int32, per point) and tilt (float32) on every
+// stroke, as a host gives them, and the document they make.
+struct ChannelPage {
+    std::vector<std::int32_t> time;
+    std::vector<float> tilt;
+    std::vector<std::int64_t> offsets, origins;
+    std::vector<double> real;                // the points in pixels, for the fitted write
+    std::vector<std::int32_t> noTransforms;  // the fitted write puts its map on the body
+    OrvelPageChannel channels[2];
+    OrvelPageChannels list;
+    std::vector<unsigned char> document;
+
+    explicit ChannelPage(const OrvelPage& page) {
+        std::size_t n = static_cast<std::size_t>(page.pointCount);
+        for (std::int64_t s = 0; s < page.strokeCount; ++s) {
+            for (std::int64_t k = page.pointOffsets[s]; k < page.pointOffsets[s + 1]; ++k) {
+                time.push_back(static_cast<std::int32_t>(8 * (k - page.pointOffsets[s])));
+                tilt.push_back(static_cast<float>(k % 90));
+            }
+            origins.push_back(1700000000000LL + 1000 * s);
+        }
+        offsets.assign(page.pointOffsets, page.pointOffsets + page.strokeCount + 1);
+        for (std::size_t i = 0; i < 2 * n; ++i) real.push_back(page.points[i] * 4.8828125 + 0.3);
+        noTransforms.assign(static_cast<std::size_t>(page.containerCount), -1);
+        channels[0] = {"T", "s", ORVEL_CHANNEL_INT32, 0, 0.001, time.data(), offsets.data(), origins.data()};
+        channels[1] = {"OTx", "deg", ORVEL_CHANNEL_FLOAT32, 0, 1.0, tilt.data(), offsets.data(), nullptr};
+        list = {sizeof(OrvelPageChannels), 2, channels};
+        OrvelPageWriter* writer = orvel_page_writer_new();
+        OrvelPageDocument out;
+        if (orvel_page_write_channels(writer, &page, &list, &out) == ORVEL_PAGE_OK)
+            document.assign(out.data, out.data + out.size);
+        orvel_page_writer_free(writer);
+    }
+};
+
+// The bulk reader on the page with channels: the arrays and the channels.
+void runBulkReadChannels(benchmark::State& state, const InkWorkload& w) {
+    const OrvelPage flat = w.flat.page();
+    ChannelPage c(flat);
+    OrvelPageReader* reader = orvel_page_reader_new();
+    OrvelPage page;
+    OrvelPageChannels channels = {sizeof(OrvelPageChannels), 0, nullptr};
+    const std::int64_t size = static_cast<std::int64_t>(c.document.size());
+    orvel_page_read(reader, c.document.data(), size, nullptr, 0, nullptr, 0, &page);
+    DocumentAllocations allocs;
+    for (auto _ : state) {
+        allocs.begin();
+        benchmark::DoNotOptimize(
+            orvel_page_read(reader, c.document.data(), size, nullptr, 0, nullptr, 0, &page));
+        benchmark::DoNotOptimize(orvel_page_reader_channels(reader, &channels));
+        benchmark::DoNotOptimize(channels.channels);
+        benchmark::ClobberMemory();
+        allocs.end();
+    }
+    setCounters(state, c.document.size(), allocs.perDocument(state.iterations()));
+    orvel_page_reader_free(reader);
+}
+
+// The bulk writer with the channels, or from real coordinates (fitted).
+template <bool Fitted>
+void runBulkWriteChannels(benchmark::State& state, const InkWorkload& w) {
+    OrvelPage page = w.flat.page();
+    ChannelPage c(page);
+    if (Fitted) page.containerTransform = c.noTransforms.data();
+    OrvelPageWriter* writer = orvel_page_writer_new();
+    OrvelPageDocument out;
+    OrvelPageFit fit;
+    fit.structSize = sizeof fit;
+    auto write = [&] {
+        return Fitted ? orvel_page_write_fitted(writer, &page, c.real.data(), &c.list, &fit, &out)
+                      : orvel_page_write_channels(writer, &page, &c.list, &out);
+    };
+    write();
+    DocumentAllocations allocs;
+    for (auto _ : state) {
+        allocs.begin();
+        benchmark::DoNotOptimize(write());
+        benchmark::DoNotOptimize(out.data);
+        benchmark::ClobberMemory();
+        allocs.end();
+    }
+    setCounters(state, static_cast<std::size_t>(out.size), allocs.perDocument(state.iterations()));
+    orvel_page_writer_free(writer);
+}
+
 void runFloor(benchmark::State& state, const InkWorkload& w) {
     FloorScratch scratch;
     decodeFloor(w.floor, scratch);
@@ -227,7 +313,12 @@ void addPage(std::vector<Measure>& out, const InkWorkload& w, bool withMemcpy) {
     addInk(out, w.name + "/BulkRead", runBulkRead, w);
     addInk(out, w.name + "/BulkWrite", runBulkWrite, w);
     addInk(out, w.name + "/Floor", runFloor, w);
-    if (withMemcpy) addInk(out, w.name + "/Memcpy", runMemcpy, w);
+    if (withMemcpy) {
+        addInk(out, w.name + "/Memcpy", runMemcpy, w);
+        addInk(out, w.name + "/BulkReadChannels", runBulkReadChannels, w);
+        addInk(out, w.name + "/BulkWriteChannels", runBulkWriteChannels<false>, w);
+        addInk(out, w.name + "/BulkWriteFitted", runBulkWriteChannels<true>, w);
+    }
 }
 
 }  // namespace

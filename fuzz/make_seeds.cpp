@@ -5,6 +5,7 @@
 //   make_seeds <parse corpus dir> <write corpus dir>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -44,8 +45,57 @@ void outline(Serializer* s) {
     Orvel::writePathData(s, Orvel::TAG_OUTLINE, &r);
 }
 
+// A channel record's payload (docs/format.md, "Channels"): int32 values
+// with an origin, or float32 values (origin 0).
+Bytes channel(const std::string& name, const std::string& units, uint8_t kind, double scale, int64_t origin,
+              const std::vector<uint32_t>& values) {
+    Bytes b = {0x4F, 0x43, 0x01, kind, static_cast<uint8_t>(name.size())};
+    b.insert(b.end(), name.begin(), name.end());
+    b.push_back(static_cast<uint8_t>(units.size()));
+    b.insert(b.end(), units.begin(), units.end());
+    auto put = [&b](uint64_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    };
+    uint64_t bits;
+    std::memcpy(&bits, &scale, 8);
+    put(bits, 8);
+    put(static_cast<uint64_t>(origin), 8);
+    put(values.size(), 4);
+    for (uint32_t v : values) put(v, 4);
+    return b;
+}
+
+void writeChannel(Serializer* s, const Bytes& payload) {
+    s->writeBytes(224, payload.data(), static_cast<int>(payload.size()));
+}
+
+// Channel groups of every stroke kind, and containers 92 that are none.
+void channelGroups(Serializer* s) {
+    s->startTag(92);
+    track(s);
+    writeChannel(s, channel("T", "s", 1, 0.001, 1700000000000LL, {0, 8, 16}));
+    writeChannel(s, channel("OTx", "deg", 2, 1, 0, {0x41F00000, 0xC1480000, 0}));
+    s->endTag(92);
+    s->startTag(57);
+    s->writeInt(82, 0x112233);
+    s->startTag(92);
+    s->writeBytes(50, kPoints, 16);
+    writeChannel(s, channel("W", "mm", 2, 0.01, 0, {0x3F800000, 0x40000000}));
+    s->endTag(92);
+    s->startTag(92);
+    outline(s);
+    writeChannel(s, channel("B1", "", 1, 1, 0, {1, 0}));
+    s->endTag(92);
+    s->startTag(92);  // a count other than the stroke's: an ordinary container
+    track(s);
+    writeChannel(s, channel("T", "s", 1, 0.001, 0, {1, 2}));
+    s->endTag(92);
+    s->endTag(57);
+}
+
 const std::vector<std::pair<std::string, Writer>>& scenarios() {
     static const std::vector<std::pair<std::string, Writer>> all = {
+        {"channels", channelGroups},
         {"scalars",
          [](Serializer* s) {
              s->writeInt(100, 300);

@@ -257,6 +257,8 @@ inline void writePathData(Serializer* serializer, int tag, const PathData* strok
 }
 
 // The stroke record of the current event, or null when it is not a stroke.
+// (Bare points, tag 50 or 67 without pressure or verbs, come as bytes of
+// floats: Orvel::readBarePoints of OrvelChannels.h reads them.)
 inline const PathData* readPathData(PullParser* parser) {
     int tag = parser->getTag();
     if ((tag != TAG_TRACK && tag != TAG_OUTLINE) || parser->getEventType() != VALUE ||

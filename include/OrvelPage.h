@@ -19,8 +19,12 @@
  * Containers are numbered in the order they open; the document body is
  * container 0 (tag 85, parent -1). A container's own transform is the first
  * transform record among its records (those inside a shape count as its
- * own); the transform a stroke is under is its container's, applied after
- * the one of the container around it, and so on up to the body. A
+ * own); the transform a stroke is under is its container's own, applied
+ * first, then the one of the container around it, and so on up to the body
+ * (as nested SVG groups apply theirs). A container with no transform around
+ * it gets its record's six values as they are; in a composition a zero
+ * coefficient drops its term, so that an inf or NaN in a record makes NaN
+ * only in the entries that depend on it. A
  * container's own draw attributes are those of its attribute records, a
  * later value replacing an earlier one; a value a container does not give
  * is kept from the container around it. (The reading of `orvel svg` and of
@@ -134,8 +138,8 @@ typedef struct OrvelPage {
 
     /* Per transform entry: the six values of its record, a b c d e f with
      * x' = a x + b y + c, y' = d x + e y + f (in), and the transform the
-     * strokes under it get: the record's, after those of the containers
-     * around it (6 doubles each). */
+     * strokes under it get: the record's applied first, then those of the
+     * containers around it, innermost first (6 doubles each). */
     const float* transformOwn;
     const double* transformMatrix;
 } OrvelPage;
@@ -162,7 +166,9 @@ ORVEL_PAGE_API int orvel_page_read(OrvelPageReader* reader, const uint8_t* docum
 ORVEL_PAGE_API const char* orvel_page_reader_message(const OrvelPageReader* reader);
 /* After ORVEL_PAGE_DAMAGED: the byte offset where the read stopped, at or
  * after the tag byte of the damaged record (the byte itself for a tag
- * without a record kind), in the document or, when
+ * without a record kind, and for a record read whole but refused for the
+ * table entry or pool range it names, as `orvel check` places it), in the
+ * document or, when
  * orvel_page_reader_offset_in_images gives 1, in the image pool (records
  * reached through proxies lie there); -1 when not known or after success. */
 ORVEL_PAGE_API int64_t orvel_page_reader_offset(const OrvelPageReader* reader);
@@ -207,6 +213,106 @@ typedef struct OrvelPageDocument {
 ORVEL_PAGE_API int orvel_page_write(OrvelPageWriter* writer, const OrvelPage* page, OrvelPageDocument* out);
 /* After an error: the reason, as orvel_page_reader_message. */
 ORVEL_PAGE_API const char* orvel_page_writer_message(const OrvelPageWriter* writer);
+
+/* ---- Channels ----
+ *
+ * Per-point channels beyond x, y and pressure (time T, tilt OTx/OTy,
+ * azimuth OA, elevation OE, width W, rotation OR, buttons B1..., any named
+ * channel), an Orvel convention on top of the format (docs/format.md,
+ * "Channels"; OrvelChannels.h reads them through the pull parser). A stroke
+ * with channels is written inside a channel group: a container of tag 92
+ * holding the stroke's records and then one channel record (a byte array of
+ * tag 224) per channel. A group is not a container of the page: its
+ * stroke's container is the group's parent, so that a read followed by a
+ * write gives back the same bytes. A container 92 of any other shape, and a
+ * channel record that does not decode, are read as the format reads them
+ * (an ordinary container; a byte array, which the page does not hold). */
+
+#define ORVEL_CHANNEL_INT32 1
+#define ORVEL_CHANNEL_FLOAT32 2
+
+/* The most channels of one page (distinct name, kind, units and scale), and
+ * the most channel records of one group: a group beyond either is read as
+ * an ordinary container. */
+#define ORVEL_PAGE_MAX_CHANNELS 32
+
+/* One channel of a page: a value means (origin + raw) x scale in `units`
+ * (for float32, origin 0: raw x scale). Time is channel "T", int32, units
+ * "s", scale the tick in seconds, origin the stroke's start in ticks. */
+typedef struct OrvelPageChannel {
+    const char* name;       /* UTF-8, NUL-terminated, 1 to 63 bytes */
+    const char* units;      /* UTF-8, NUL-terminated, "" for none, at most 31 bytes */
+    int32_t kind;           /* ORVEL_CHANNEL_INT32 or ORVEL_CHANNEL_FLOAT32 */
+    int32_t reserved;       /* 0 */
+    double scale;           /* finite and > 0 */
+    const void* values;     /* int32_t or float, per point, strokes in order */
+    const int64_t* offsets; /* strokeCount + 1: stroke i's values are values[offsets[i] ..
+                               offsets[i+1] - 1], empty for a stroke without the channel,
+                               else its point count */
+    const int64_t* origins; /* per stroke (0 where it has none; the writer takes null for all 0) */
+} OrvelPageChannel;
+
+typedef struct OrvelPageChannels {
+    int64_t structSize; /* sizeof(OrvelPageChannels), set by the caller */
+    int64_t channelCount;
+    const OrvelPageChannel* channels;
+} OrvelPageChannels;
+
+/* After a successful orvel_page_read: the page's channels, one entry per
+ * distinct (name, kind, units, scale), in the order first met (offsets and
+ * origins for every stroke of the page). Valid as the page is. A page
+ * without channels gives channelCount 0. ORVEL_PAGE_BAD_ARGUMENT for a null
+ * argument or a structSize below sizeof(OrvelPageChannels). */
+ORVEL_PAGE_API int orvel_page_reader_channels(const OrvelPageReader* reader, OrvelPageChannels* channels);
+
+/* orvel_page_write, plus the channels (null or channelCount 0: the same
+ * bytes as orvel_page_write): each stroke with a value range in some
+ * channel is written as a channel group, its channel records in the order
+ * of `channels`. Refused (ORVEL_PAGE_BAD_ARGUMENT, the message names the
+ * channel): more than ORVEL_PAGE_MAX_CHANNELS channels, a name or units
+ * that is not UTF-8 of its length, an unknown kind, a scale that is not
+ * finite and > 0, a float32 channel with an origin other than 0, offsets
+ * that are not a run from 0 going up, a range that is neither empty nor the
+ * stroke's point count, two channels of one name on one stroke, values null
+ * with a range. */
+ORVEL_PAGE_API int orvel_page_write_channels(OrvelPageWriter* writer, const OrvelPage* page,
+                                             const OrvelPageChannels* channels, OrvelPageDocument* out);
+
+/* ---- Coordinate fit ----
+ *
+ * Real coordinates (pixels, device units, 0 to 1, anything finite) into the
+ * document's points of 1/16 from 0 to 4095.9375: source = scale * point +
+ * (tx, ty), scale a power of two, tx and ty exact floats (the map that
+ * `orvel from-inkml` chooses). */
+typedef struct OrvelPageFit {
+    int64_t structSize; /* sizeof(OrvelPageFit), set by the caller */
+    int32_t exponent;   /* k: one code step of a point is 2^(k-4) source units */
+    int32_t reserved;
+    double scale;  /* 2^k */
+    double tx, ty; /* source = scale * point + (tx, ty) */
+    double step;   /* 2^(k-4): every point comes back within step / 2 */
+} OrvelPageFit;
+
+/* The finest map that holds every (x, y) of `xy` (pointCount pairs of
+ * doubles; NaN and infinities refused with ORVEL_PAGE_BAD_ARGUMENT);
+ * `resolution` > 0 (the source's own step, where known; 0 for none) lets the
+ * map be coarser than needed only up to a step of that resolution. No
+ * points: the identity (exponent 0, tx = ty = 0). ORVEL_PAGE_TOO_LARGE when
+ * the ink spans more than a transform of 32-bit floats holds. */
+ORVEL_PAGE_API int orvel_page_fit(const double* xy, int64_t pointCount, double resolution, OrvelPageFit* fit);
+
+/* orvel_page_write_channels of the page with real coordinates: `realXY`
+ * (page->pointCount pairs of doubles, in place of page->points, which is not
+ * read) is fitted (orvel_page_fit, no resolution), quantised to the nearest
+ * code and written; the map becomes the body's transform, after the body's
+ * own transform where the page gives one (that composition rounded to
+ * floats). *fit (its structSize set by the caller) reports the map. Refused
+ * besides what orvel_page_write_channels refuses: a container other than the
+ * body with a transform of its own (the map is the body's, and would come
+ * after it). Widths and the other channels are written as given. */
+ORVEL_PAGE_API int orvel_page_write_fitted(OrvelPageWriter* writer, const OrvelPage* page,
+                                           const double* realXY, const OrvelPageChannels* channels,
+                                           OrvelPageFit* fit, OrvelPageDocument* out);
 
 #ifdef __cplusplus
 }

@@ -1,13 +1,18 @@
 // Types of the orvel package.
 
-export type Bytes = Uint8Array | ArrayBuffer | ArrayBufferView;
+/**
+ * Bytes in: the bytes a typed array or DataView spans (at any offset of its
+ * buffer), or a whole ArrayBuffer or SharedArrayBuffer. Every entry point
+ * copies them into the module's memory; plain arrays are refused.
+ */
+export type Bytes = Uint8Array | ArrayBuffer | SharedArrayBuffer | ArrayBufferView;
 
 export interface ReadOptions {
-  /** false: the arrays are views of the module's memory, valid until the package's next call. */
+  /** false: the arrays are views of the module's memory, valid until the package's next call (the lazy `tree` is not one). */
   copy?: boolean;
   /** The image pool (the document's `.images` file). */
   images?: Bytes;
-  /** The text pool, 16-bit units (the document's `.texts` file). */
+  /** The text pool: 16-bit units (a Uint16Array or Int16Array as its units), or its little-endian bytes (the document's `.texts` file). */
   texts?: Uint16Array | Bytes;
 }
 
@@ -46,11 +51,65 @@ export interface Document {
   /** Per container: its tag, the container around it (-1 for the body), its own
    * transform (an entry of transforms, -1 for none) and its own draw attributes. */
   containers: Containers;
-  /** Per transform entry: its six values (own) and the transform after those of the
+  /** Per transform entry: its six values (own) and the transform, own first, then those of the
    * containers around it (matrix); ofStroke: each stroke's entry, -1 for none. */
   transforms: { own: Float32Array; matrix?: Float64Array; ofStroke?: Int32Array };
   /** The containers, values, rectangles and sources; strokes by index. */
   tree: Node[];
+  /** The page's per-point channels beyond x, y and pressure (time T, tilt OTx/OTy,
+   * azimuth OA, elevation OE, width W, ...), one entry per distinct name, kind,
+   * units and scale, in the order first met; strokeChannels(doc, i) gives a stroke's. */
+  channels: Channel[];
+}
+
+/** A channel of a page: stroke i's values are values[offsets[i]] to values[offsets[i + 1] - 1]
+ * (none for a stroke without the channel, else one per point); a value means
+ * (origin + raw) * scale in units (time T: int32, units 's', scale the tick in
+ * seconds, origins the stroke's start in ticks). */
+export interface Channel {
+  /** 1 to 63 bytes of UTF-8 (InkML's channel names where they apply). */
+  name: string;
+  kind: 'int32' | 'float32';
+  /** At most 31 bytes of UTF-8, '' for none (e.g. 's', 'deg', 'cm'). */
+  units: string;
+  /** Finite and > 0. */
+  scale: number;
+  values: Int32Array | Float32Array;
+  /** strokes + 1 entries. */
+  offsets: Uint32Array;
+  /** Per stroke, exact (0 for float32 channels). */
+  origins: BigInt64Array;
+}
+
+/** A channel as writePage takes it: values as a typed array or numbers; units ''
+ * and scale 1 when left out, origins all 0 when left out. */
+export interface ChannelInput {
+  name: string;
+  kind: 'int32' | 'float32';
+  units?: string;
+  scale?: number;
+  values: Int32Array | Float32Array | ArrayLike<number>;
+  offsets: Uint32Array | ArrayLike<number>;
+  origins?: BigInt64Array | ArrayLike<number | bigint>;
+}
+
+/** One stroke's channel, by name in strokeChannels' result; values is a view into the page's. */
+export interface StrokeChannel {
+  kind: 'int32' | 'float32';
+  units: string;
+  scale: number;
+  origin: bigint;
+  values: Int32Array | Float32Array;
+}
+
+/** The map of a fitted write: source = scale * point + (tx, ty); every point comes back
+ * within step / 2 (step = 2^(exponent - 4), one code step of a point). */
+export interface Fit {
+  exponent: number;
+  scale: number;
+  tx: number;
+  ty: number;
+  step: number;
 }
 
 export interface Containers {
@@ -65,7 +124,8 @@ export interface Containers {
 /** A page as flat arrays, as writePage takes it: points, offsets and tag are
  * needed; without containers every stroke is in the body. */
 export interface Page {
-  points: Float32Array;
+  /** x, y pairs from 0 to 4095.9375; with { fit: true }, any finite numbers (real coordinates). */
+  points: Float32Array | Float64Array | ArrayLike<number>;
   offsets: Uint32Array;
   tag: Uint8Array;
   pressure?: Float32Array;
@@ -75,6 +135,14 @@ export interface Page {
   container?: Int32Array;
   containers?: Containers;
   transforms?: { own: Float32Array };
+  /** Per-point channels: each stroke with values in a channel is written as a channel group. */
+  channels?: ChannelInput[];
+}
+
+export interface WritePageOptions {
+  /** Real coordinates in: the library fits a map (a power of two and an offset) that holds
+   * them in the document's points, writes it as the body's transform and reports it. */
+  fit?: boolean;
 }
 
 export type EventName = 'START_TAG' | 'END_TAG' | 'VALUE';
@@ -111,8 +179,15 @@ export function ready(): Promise<void>;
 export function read(bytes: Bytes, options?: ReadOptions): Document;
 export function events(bytes: Bytes, options?: ReadOptions): Event[];
 export function write(document: Pick<Document, 'tree'> & Partial<Document>): Written;
-/** Writes flat arrays through the library's bulk page writer. */
-export function writePage(page: Page): Written;
+/** Writes flat arrays (and channels) through the library's bulk page writer; with
+ * { fit: true }, real coordinates through the library's fit, the map reported. */
+export function writePage(page: Page, options: WritePageOptions & { fit: true }): Written & { fit: Fit };
+export function writePage(page: Page, options?: WritePageOptions): Written & { fit?: Fit };
+/** Stroke i's channels by name (those it has values in). */
+export function strokeChannels(
+  page: { channels?: Array<Channel | ChannelInput> },
+  stroke: number,
+): Record<string, StrokeChannel>;
 
 export interface ConvertOptions extends ReadOptions {
   /** The document's name in stat's report and the messages (default 'document'). */
@@ -140,6 +215,7 @@ declare const orvel: {
   events: typeof events;
   write: typeof write;
   writePage: typeof writePage;
+  strokeChannels: typeof strokeChannels;
   toJson: typeof toJson;
   fromJson: typeof fromJson;
   toSvg: typeof toSvg;

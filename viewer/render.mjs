@@ -1,16 +1,101 @@
 // Draws a document that orvel.read gave on a canvas, as `orvel svg` draws
 // it: tracks as segments whose width follows the pressure, outlines as closed
-// shapes, rectangles and bare points as lines, each with the transform of its
-// containers; a container's first transform and its draw attributes (colour
-// from the integer, width from the fraction) apply to all of its records; its
-// images and texts go into its first rectangle; the view fits the content
-// with a margin, 600 pixels on its longer side.
+// shapes, rectangles as their border, bare points as lines at the pen's
+// width, each with the transform of its containers; a container's first
+// transform and its draw attributes (colour from the integer, width from the
+// fraction) apply to all of its records; its images and texts go into its
+// first rectangle; the view fits the content with a margin, 600 pixels on
+// its longer side.
+//
+// A stroke without a width is drawn at 1/300 of the diagonal of the page's
+// ink (its bounds after the transforms), so that ink of any coordinate range
+// draws neither blank nor as a blob; no width is drawn finer than a tenth of
+// that. A per-point width channel (W) draws its stroke's widths: a length in
+// its units through the length of a coordinate unit (a channel record X
+// without values in a container around it), else a value in drawing units.
+// With a time channel (T), render can draw the ink up to a time.
 //
 // What the parser does not report (a top-level outline, the records of a
 // top-level shape) is not drawn here.
 
 const MAX_DRAWN_DEPTH = 500;
 const LONGER_SIDE = 600;
+const INK_WIDTH_PER_DIAGONAL = 1 / 300;
+const MIDDLE_PRESSURE = 0.5;
+const CHANNEL_RECORD_TAG = 224;
+
+// Centimetres of a unit of length, 0 for units that are no length.
+const LENGTHS_CM = { cm: 1, mm: 0.1, m: 100, in: 2.54, pt: 2.54 / 72, pc: 2.54 / 6, himetric: 0.001, um: 1e-4 };
+const lengthCm = (units) => LENGTHS_CM[units] || 0;
+
+// The head of a channel record's bytes (name, units, scale, count), or null.
+export function channelHead(b) {
+  if (b.length < 5 || b[0] !== 0x4f || b[1] !== 0x43 || b[2] !== 1) return null;
+  const n = b[4];
+  if (b.length < 5 + n + 1) return null;
+  const u = b[5 + n];
+  const at = 6 + n + u;
+  if (b.length < at + 20) return null;
+  const text = (from, length) => new TextDecoder().decode(b.subarray(from, from + length));
+  const view = new DataView(b.buffer, b.byteOffset, b.byteLength);
+  return { name: text(5, n), units: text(6 + n, u), scale: view.getFloat64(at, true), count: view.getUint32(at + 16, true) };
+}
+
+// Stroke i's values of the page's channel `name`: { channel, from, to }, or null.
+function channelRange(doc, name, i) {
+  for (const c of doc.channels || []) {
+    if (c.name !== name) continue;
+    const from = c.offsets[i];
+    const to = c.offsets[i + 1];
+    if (to > from) return { channel: c, from, to };
+  }
+  return null;
+}
+
+// The times of stroke i's points in seconds ((origin + raw) * scale of its T
+// channel), or null without one.
+export function strokeTimes(doc, i) {
+  const r = channelRange(doc, 'T', i);
+  if (!r) return null;
+  const { channel: c, from, to } = r;
+  const origin = Number(c.origins ? c.origins[i] : 0);
+  return Float64Array.from(c.values.subarray(from, to), (v) => (origin + v) * c.scale);
+}
+
+// The first and last time of the page's points, or null without a T channel.
+export function timeRange(doc) {
+  let first = Infinity;
+  let last = -Infinity;
+  for (let i = 0; i + 1 < doc.offsets.length; ++i) {
+    const t = strokeTimes(doc, i);
+    if (!t) continue;
+    for (const v of t) {
+      first = Math.min(first, v);
+      last = Math.max(last, v);
+    }
+  }
+  return first <= last ? { first, last } : null;
+}
+
+// Stroke i's per-point widths in drawing units from its W channel, or null.
+function channelWidths(doc, i, unitCm) {
+  const r = channelRange(doc, 'W', i);
+  if (!r) return null;
+  const { channel: c, from, to } = r;
+  const origin = Number(c.origins ? c.origins[i] : 0);
+  const cm = lengthCm(c.units);
+  const toDrawing = cm > 0 && unitCm > 0 ? cm / unitCm : 1;
+  return Float64Array.from(c.values.subarray(from, to), (v) => {
+    const w = (origin + v) * c.scale * toDrawing;
+    return Number.isFinite(w) && w > 0 ? w : 0;
+  });
+}
+
+// The width of a stroke without one: 1/300 of the diagonal of the ink's bounds.
+function inkWidth(bounds) {
+  const d = Math.hypot(bounds.maxx - bounds.minx, bounds.maxy - bounds.miny);
+  return d > 0 && Number.isFinite(d) ? d * INK_WIDTH_PER_DIAGONAL : 1;
+}
 
 function times(m, o) {
   return [
@@ -28,9 +113,13 @@ const colorText = (c) => `#${(c & 0xffffff).toString(16).padStart(6, '0')}`;
 
 // What a container sets for its records.
 function lookOf(children) {
-  const look = { transform: null, color: null, width: null, frame: null, images: 0, texts: 0 };
+  const look = { transform: null, color: null, width: null, frame: null, images: 0, texts: 0, unitCm: null };
   for (const n of children) {
     if (n.kind === 'transform' && !look.transform) look.transform = n.matrix;
+    else if (n.kind === 'value' && n.tag === CHANNEL_RECORD_TAG && n.value instanceof Uint8Array) {
+      const c = channelHead(n.value);
+      if (c && c.name === 'X' && c.count === 0 && lengthCm(c.units) > 0) look.unitCm = lengthCm(c.units) * c.scale;
+    }
     else if (n.kind === 'attributes') {
       if (n.int !== undefined) look.color = n.int & 0xffffff;
       if (n.fraction !== undefined && n.fraction !== 0) look.width = n.fraction;
@@ -58,16 +147,16 @@ function textOf(data) {
 }
 
 // The drawing as a list of operations in document coordinates, and its bounds.
+// Strokes get their widths once the ink's bounds are known (strokeWidths).
 function layout(doc) {
   const ops = [];
-  const bounds = { minx: Infinity, miny: Infinity, maxx: -Infinity, maxy: -Infinity, maxw: 0 };
-  const see = (x, y, w) => {
+  const bounds = { minx: Infinity, miny: Infinity, maxx: -Infinity, maxy: -Infinity };
+  const see = (x, y) => {
     if (!Number.isFinite(x) || !Number.isFinite(y)) return;
     bounds.minx = Math.min(bounds.minx, x);
     bounds.miny = Math.min(bounds.miny, y);
     bounds.maxx = Math.max(bounds.maxx, x);
     bounds.maxy = Math.max(bounds.maxy, y);
-    bounds.maxw = Math.max(bounds.maxw, w);
   };
   // A walk in document order; each container's look is found when it opens.
   const enter = (children, outer, depth) => {
@@ -83,10 +172,27 @@ function layout(doc) {
         m: look.transform ? times(outer.m, look.transform) : outer.m,
         color: look.color !== null ? look.color : outer.color,
         width: look.width !== null ? look.width : outer.width,
+        unitCm: look.unitCm !== null ? look.unitCm : outer.unitCm,
       },
     };
   };
-  const frames = [enter(doc.tree, { m: [1, 0, 0, 0, 1, 0], color: 0, width: 2 }, 0)];
+  // A stroke of the arrays (track, outline or bare points) under scope.
+  const stroke = (i, kind, scope) => {
+    const { m } = scope;
+    const pts = [];
+    for (let k = doc.offsets[i]; k < doc.offsets[i + 1]; ++k) pts.push(apply(m, doc.points[2 * k], doc.points[2 * k + 1]));
+    if (pts.length === 0) return;
+    pts.forEach(([x, y]) => see(x, y));
+    const op = { op: kind, pts, color: scope.color, times: strokeTimes(doc, i) };
+    if (kind !== 'outline') {
+      const p = kind === 'track' ? doc.pressure.subarray(doc.pressureOffsets[i], doc.pressureOffsets[i + 1]) : null;
+      op.pressure = (k) => (!p || p.length === 0 ? MIDDLE_PRESSURE : p[Math.min(k, p.length - 1)]);
+      op.base = scope.width !== null ? scope.width * scaleOf(m) : null; // null: the ink's width
+      op.channelWidths = channelWidths(doc, i, scope.unitCm);
+    }
+    ops.push(op);
+  };
+  const frames = [enter(doc.tree, { m: [1, 0, 0, 0, 1, 0], color: 0, width: null, unitCm: 0 }, 0)];
   while (frames.length > 0) {
     const fr = frames[frames.length - 1];
     if (fr.next >= fr.children.length) {
@@ -94,38 +200,16 @@ function layout(doc) {
       continue;
     }
     const n = fr.children[fr.next++];
-    const { m, color, width } = fr.scope;
+    const { m, color } = fr.scope;
     if (n.kind === 'stroke') {
-      const i = n.index;
-      const pts = [];
-      for (let k = doc.offsets[i]; k < doc.offsets[i + 1]; ++k) {
-        pts.push(apply(m, doc.points[2 * k], doc.points[2 * k + 1]));
-      }
-      if (pts.length === 0) continue;
-      if (n.tag === 84) {
-        const p = doc.pressure.subarray(doc.pressureOffsets[i], doc.pressureOffsets[i + 1]);
-        const pr = (k) => (p.length === 0 ? 0.5 : p[Math.min(k, p.length - 1)]);
-        const sc = scaleOf(m);
-        const w = (v) => Math.max(0.3, width * sc * (0.2 + 1.6 * v));
-        const widths = [];
-        if (pts.length === 1) widths.push(w(pr(0)));
-        for (let k = 0; k + 1 < pts.length; ++k) widths.push(w((pr(k) + pr(k + 1)) / 2));
-        pts.forEach(([x, y], k) => see(x, y, widths[Math.min(k, widths.length - 1)]));
-        ops.push({ op: 'track', pts, widths, color });
-      } else {
-        pts.forEach(([x, y]) => see(x, y, 1));
-        ops.push({ op: 'outline', pts, color });
-      }
+      stroke(n.index, n.tag === 84 ? 'track' : 'outline', fr.scope);
+    } else if (n.kind === 'points') {
+      stroke(n.index, 'track', fr.scope);
     } else if (n.kind === 'rect') {
       const [x0, y0, x1, y1] = n.rect;
       const pts = [apply(m, x0, y0), apply(m, x1, y0), apply(m, x1, y1), apply(m, x0, y1)];
-      pts.forEach(([x, y]) => see(x, y, 1));
+      pts.forEach(([x, y]) => see(x, y));
       ops.push({ op: 'polygon', pts, color });
-    } else if (n.kind === 'points') {
-      const pts = [];
-      for (let k = 0; k + 1 < n.points.length; k += 2) pts.push(apply(m, n.points[k], n.points[k + 1]));
-      pts.forEach(([x, y]) => see(x, y, 1));
-      ops.push({ op: 'polyline', pts, color });
     } else if ((n.kind === 'image' || n.kind === 'text') && fr.look.frame) {
       const index = n.kind === 'image' ? fr.images++ : fr.texts++;
       ops.push({ op: n.kind, data: n.data, index, look: fr.look, scope: fr.scope });
@@ -134,6 +218,20 @@ function layout(doc) {
     }
   }
   return { ops, bounds };
+}
+
+// The widths of a stroke's segments (one for a single point): its W channel
+// where it has one, else its pen's width at the pressure; `ink` is the
+// width of a stroke without one.
+function strokeWidths(op, ink) {
+  const least = ink / 10;
+  const pen = (v) => Math.max(least, (op.base !== null ? op.base : ink) * (0.2 + 1.6 * v));
+  const w = op.channelWidths;
+  const at = (k) => Math.max(least, w[Math.min(k, w.length - 1)]);
+  if (op.pts.length === 1) return [w ? at(0) : pen(op.pressure(0))];
+  const out = [];
+  for (let k = 0; k + 1 < op.pts.length; ++k) out.push(w ? (at(k) + at(k + 1)) / 2 : pen((op.pressure(k) + op.pressure(k + 1)) / 2));
+  return out;
 }
 
 function frameBox(look) {
@@ -202,15 +300,33 @@ async function drawSource(ctx, op) {
   ctx.restore();
 }
 
-// Draws the document on the canvas, sized to it. Resolves when the images are drawn.
-export async function render(doc, canvas) {
+// The points of a stroke drawn up to `until` seconds (all without times).
+function shownPoints(op, until) {
+  if (until === undefined || until === null || !op.times) return op.pts.length;
+  let n = 0;
+  while (n < op.pts.length && op.times[n] <= until) ++n;
+  return n;
+}
+
+// Draws the document on the canvas, sized to it; with options.until (seconds),
+// only the points of timed strokes up to that time (the view stays that of the
+// whole page). Resolves when the images are drawn.
+export async function render(doc, canvas, options) {
+  const until = options && options.until;
   const { ops, bounds } = layout(doc);
+  const ink = bounds.minx <= bounds.maxx ? inkWidth(bounds) : 1;
+  let maxw = 0;
+  for (const op of ops) {
+    if (op.op !== 'track') continue;
+    op.widths = strokeWidths(op, ink);
+    for (const w of op.widths) maxw = Math.max(maxw, w);
+  }
   let x0 = 0;
   let y0 = 0;
   let w = 1;
   let h = 1;
   if (bounds.minx <= bounds.maxx) {
-    const margin = bounds.maxw / 2 + 2;
+    const margin = maxw / 2 + Math.min(2, (ink / INK_WIDTH_PER_DIAGONAL) / 20);
     x0 = bounds.minx - margin;
     y0 = bounds.miny - margin;
     w = bounds.maxx - bounds.minx + 2 * margin;
@@ -223,22 +339,26 @@ export async function render(doc, canvas) {
   ctx.setTransform(s, 0, 0, s, -x0 * s, -y0 * s);
   ctx.fillStyle = '#ffffff';
   ctx.fillRect(x0, y0, w, h);
+  // Borders of outlines and rectangles: a unit, or the ink's width where the ink is small.
+  const border = Math.min(1, ink);
   for (const op of ops) {
     if (op.op === 'image' || op.op === 'text') {
       await drawSource(ctx, op);
       continue;
     }
     const color = colorText(op.color);
+    const n = op.op === 'polygon' ? op.pts.length : shownPoints(op, until);
+    if (n === 0) continue;
     if (op.op === 'track') {
       ctx.strokeStyle = color;
       ctx.lineCap = 'round';
-      if (op.pts.length === 1) {
+      if (n === 1) {
         ctx.fillStyle = color;
         ctx.beginPath();
         ctx.arc(op.pts[0][0], op.pts[0][1], op.widths[0] / 2, 0, 2 * Math.PI);
         ctx.fill();
       }
-      for (let k = 0; k + 1 < op.pts.length; ++k) {
+      for (let k = 0; k + 1 < n; ++k) {
         ctx.lineWidth = op.widths[k];
         ctx.beginPath();
         ctx.moveTo(op.pts[k][0], op.pts[k][1]);
@@ -248,9 +368,9 @@ export async function render(doc, canvas) {
       continue;
     }
     ctx.beginPath();
-    op.pts.forEach(([x, y], k) => (k ? ctx.lineTo(x, y) : ctx.moveTo(x, y)));
-    if (op.op !== 'polyline') ctx.closePath();
-    ctx.lineWidth = 1;
+    op.pts.slice(0, n).forEach(([x, y], k) => (k ? ctx.lineTo(x, y) : ctx.moveTo(x, y)));
+    ctx.closePath();
+    ctx.lineWidth = border;
     ctx.lineJoin = 'round';
     ctx.strokeStyle = color;
     if (op.op === 'outline') {
@@ -261,5 +381,5 @@ export async function render(doc, canvas) {
     }
     ctx.stroke();
   }
-  return { x0, y0, w, h, scale: s };
+  return { x0, y0, w, h, scale: s, inkWidth: ink };
 }

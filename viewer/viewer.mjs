@@ -1,9 +1,11 @@
 // The viewer page: opens a document and its pools (file input, drag and
 // drop, or ?doc=URL with URL.images and URL.texts beside it), draws it
 // (render.mjs), shows its summary and its events as a tree, and says what is
-// wrong with a damaged one. The package comes from the build
-// (build/wasm/js/package), or from ?module=URL.
-import { render } from './render.mjs';
+// wrong with a damaged one. A page with a time channel (T) gets a replay
+// slider that draws its ink up to a time, and each stroke's times in its
+// details. The package comes from the build (build/wasm/js/package), or from
+// ?module=URL.
+import { channelHead, render, strokeTimes, timeRange } from './render.mjs';
 
 const params = new URLSearchParams(location.search);
 const moduleUrl = params.get('module') || '../build/wasm/js/package/index.mjs';
@@ -44,11 +46,33 @@ function showSummary(rows) {
   }
 }
 
-function valueText(e) {
+const seconds = (t) => `${t.toFixed(3)} s`;
+
+// A stroke's times: from its first to its last point, from the page's first
+// time, and the absolute start where the origin is one (seconds since 1970).
+function timesText(times, range) {
+  if (!times || times.length === 0) return '';
+  const start = times[0];
+  const since1970 = start > 1e8 && start < 1e11 ? ` (${new Date(start * 1000).toISOString()})` : '';
+  return `, time ${seconds(start - range.first)} to ${seconds(times[times.length - 1] - range.first)}${since1970}`;
+}
+
+function channelText(bytes) {
+  const c = channelHead(bytes);
+  if (!c) return null;
+  return `channel ${c.name} (${c.units || 'no units'}, scale ${c.scale}), ${c.count} values`;
+}
+
+// stroke: the stroke's index in the page (tracks, outlines and bare points in
+// document order, as the arrays number them).
+function valueText(e, doc, stroke, range) {
+  const times = stroke !== null && range ? timesText(strokeTimes(doc, stroke), range) : '';
   if (e.type === 'stroke') {
     const n = e.value.points.length / 2;
-    return e.value.pressure ? `track, ${n} points` : `outline, ${n} points, ${e.value.verbs.length} verbs`;
+    return (e.value.pressure ? `track, ${n} points` : `outline, ${n} points, ${e.value.verbs.length} verbs`) + times;
   }
+  if (e.type === 'bytes' && stroke !== null) return `bare points, ${Math.floor(e.value.length / 8)} points${times}`;
+  if (e.type === 'bytes' && e.tag === 224 && channelText(e.value)) return channelText(e.value);
   if (e.type === 'bytes') {
     const hex = Array.from(e.value.subarray(0, 16), (b) => b.toString(16).padStart(2, '0')).join(' ');
     return `${e.value.length} bytes: ${hex}${e.value.length > 16 ? ' ...' : ''}`;
@@ -56,13 +80,17 @@ function valueText(e) {
   return String(e.value);
 }
 
-function showEvents(list) {
+function showEvents(list, doc, range) {
   const root = document.createElement('details');
   root.open = true;
   root.append(Object.assign(document.createElement('summary'), { textContent: 'document' }));
   const open = [root];
   let shown = 0;
+  let strokes = 0;
   for (const e of list) {
+    const isStroke =
+      e.event === 'VALUE' && (e.type === 'stroke' || (e.type === 'bytes' && (e.tag === 50 || e.tag === 67)));
+    const stroke = isStroke ? strokes++ : null;
     if (shown++ >= MAX_EVENTS_SHOWN) {
       root.append(Object.assign(document.createElement('div'), { textContent: `... ${list.length - MAX_EVENTS_SHOWN} more events` }));
       break;
@@ -76,7 +104,7 @@ function showEvents(list) {
     } else if (e.event === 'END_TAG') {
       if (open.length > 1) open.pop();
     } else if (e.event === 'VALUE') {
-      parent.append(Object.assign(document.createElement('div'), { textContent: `${e.tag}: ${valueText(e)}` }));
+      parent.append(Object.assign(document.createElement('div'), { textContent: `${e.tag}: ${valueText(e, doc, stroke, range)}` }));
     }
   }
   $('events').replaceChildren(root);
@@ -122,9 +150,10 @@ async function show(name, bytes) {
     // and a placeholder where each source of the missing pool stands.
     const view = doc ? await render(doc, $('canvas')) : await drawSvg(orvel.toSvg(bytes.document, options), $('canvas'));
     $('canvas').dataset.view = JSON.stringify(view);
+    showReplay(doc, doc ? timeRange(doc) : null);
     if (doc) {
       showSummary(summary(orvel.stat(bytes.document, options)));
-      showEvents(orvel.events(bytes.document, options));
+      showEvents(orvel.events(bytes.document, options), doc, timeRange(doc));
       setStatus('ready', `${name}: ${doc.tag.length} strokes drawn.`);
     } else {
       $('stat').replaceChildren();
@@ -141,6 +170,27 @@ async function show(name, bytes) {
     $('events').replaceChildren();
     showError(`${name}: ${e.message}`);
   }
+}
+
+// The replay slider of a page with times: the ink drawn up to the time it
+// gives (its right end: all of it).
+let replaying = null;
+function showReplay(doc, range) {
+  const slider = $('time');
+  $('replay').hidden = !range;
+  replaying = range ? { doc, range } : null;
+  slider.value = slider.max;
+  $('time-text').textContent = range ? `${seconds(range.last - range.first)} of ${seconds(range.last - range.first)}` : '';
+  delete $('canvas').dataset.until;
+}
+
+async function replayTo(fraction) {
+  if (!replaying) return;
+  const { doc, range } = replaying;
+  const until = range.first + (range.last - range.first) * fraction;
+  await render(doc, $('canvas'), { until });
+  $('canvas').dataset.until = String(until);
+  $('time-text').textContent = `${seconds(until - range.first)} of ${seconds(range.last - range.first)}`;
 }
 
 const asBytes = async (blob) => new Uint8Array(await blob.arrayBuffer());
@@ -190,6 +240,7 @@ async function main() {
     return;
   }
   orvel.setLineSink(() => {});
+  $('time').addEventListener('input', (ev) => replayTo(Number(ev.target.value) / Number(ev.target.max)));
   $('files').addEventListener('change', (ev) => openFiles(ev.target.files));
   const drop = $('drop');
   drop.addEventListener('dragover', (ev) => {

@@ -44,12 +44,38 @@ class OrvelError extends Error {
   }
 }
 
+// Bytes in: the bytes a typed array or a DataView spans (always one run of
+// memory), or a whole ArrayBuffer or SharedArrayBuffer. The entry points copy
+// them into the module's memory; nothing else (a plain array) is taken.
+function isBuffer(value) {
+  return value instanceof ArrayBuffer || (typeof SharedArrayBuffer !== 'undefined' && value instanceof SharedArrayBuffer);
+}
+
+function isBytes(value) {
+  return ArrayBuffer.isView(value) || isBuffer(value);
+}
+
 function bytesOf(value, what) {
   if (value === undefined || value === null) return new Uint8Array(0);
   if (value instanceof Uint8Array) return value;
   if (ArrayBuffer.isView(value)) return new Uint8Array(value.buffer, value.byteOffset, value.byteLength);
-  if (value instanceof ArrayBuffer) return new Uint8Array(value);
-  throw new TypeError(`orvel: ${what} must be a Uint8Array, another typed array or an ArrayBuffer`);
+  if (isBuffer(value)) return new Uint8Array(value);
+  throw new TypeError(
+    `orvel: ${what} must be a typed array, a DataView, an ArrayBuffer or a SharedArrayBuffer of its bytes`,
+  );
+}
+
+// Points and pressure are stored in fixed point, which keeps only the low
+// bits of a value beyond its range (5000 would read back as 904): such values
+// are refused rather than written wrong.
+const COORDINATE_LIMIT = 4096;
+function checkRange(values, what, coordinates) {
+  for (let i = 0; i < values.length; ++i) {
+    const v = values[i];
+    if (coordinates ? v >= 0 && v < COORDINATE_LIMIT : v >= 0 && v <= 1) continue;
+    const range = coordinates ? '0 to 4095.9375 (writePage(page, { fit: true }) takes any range)' : '0 to 1';
+    throw new RangeError(`orvel: ${what}[${i}]: ${v} is outside ${range}`);
+  }
 }
 
 // The text pool in 16-bit units (little-endian bytes are taken as they are).
@@ -57,7 +83,8 @@ function unitsOf(value) {
   if (value === undefined || value === null) return new Uint16Array(0);
   if (value instanceof Uint16Array) return value;
   const b = bytesOf(value, 'texts');
-  if (b.byteLength % 2 !== 0) throw new RangeError('orvel: the text pool must hold whole 16-bit units');
+  // An odd byte count is a damaged pool, as Python's DocumentError says.
+  if (b.byteLength % 2 !== 0) throw damaged(`the text pool holds 16-bit units, but has ${b.byteLength} bytes`, null);
   const units = new Uint16Array(b.byteLength / 2);
   new Uint8Array(units.buffer).set(b);
   return units;
@@ -257,6 +284,8 @@ function writeCalls(doc) {
           : node.verbs || slice(doc.verbs, doc.verbOffsets, i);
         if (tag !== TAG_TRACK && tag !== TAG_OUTLINE) throw new RangeError(`orvel: ${path}: a stroke is 84 or 83`);
         if (!points || !extra) throw new TypeError(`orvel: ${path}: the stroke's arrays are missing`);
+        checkRange(points, `${path}.points`, true);
+        if (track) checkRange(extra, `${path}.pressure`, false);
         strokes.points.push(points);
         strokes.np += points.length;
         offsets.push(strokes.np / 2);
@@ -275,7 +304,7 @@ function writeCalls(doc) {
       case 'value': {
         const v = node.value;
         const type =
-          node.type || (v instanceof Uint8Array ? 'bytes' : Number.isInteger(v) ? 'int' : 'float');
+          node.type || (isBytes(v) ? 'bytes' : Number.isInteger(v) ? 'int' : 'float');
         if (type === 'int') ops.push(OP.int, tag, Number(v) | 0, 0);
         else if (type === 'float') ops.push(OP.float, tag, bitsFromFloat(Number(v)), 0);
         else if (type === 'bytes') addBytes(tag, bytesOf(v, `${path}.value`));
@@ -290,6 +319,7 @@ function writeCalls(doc) {
         if (node.fraction !== undefined) ops.push(OP.float, TAG_ATTRIB_FRACTION, bitsFromFloat(node.fraction), 0);
         break;
       case 'rect':
+        checkRange(node.rect, `${path}.rect`, true);
         addBytes(tag, floatBytes(node.rect));
         break;
       case 'transform': {
@@ -304,6 +334,7 @@ function writeCalls(doc) {
         addBytes(TAG_TEXT, bytesOf(node.data, `${path}.data`));
         break;
       case 'points':
+        checkRange(node.points, `${path}.points`, true);
         addBytes(tag, floatBytes(node.points));
         break;
       default:
@@ -332,11 +363,59 @@ function writeCalls(doc) {
 }
 
 // The bulk writer's arena (wasm/src/bulk_write.h): a head of counts and byte
-// offsets, then the page's arrays. A page without containers puts every
-// stroke in the body.
-const HEAD_FIELDS = 21;
-function pageLayout(page) {
+// offsets, then the page's arrays, its channels and, for a fitted write, its
+// real coordinates. A page without containers puts every stroke in the body.
+const HEAD_FIELDS = 26;
+const PAGE_ARRAYS = 15; // their offsets are head fields 6 to 20
+const HEAD_CHANNELS = 21;
+const HEAD_FIT = 22;
+const HEAD_AT_CHANNEL_HEADS = 23;
+const HEAD_AT_CHANNEL_SCALES = 24;
+const HEAD_AT_REAL_XY = 25;
+const CHANNEL_FIELDS = 8; // bulk_write.h: ChannelField
+const CHANNEL_KINDS = { int32: 1, float32: 2 };
+const utf8 = new TextEncoder();
+
+// A channel of a page to write: its arrays as the arena holds them.
+function channelLayout(c, k, strokes) {
+  const what = `the page's channels[${k}]`;
+  if (!c || typeof c !== 'object' || typeof c.name !== 'string') throw new TypeError(`orvel: ${what} needs a name`);
+  const kind = typeof c.kind === 'number' ? c.kind : CHANNEL_KINDS[c.kind];
+  if (kind !== 1 && kind !== 2) throw new RangeError(`orvel: ${what} (${c.name}): kind is 'int32' or 'float32'`);
+  const text = (value) => {
+    const b = utf8.encode(value === undefined ? '' : String(value));
+    const z = new Uint8Array(b.length + 1);
+    z.set(b);
+    return z;
+  };
+  const offsets = c.offsets instanceof Uint32Array ? c.offsets : Uint32Array.from(c.offsets || []);
+  if (offsets.length !== strokes + 1) {
+    throw new RangeError(`orvel: ${what} (${c.name}): offsets need strokes + 1 entries (${strokes + 1})`);
+  }
+  const Values = kind === 1 ? Int32Array : Float32Array;
+  const given = c.values || [];
+  if (kind === 1 && !(given instanceof Int32Array)) {
+    for (const v of given) {
+      if (!Number.isInteger(v) || v < -2147483648 || v > 2147483647) {
+        throw new RangeError(`orvel: ${what} (${c.name}): ${v} is no int32 value`);
+      }
+    }
+  }
+  const values = given instanceof Values ? given : Values.from(given);
+  let origins = null;
+  if (c.origins !== undefined && c.origins !== null) {
+    origins = c.origins instanceof BigInt64Array ? c.origins : BigInt64Array.from(c.origins, (o) => BigInt(o));
+    if (origins.length !== strokes) throw new RangeError(`orvel: ${what} (${c.name}): origins need one per stroke`);
+  }
+  const scale = c.scale === undefined ? 1 : Number(c.scale);
+  const name = text(c.name);
+  const units = text(c.units);
+  return { kind, scale, name, units, values, offsets, origins };
+}
+
+function pageLayout(page, options) {
   if (!page || typeof page !== 'object') throw new TypeError('orvel: writePage takes a page of flat arrays');
+  const fit = !!(options && options.fit);
   const need = (name, Type) => {
     const v = page[name];
     if (!(v instanceof Type)) throw new TypeError(`orvel: the page's ${name} must be a ${Type.name}`);
@@ -345,7 +424,18 @@ function pageLayout(page) {
   const offsets = need('offsets', Uint32Array);
   const strokes = offsets.length - 1;
   if (strokes < 0) throw new RangeError("orvel: the page's offsets need strokes + 1 entries");
-  const points = need('points', Float32Array);
+  // A fitted write takes real coordinates: any numbers, as doubles.
+  let realXY = new Float64Array(0);
+  let points;
+  if (fit) {
+    const given = page.points;
+    if (!given || typeof given.length !== 'number') throw new TypeError("orvel: the page's points must be x, y numbers");
+    realXY = given instanceof Float64Array ? given : Float64Array.from(given);
+    points = new Float32Array(0);
+  } else {
+    points = need('points', Float32Array);
+  }
+  const pointCount = (fit ? realXY.length : points.length) / 2;
   const pressure = page.pressure || new Float32Array(0);
   const verbs = page.verbs || new Uint8Array(0);
   const zeros = () => new Uint32Array(strokes + 1);
@@ -386,23 +476,84 @@ function pageLayout(page) {
       throw new RangeError(`orvel: the page's arrays must be typed arrays of their counts (a ${Type.name} of ${n})`);
     }
   }
-  if (points.length % 2 !== 0) throw new RangeError("orvel: the page's points must be x, y pairs");
+  if (!Number.isInteger(pointCount)) throw new RangeError("orvel: the page's points must be x, y pairs");
+  if (!fit) checkRange(points, "the page's points", true);
+  checkRange(pressure, "the page's pressure", false);
+  const given = page.channels || [];
+  if (!Array.isArray(given)) throw new TypeError("orvel: the page's channels must be an array");
+  const channels = given.map((ch, k) => channelLayout(ch, k, strokes));
+  const channelHeads = new Int32Array(CHANNEL_FIELDS * channels.length);
+  const channelScales = Float64Array.from(channels, (ch) => ch.scale);
+  arrays.push([channelHeads], [channelScales], [realXY]);
+  for (const ch of channels) arrays.push([ch.name], [ch.units], [ch.values], [ch.offsets], [ch.origins || new BigInt64Array(0)]);
   const head = new Int32Array(HEAD_FIELDS);
-  head.set([strokes, points.length / 2, pressure.length, verbs.length, count, own.length / 6]);
+  head.set([strokes, pointCount, pressure.length, verbs.length, count, own.length / 6]);
   let bytes = 4 * HEAD_FIELDS;
-  arrays.forEach(([v], k) => {
+  const at = arrays.map(([v]) => {
     bytes = (bytes + 7) & ~7;
-    head[6 + k] = bytes;
+    const offset = bytes;
     bytes += v.byteLength;
+    return offset;
   });
-  return { head, arrays, bytes };
+  for (let k = 0; k < PAGE_ARRAYS; ++k) head[6 + k] = at[k];
+  head[HEAD_CHANNELS] = channels.length;
+  head[HEAD_FIT] = fit ? 1 : 0;
+  head[HEAD_AT_CHANNEL_HEADS] = at[PAGE_ARRAYS];
+  head[HEAD_AT_CHANNEL_SCALES] = at[PAGE_ARRAYS + 1];
+  head[HEAD_AT_REAL_XY] = at[PAGE_ARRAYS + 2];
+  channels.forEach((ch, k) => {
+    const a = PAGE_ARRAYS + 3 + 5 * k;
+    channelHeads.set(
+      [at[a], ch.name.length - 1, at[a + 1], ch.units.length - 1, ch.kind, at[a + 2], at[a + 3], ch.origins ? at[a + 4] : -1],
+      CHANNEL_FIELDS * k,
+    );
+  });
+  return { head, arrays, at, bytes };
 }
 
 function fillArena(arena, layout) {
   new Int32Array(arena.buffer, arena.byteOffset, HEAD_FIELDS).set(layout.head);
   layout.arrays.forEach(([v], k) => {
-    arena.set(new Uint8Array(v.buffer, v.byteOffset, v.byteLength), layout.head[6 + k]);
+    arena.set(new Uint8Array(v.buffer, v.byteOffset, v.byteLength), layout.at[k]);
   });
+}
+
+// A channel of a read page: its origins (int64 per stroke, given as pairs of
+// int32) as a BigInt64Array over the same memory.
+function channelOf(c) {
+  const o = c.origins;
+  return {
+    name: c.name,
+    kind: c.kind,
+    units: c.units,
+    scale: c.scale,
+    values: c.values,
+    offsets: c.offsets,
+    origins:
+      o.byteOffset % 8 === 0
+        ? new BigInt64Array(o.buffer, o.byteOffset, o.length / 2)
+        : new BigInt64Array(o.slice().buffer, 0, o.length / 2),
+  };
+}
+
+// Stroke i's channels by name: { kind, units, scale, origin, values } with
+// values a view into the page's (a value means (origin + raw) * scale in
+// units). Strokes without a channel do not list it.
+function strokeChannels(page, i) {
+  const out = {};
+  for (const c of (page && page.channels) || []) {
+    const from = c.offsets[i];
+    const to = c.offsets[i + 1];
+    if (!(to > from)) continue;
+    out[c.name] = {
+      kind: c.kind,
+      units: c.units || '',
+      scale: c.scale === undefined ? 1 : c.scale,
+      origin: c.origins ? BigInt(c.origins[i] || 0) : 0n,
+      values: typeof c.values.subarray === 'function' ? c.values.subarray(from, to) : c.values.slice(from, to),
+    };
+  }
+  return out;
 }
 
 // The interface, on a factory of the module and a loader of the .wasm's bytes.
@@ -457,24 +608,41 @@ function makeOrvel(createModule, loadWasm) {
     return starting;
   }
 
-  function call(fn) {
+  // The tree of a copy: false read is walked, and such a page written, in an
+  // instance of its own (the walker), made on first use: a call may grow the
+  // memory it runs in, and growth detaches every view of that memory, so
+  // these never run in the memory the views show.
+  let walker = null;
+
+  // Runs fn on the module (or on the walker): anything thrown from inside is a
+  // trap (out of bounds, out of memory, an abort), after which its memory is
+  // not to be trusted again, so the instance is replaced.
+  function callOn(which, fn) {
     if (!mod) throw new OrvelError('orvel: the module is not loaded; await orvel.ready() first');
+    if (which === 'walker' && !walker) walker = instantiate();
+    const m = which === 'walker' ? walker : mod;
     try {
-      return fn(mod);
+      return fn(m);
     } catch (e) {
-      // Anything thrown from inside the module is a trap (out of bounds,
-      // out of memory, an abort): its memory is not to be trusted again.
-      mod = null;
+      let fresh = null;
       try {
-        mod = instantiate();
+        fresh = instantiate();
       } catch (again) {
-        mod = null;
+        fresh = null;
       }
+      if (which === 'walker') walker = fresh;
+      else mod = fresh;
       throw new OrvelError(`orvel: the WebAssembly module failed (${e && e.message}); it has been replaced`, {
         cause: e,
       });
     }
   }
+
+  const call = (fn) => callOn('module', fn);
+
+  // Whether an array is a view of an instance's memory (a copy: false read's),
+  // which the instance's next growth would detach.
+  const inModule = (v) => !!v && ((mod && v.buffer === mod.HEAPU8.buffer) || (walker && v.buffer === walker.HEAPU8.buffer));
 
   function inputOf(bytes, options) {
     // A pool not given is missing, named after the document (options.name) as
@@ -482,10 +650,11 @@ function makeOrvel(createModule, loadWasm) {
     // damaged-document error at one of them says that the pool is missing.
     const label = options && typeof options.name === 'string' ? options.name : 'document';
     const given = (pool) => options && options[pool] !== undefined && options[pool] !== null;
+    const own = (v) => (inModule(v) ? v.slice() : v);
     return {
-      document: bytesOf(bytes, 'the document'),
-      images: bytesOf(options && options.images, 'images'),
-      texts: unitsOf(options && options.texts),
+      document: own(bytesOf(bytes, 'the document')),
+      images: own(bytesOf(options && options.images, 'images')),
+      texts: own(unitsOf(options && options.texts)),
       missingImages: given('images') ? '' : `${label}.images`,
       missingTexts: given('texts') ? '' : `${label}.texts`,
     };
@@ -515,8 +684,8 @@ function makeOrvel(createModule, loadWasm) {
     views.texts.set(input.texts);
   }
 
-  function walk(input) {
-    return call((m) => {
+  function walk(input, which) {
+    return callOn(which || 'module', (m) => {
       putInput(m, input);
       return m.walk(input.document.length, input.images.length, input.texts.length);
     });
@@ -531,6 +700,12 @@ function makeOrvel(createModule, loadWasm) {
       if (r.status !== 0 || !copy) return r;
       const out = { status: 0 };
       for (const key of Object.keys(r)) if (ArrayBuffer.isView(r[key])) out[key] = r[key].slice();
+      out.channels = r.channels.map((c) => ({
+        ...c,
+        values: c.values.slice(),
+        offsets: c.offsets.slice(),
+        origins: c.origins.slice(),
+      }));
       return out;
     });
   }
@@ -566,10 +741,12 @@ function makeOrvel(createModule, loadWasm) {
         attributeFraction: r.containerAttributeFraction,
       },
       transforms: { own: r.transformOwn, matrix: r.transformMatrix, ofStroke: r.strokeTransform },
+      channels: r.channels.map(channelOf),
     };
     // The tree comes from the pull parser's walk, made when it is first asked
     // for, from a copy of the input taken now (with copy false, from the
-    // caller's arrays as they are then).
+    // caller's arrays as they are then, in the walker's memory, so that the
+    // views stay whole).
     const kept = copy
       ? { document: input.document.slice(), images: input.images.slice(), texts: input.texts.slice() }
       : input;
@@ -577,7 +754,7 @@ function makeOrvel(createModule, loadWasm) {
       configurable: true,
       enumerable: true,
       get() {
-        const page = walk(kept);
+        const page = walk(kept, copy ? 'module' : 'walker');
         if (!page.ok) throw damaged(page.message, null);
         const tree = buildTree(page);
         Object.defineProperty(doc, 'tree', { value: tree, writable: true, configurable: true, enumerable: true });
@@ -641,16 +818,27 @@ function makeOrvel(createModule, loadWasm) {
     return { data: written.data, images: written.images, texts: written.texts };
   }
 
-  function writePage(page) {
-    const layout = pageLayout(page);
-    const w = call((m) => {
+  function writePage(page, options) {
+    const layout = pageLayout(page, options);
+    // A page of a copy: false read is written by the walker, whose memory
+    // may grow without detaching the page's views.
+    const which = layout.arrays.some(([v]) => inModule(v)) ? 'walker' : 'module';
+    const w = callOn(which, (m) => {
       fillArena(m.writeArena(layout.bytes), layout);
       const r = m.writeFlat(layout.bytes);
       if (r.status !== 0) return { status: r.status, message: r.message };
-      return { status: 0, data: r.data.slice(), images: r.images.slice(), texts: r.texts.slice() };
+      return { status: 0, data: r.data.slice(), images: r.images.slice(), texts: r.texts.slice(), fit: r.fit };
     });
-    if (w.status !== 0) throw new OrvelError(`orvel: ${w.message}`);
-    return { data: w.data, images: w.images, texts: w.texts };
+    if (w.status !== 0) {
+      // The library numbers the channels; the name says which one is meant.
+      const named = String(w.message).replace(/^channel (\d+):/, (all, k) =>
+        page.channels && page.channels[k] ? `channel ${k} (${page.channels[k].name}):` : all,
+      );
+      throw new OrvelError(`orvel: ${named}`);
+    }
+    const out = { data: w.data, images: w.images, texts: w.texts };
+    if (options && options.fit) out.fit = w.fit;
+    return out;
   }
 
   // A conversion of the input (conversions.h): the module's result, or an
@@ -694,6 +882,7 @@ function makeOrvel(createModule, loadWasm) {
     events,
     write,
     writePage,
+    strokeChannels,
     OrvelError,
     // Where the library's lines go: a function taking one line, or null to
     // keep them (the last 1000) for takeLines().

@@ -11,5 +11,6 @@ const orvel = makeOrvel(createOrvelModule, async () => {
   return response.arrayBuffer();
 });
 export default orvel;
-export const { ready, read, events, write, setLineSink, takeLines } = orvel;
-export { OrvelError, TAG_TRACK, TAG_OUTLINE };
+export const { ready, read, events, write, writePage, toJson, fromJson, toSvg, stat, check } = orvel;
+export const { setLineSink, takeLines } = orvel;
+export { OrvelError, TAG_TRACK, TAG_OUTLINE, strokeChannels };

@@ -17,6 +17,8 @@ from ._orvel import (END_DOCUMENT, END_TAG, ERROR, NONE, ROOT_TAG, START_DOCUMEN
 from ._nodes import Attributes, Container, Event, Image, Node, Points, Rect, Stroke, Text, Transform, Value
 from ._document import Document, Reader, Writer, Written, from_json, read, write
 from ._page import Page, read_arrays, read_arrays_many, write_arrays
+from ._channels import Channel, Fit, PageChannel, PageChannels, fit
+from ._page import Fitted
 
 __version__ = "1.0.0"
 
@@ -26,4 +28,5 @@ __all__ = [
     "PullParser", "Serializer", "Event",
     "NONE", "START_DOCUMENT", "END_DOCUMENT", "START_TAG", "END_TAG", "VALUE", "ERROR",
     "VALUE_INT", "VALUE_FLOAT", "VALUE_BYTES", "VALUE_NONE", "ROOT_TAG", "TAG_TRACK", "TAG_OUTLINE",
+    "Channel", "PageChannel", "PageChannels", "Fit", "Fitted", "fit",
 ]

@@ -165,15 +165,19 @@ def read(source: Source, images: Optional[BytesLike] = None, texts: Optional[Byt
     source is a path (str or os.PathLike) or the document's bytes (any bytes-like
     object). images and texts are the side pools (bytes; the text pool as 16-bit
     units, little-endian); for a path they default to path.images and path.texts
-    when those files exist.
+    when those files exist. Every buffer is taken as the bytes of its items in
+    order: one that is a single run of memory is read in place, any other
+    (strided, reversed, Fortran-ordered numpy arrays or memoryviews, of any item
+    type) is copied into one run first.
 
     The stroke arrays are copies (copy=True; the strokes of one document share one
     block of memory, which lives as long as any of them) or, with copy=False,
     read-only views into the library's pools, which they keep alive.
 
     Raises DocumentError for a damaged document (with the library's message and
-    the byte offset), TypeError or ValueError for wrong arguments, OSError for a
-    file that cannot be read. The parse itself runs without the GIL.
+    the byte offset) or a text pool of an odd byte count, TypeError or ValueError
+    for wrong arguments, OSError for a file that cannot be read. The parse itself
+    runs without the GIL.
     """
     return Document(_read_naming_missing_pool(lambda d, i, t: _orvel.read_body(d, i, t, copy), source, images,
                                               texts))

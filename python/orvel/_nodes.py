@@ -7,11 +7,12 @@ them.
 """
 from __future__ import annotations
 
-from typing import Any, Iterable, Iterator, Optional, Sequence, Tuple, Union
+from typing import Any, Iterable, Iterator, Mapping, Optional, Sequence, Tuple, Union
 
 import numpy as np
 
 from . import _orvel
+from ._channels import Channel, _channels_of
 
 __all__ = ["Container", "Stroke", "Value", "Rect", "Transform", "Attributes", "Image", "Text", "Points",
            "Event", "Node"]
@@ -88,14 +89,21 @@ class Stroke(_Node, _orvel._StrokeBase):
     None; transform: (a, b, c, d, e, f) with x' = a x + b y + c,
     y' = d x + e y + f, or None). Those two are not written: the records of
     its containers are.
+
+    channels: the stroke's per-point channels beyond x, y and pressure, a dict
+    of name -> orvel.Channel (time "T", tilt "OTx"/"OTy", width "W", any name),
+    or None. A stroke with channels is written inside a channel group (a
+    container 92 holding the stroke and one channel record per channel), and
+    read back with them; arrays given in the dict become channels without units.
     """
 
     __slots__ = ()
-    _compared = ("tag", "points", "pressure", "verbs")
-    _fields = ("tag", "points", "pressure", "verbs", "attributes", "transform")
+    _compared = ("tag", "points", "pressure", "verbs", "channels")
+    _fields = ("tag", "points", "pressure", "verbs", "attributes", "transform", "channels")
 
     def __init__(self, points: Any, pressure: Any = None, verbs: Any = None, *,
-                 attributes: Optional["Attributes"] = None, transform: Optional[Matrix] = None) -> None:
+                 attributes: Optional["Attributes"] = None, transform: Optional[Matrix] = None,
+                 channels: Optional[Mapping[str, Any]] = None) -> None:
         if (pressure is None) == (verbs is None):
             raise TypeError("a stroke has either pressure (a track) or verbs (an outline)")
         self.tag = _orvel.TAG_TRACK if pressure is not None else _orvel.TAG_OUTLINE
@@ -104,6 +112,7 @@ class Stroke(_Node, _orvel._StrokeBase):
         self.verbs = None if verbs is None else np.asarray(verbs, dtype=np.uint8)
         self.attributes = attributes
         self.transform = transform
+        self.channels = _channels_of(channels)
 
     @property
     def kind(self) -> str:
@@ -127,6 +136,8 @@ class Stroke(_Node, _orvel._StrokeBase):
             s += f", attributes={self.attributes!r}"
         if self.transform is not None:
             s += f", transform={self.transform!r}"
+        if self.channels:
+            s += f", channels={list(self.channels)!r}"
         return s + ")"
 
 
@@ -164,8 +175,8 @@ class Rect(_Node, _orvel._RectBase):
 class Transform(_Node, _orvel._TransformBase):
     """A transform record (tag 49): matrix (a, b, c, d, e, f), x' = a x + b y + c, y' = d x + e y + f.
 
-    The first transform of a container applies to every stroke in it (after the
-    transform of the enclosing container)."""
+    The first transform of a container applies to every stroke in it, first, and then the
+    transform of the enclosing container (as nested SVG groups do)."""
 
     __slots__ = ()
     _compared = ("tag", "matrix")
@@ -267,17 +278,18 @@ class Points(Stroke, _orvel._PointsBase):
     transform it is under); it is written back as a bare points record."""
 
     __slots__ = ()
-    _compared = ("tag", "points")
-    _fields = ("tag", "points")
+    _compared = ("tag", "points", "channels")
+    _fields = ("tag", "points", "channels")
 
     def __init__(self, points: Any, tag: int = 50, *, attributes: Optional["Attributes"] = None,
-                 transform: Optional[Matrix] = None) -> None:
+                 transform: Optional[Matrix] = None, channels: Optional[Mapping[str, Any]] = None) -> None:
         self.tag = tag
         self.points = np.asarray(points, dtype=np.float32).reshape(-1, 2)
         self.pressure = None
         self.verbs = None
         self.attributes = attributes
         self.transform = transform
+        self.channels = _channels_of(channels)
 
     @property
     def kind(self) -> str:
@@ -290,6 +302,8 @@ class Points(Stroke, _orvel._PointsBase):
             s += f", attributes={self.attributes!r}"
         if self.transform is not None:
             s += f", transform={self.transform!r}"
+        if self.channels:
+            s += f", channels={list(self.channels)!r}"
         return s + ")"
 
 
@@ -342,3 +356,4 @@ for _kind, _cls in [("Container", Container), ("Stroke", Stroke), ("Value", Valu
                     ("Transform", Transform), ("Attributes", Attributes), ("Image", Image), ("Text", Text),
                     ("Points", Points), ("Event", Event)]:
     _orvel._register_node(_kind, _cls)
+_orvel._register_channel(Channel)

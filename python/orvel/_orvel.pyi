@@ -1,9 +1,11 @@
 """Type stubs of the compiled module orvel._orvel."""
-from typing import Any, Dict, Iterator, List, Optional, Tuple, Union
+from typing import Any, Dict, Iterator, List, Literal, Optional, Tuple, Union, overload
 
 import numpy as np
 from numpy.typing import NDArray
 
+# Any buffer: its items' bytes in order, read in place when they are one run of
+# memory, copied into one first otherwise (strided or reversed views).
 BytesLike = Union[bytes, bytearray, memoryview, np.ndarray]
 
 NONE: int
@@ -43,7 +45,10 @@ class _StrokeBase:
     pressure: Optional[NDArray[np.float32]]  # (n,), None for an outline or bare points
     verbs: Optional[NDArray[np.uint8]]  # None for a track or bare points
     attributes: Optional["_AttributesBase"]
+    # Its container's first transform applied first, then the enclosing containers' outwards.
     transform: Optional[Tuple[float, float, float, float, float, float]]
+    # name -> orvel.Channel: the channels of its channel group, or None
+    channels: Optional[Dict[str, Any]]
 
 
 class _ValueBase:
@@ -161,6 +166,7 @@ class Writer:
 
 
 def _register_node(kind: str, cls: type) -> None: ...
+def _register_channel(cls: type) -> None: ...
 def read_body(data: BytesLike, images: Optional[BytesLike] = None, texts: Optional[BytesLike] = None,
               copy: bool = True) -> List[Any]: ...
 def write_body(body: Any) -> Tuple[bytes, bytes, bytes]: ...
@@ -172,15 +178,26 @@ def json_to_document(text: Union[str, bytes]) -> Tuple[bytes, bytes, bytes]: ...
 class _PageView:
     """The arrays of one read: views into its reader's storage, held by this object."""
     def array(self, field: int) -> NDArray[Any]: ...
+    # (name, kind 1 int32 / 2 float32, units, scale, values, offsets, origins) per channel
+    def channels(self) -> List[Tuple[str, int, str, float, NDArray[Any], NDArray[np.int64], NDArray[np.int64]]]: ...
 
 
 _PageFailure = Tuple[int, str, Optional[int], bool]
+# (exponent, scale, tx, ty, step): source = scale * point + (tx, ty)
+_FitTuple = Tuple[int, float, float, float, float]
+_ChannelTuple = Tuple[str, int, str, float, Any, Any, Any]
 
 
 def read_page(data: BytesLike, images: Optional[BytesLike] = None, texts: Optional[BytesLike] = None
               ) -> Union[_PageView, _PageFailure]: ...
 def read_pages(documents: List[Union[BytesLike, Tuple[BytesLike, Optional[BytesLike], Optional[BytesLike]]]]
                ) -> List[Union[_PageView, _PageFailure]]: ...
-def write_page(arrays: Dict[str, Any]) -> bytes: ...
+@overload
+def write_page(arrays: Dict[str, Any], channels: Optional[List[_ChannelTuple]] = None,
+               fit: Literal[False] = False) -> bytes: ...
+@overload
+def write_page(arrays: Dict[str, Any], channels: Optional[List[_ChannelTuple]], fit: Literal[True]
+               ) -> Tuple[bytes, _FitTuple]: ...
+def fit_points(points: Any, resolution: float = 0.0) -> _FitTuple: ...
 def pool_path(document: str, suffix: str) -> str: ...
 def missing_pool(data: bytes, images: bytes, texts: bytes) -> Optional[str]: ...

@@ -137,6 +137,11 @@ PyObject* pointsArray(const float* values, int valueCount, PyObject* owner, bool
     return a;
 }
 
+PyObject* intArray(const std::int32_t* values, int count) {
+    npy_intp dims[1] = {count};
+    return newArray(NPY_INT32, 1, dims, values, static_cast<std::size_t>(count) * 4, nullptr, false);
+}
+
 PyObject* floatArray(const float* values, int count, PyObject* owner, bool writable) {
     npy_intp dims[1] = {count};
     PyObject* a =

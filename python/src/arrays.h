@@ -19,6 +19,8 @@ bool initArrays();
 PyObject* pointsArray(const float* values, int valueCount, PyObject* owner, bool writable = false);
 PyObject* floatArray(const float* values, int count, PyObject* owner, bool writable = false);
 PyObject* byteArray(const std::uint8_t* bytes, int count, PyObject* owner, bool writable = false);
+// (n,) int32, a copy.
+PyObject* intArray(const std::int32_t* values, int count);
 
 // A contiguous run of values converted from an array-like; holds the array.
 template <typename T>

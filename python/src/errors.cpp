@@ -37,6 +37,32 @@ bool addDocumentError(PyObject* module) {
     return true;
 }
 
+namespace {
+
+void raiseDocumentError(const std::string& text, const std::string& message, PyObject* offset,
+                        bool inImages) {
+    PyObject* inPool = PyBool_FromLong(inImages);
+    PyObject* msg = PyUnicode_DecodeUTF8(message.data(), static_cast<Py_ssize_t>(message.size()), "replace");
+    PyObject* exc = PyObject_CallFunction(documentError(), "s", text.c_str());
+    if (exc && offset && inPool && msg) {
+        PyObject_SetAttrString(exc, "message", msg);
+        PyObject_SetAttrString(exc, "offset", offset);
+        PyObject_SetAttrString(exc, "in_image_pool", inPool);
+        PyErr_SetObject(documentError(), exc);
+    }
+    Py_XDECREF(exc);
+    Py_XDECREF(offset);
+    Py_XDECREF(inPool);
+    Py_XDECREF(msg);
+}
+
+}  // namespace
+
+void setDamagedPool(const std::string& message) {
+    Py_INCREF(Py_None);
+    raiseDocumentError("damaged document: " + message, message, Py_None, false);
+}
+
 void setDocumentError(const std::string& libraryLines, FailedDocument& failed) {
     // The tool's walk nests as deep as the document: it runs, and its records
     // are destroyed, on a deep stack.
@@ -65,19 +91,7 @@ void setDocumentError(const std::string& libraryLines, FailedDocument& failed) {
         text += " (at " + ot::posText(where->off, where->inPool) + ")";
     }
     PyObject* offset = where ? PyLong_FromSize_t(where->off) : (Py_INCREF(Py_None), Py_None);
-    PyObject* inPool = PyBool_FromLong(where && where->inPool);
-    PyObject* msg = PyUnicode_DecodeUTF8(message.data(), static_cast<Py_ssize_t>(message.size()), "replace");
-    PyObject* exc = PyObject_CallFunction(documentError(), "s", text.c_str());
-    if (exc && offset && inPool && msg) {
-        PyObject_SetAttrString(exc, "message", msg);
-        PyObject_SetAttrString(exc, "offset", offset);
-        PyObject_SetAttrString(exc, "in_image_pool", inPool);
-        PyErr_SetObject(documentError(), exc);
-    }
-    Py_XDECREF(exc);
-    Py_XDECREF(offset);
-    Py_XDECREF(inPool);
-    Py_XDECREF(msg);
+    raiseDocumentError(text, message, offset, where && where->inPool);
 }
 
 const char* missingPool(FailedDocument& failed) {

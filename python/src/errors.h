@@ -30,6 +30,9 @@ void setDocumentError(const std::string& libraryLines, FailedDocument& doc);
 // "images" or "texts" when the document's damage is a record outside that pool
 // and the pool is empty, else null (a missing pool, for the message to name).
 const char* missingPool(FailedDocument& doc);
+// Sets DocumentError for a side pool that is damaged as a whole (a text pool
+// of an odd byte count): message as given, offset None.
+void setDamagedPool(const std::string& message);
 
 }  // namespace orvel_python
 

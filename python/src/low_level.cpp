@@ -66,27 +66,6 @@ struct ViewLease {
         : count(std::move(share)), parser(std::move(p)) {}
 };
 
-// The text pool is handed over as aligned 16-bit units.
-struct TextUnits {
-    BorrowedBytes bytes;
-    std::vector<unsigned short> copy;
-    const unsigned short* units() const {
-        return copy.empty() ? reinterpret_cast<const unsigned short*>(bytes.data()) : copy.data();
-    }
-    int count() const { return static_cast<int>(copy.empty() ? bytes.size() / 2 : copy.size()); }
-    bool take(PyObject* data) {
-        copy.clear();
-        if (!bytes.take(data, "data") || !checkTextBytes(bytes, "data")) {
-            return false;
-        }
-        if (reinterpret_cast<uintptr_t>(bytes.data()) % alignof(unsigned short) != 0) {
-            copy.resize(bytes.size() / 2);
-            std::memcpy(copy.data(), bytes.data(), bytes.size());
-        }
-        return true;
-    }
-};
-
 class PyPullParser {
 public:
     explicit PyPullParser(long context) {
@@ -114,7 +93,7 @@ public:
         static const unsigned char empty = 0;
         parser_->setInput(b.empty() ? &empty : b.data(), b.length(), copy);
         if (!copy) {
-            share_->input.take(data.ptr(), "data");
+            share_->input.adopt(b);
         }
         input_ = data;
         lines_ = capture.diagnostics();
@@ -129,7 +108,7 @@ public:
         check(b.take(data.ptr(), "data"));
         parser_->setImageData(b.data(), b.length(), copy);
         if (!copy) {
-            share_->images.take(data.ptr(), "data");
+            share_->images.adopt(b);
         }
         images_ = data;
     }
@@ -139,11 +118,11 @@ public:
     void setTextData(py::object data, bool copy) {
         refuseWhileViewed(*share_, "set_text_data");
         TextUnits t;
-        check(t.take(data.ptr()));
+        check(t.take(data.ptr(), "data"));
         bool lend = !copy && t.copy.empty();
         parser_->setTextData(t.units(), t.count(), !lend);
         if (lend) {
-            share_->texts.take(data.ptr(), "data");
+            share_->texts.adopt(t.bytes);
         }
         texts_ = data;
     }
@@ -437,14 +416,16 @@ getters are the library's own calls.)doc")
         .def(py::init<long>(), py::arg("context") = 0)
         .def("reset", &PyPullParser::reset, "Back to the state without input; resets the shared context.")
         .def("set_input", &PyPullParser::setInput, py::arg("data"), py::arg("copy") = true,
-             "Takes a document (bytes-like), copied or read in place (then kept referenced), and checks its "
-             "header.")
+             "Takes a document (any buffer: its items' bytes in order), copied or read in place (then kept "
+             "referenced; a buffer that is not one run of memory is copied into one, which is kept), and "
+             "checks its header.")
         .def("set_image_data", &PyPullParser::setImageData, py::arg("data"), py::arg("copy") = true,
-             "Installs the image pool (bytes-like).")
+             "Installs the image pool (any buffer, taken as set_input takes the document).")
         .def("set_reserved_data", &PyPullParser::setReservedData, py::arg("data") = py::none(),
              py::arg("copy") = true, "Accepts its arguments and does nothing.")
         .def("set_text_data", &PyPullParser::setTextData, py::arg("data"), py::arg("copy") = true,
-             "Installs the text pool: bytes of 16-bit units (an even count) or a uint16 array.")
+             "Installs the text pool: bytes of 16-bit units or a uint16 array (any buffer, taken as "
+             "set_input takes the document); an odd byte count raises DocumentError.")
         .def("get_event_type", [](PyPullParser& p) { return p.get()->getEventType(); })
         .def("next", &PyPullParser::next, "Advances to the next event and returns its code.")
         .def("get_tag", [](PyPullParser& p) { return p.get()->getTag(); })
@@ -509,7 +490,8 @@ start_tag(tag) returns a context manager that ends the tag:
             },
             py::arg("tag"))
         .def("end_tag", &PySerializer::endTag, py::arg("tag"))
-        .def("write_bytes", &PySerializer::writeBytes, py::arg("tag"), py::arg("data"))
+        .def("write_bytes", &PySerializer::writeBytes, py::arg("tag"), py::arg("data"),
+             "A byte array of data (any buffer: its items' bytes in order).")
         .def("write_double", &PySerializer::writeDouble, py::arg("tag"), py::arg("value"))
         .def("write_float", &PySerializer::writeFloat, py::arg("tag"), py::arg("value"))
         .def("write_long", &PySerializer::writeLong, py::arg("tag"), py::arg("value"))

@@ -97,6 +97,14 @@ PYBIND11_MODULE(_orvel, m) {
         },
         py::arg("kind"), py::arg("cls"));
     m.def(
+        "_register_channel",
+        [](py::object cls) {
+            if (!registerChannelClass(cls.ptr())) {
+                throw py::error_already_set();
+            }
+        },
+        py::arg("cls"));
+    m.def(
         "read_body",
         [](py::object data, py::object images, py::object texts, bool copy) {
             return steal(readBody(data.ptr(), images.ptr(), texts.ptr(), copy));

@@ -24,7 +24,8 @@ constexpr Kind STROKE_KIND = Kind::Stroke;
 const std::array<KindFields, static_cast<size_t>(Kind::COUNT)>& kinds() {
     static const std::array<KindFields, static_cast<size_t>(Kind::COUNT)> all = {{
         {"orvel._orvel._ContainerBase", {"tag", "children"}},
-        {"orvel._orvel._StrokeBase", {"tag", "points", "pressure", "verbs", "attributes", "transform"}},
+        {"orvel._orvel._StrokeBase",
+         {"tag", "points", "pressure", "verbs", "attributes", "transform", "channels"}},
         {"orvel._orvel._ValueBase", {"tag", "value"}},
         {"orvel._orvel._RectBase", {"tag", "rect"}},
         {"orvel._orvel._TransformBase", {"tag", "matrix"}},
@@ -165,6 +166,28 @@ bool registerNodeClass(Kind kind, PyObject* cls) {
     registry().classes[k] = t;
     return true;
 }
+
+namespace {
+
+PyObject*& channelType() {
+    static PyObject* cls = nullptr;  // lives as long as the module
+    return cls;
+}
+
+}  // namespace
+
+bool registerChannelClass(PyObject* cls) {
+    if (!PyType_Check(cls)) {
+        PyErr_SetString(PyExc_TypeError, "not a class");
+        return false;
+    }
+    Py_INCREF(cls);
+    Py_XDECREF(channelType());
+    channelType() = cls;
+    return true;
+}
+
+PyObject* channelClass() { return channelType(); }
 
 PyTypeObject* nodeBase(Kind kind) { return registry().bases[static_cast<size_t>(kind)]; }
 

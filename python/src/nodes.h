@@ -15,8 +15,8 @@ enum class Kind { Container, Stroke, Value, Rect, Transform, Attributes, Image, 
 namespace f {
 constexpr int TAG = 0;
 constexpr int CHILDREN = 1;  // Container
-constexpr int POINTS = 1, PRESSURE = 2, VERBS = 3, ATTRIBUTES = 4,
-              TRANSFORM = 5;                                              // Stroke and Points
+constexpr int POINTS = 1, PRESSURE = 2, VERBS = 3, ATTRIBUTES = 4, TRANSFORM = 5,
+              CHANNELS = 6;                                               // Stroke and Points
 constexpr int VALUE = 1;                                                  // Value
 constexpr int RECT = 1;                                                   // Rect
 constexpr int MATRIX = 1;                                                 // Transform
@@ -31,6 +31,11 @@ bool addNodeTypes(PyObject* module);
 
 // Registers the public class of a kind (a subclass of its base type).
 bool registerNodeClass(Kind kind, PyObject* cls);
+
+// The class of a stroke's channels (orvel.Channel), registered by the package,
+// and the class itself (null before).
+bool registerChannelClass(PyObject* cls);
+PyObject* channelClass();
 
 // The base type of a kind, for type checks.
 PyTypeObject* nodeBase(Kind kind);

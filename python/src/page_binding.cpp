@@ -4,6 +4,8 @@
 // into: threads read side by side, and warm reads need no fresh memory.
 #include "page_binding.h"
 
+#include "buffers.h"
+
 #include <OrvelPage.h>
 #include <pybind11/numpy.h>
 
@@ -32,22 +34,32 @@ OrvelPageWriter& threadWriter() {
     return *writer;
 }
 
-// A bytes-like argument held for the call (None: empty).
+// A bytes-like argument held for the call (None: empty): any buffer, in the
+// order of its items (BorrowedBytes copies one that is not a single run).
 struct Bytes {
-    py::buffer_info info;
-    const void* data = nullptr;
-    int64_t size = 0;  // in items
+    BorrowedBytes held;
 
-    Bytes(py::object o, const char* name, ssize_t itemSize) {
-        if (o.is_none()) return;
-        if (!PyObject_CheckBuffer(o.ptr())) {
+    Bytes(const py::object& o, const char* name) {
+        if (!o.is_none() && !PyObject_CheckBuffer(o.ptr())) {
             throw py::type_error(std::string(name) + " must be a bytes-like object, not " +
                                  std::string(py::str(o.get_type().attr("__name__"))));
         }
-        info = py::reinterpret_borrow<py::buffer>(o).request();
-        ssize_t bytes = info.size * info.itemsize;
-        data = info.ptr;
-        size = itemSize == 1 ? bytes : bytes / itemSize;
+        if (!held.take(o.ptr(), name)) throw py::error_already_set();
+    }
+    const uint8_t* data() const { return held.data(); }
+    int64_t size() const { return static_cast<int64_t>(held.size()); }
+};
+
+// The text pool, as aligned 16-bit units; an odd byte count is a damaged pool.
+struct Texts {
+    TextUnits held;
+
+    explicit Texts(const py::object& o) {
+        if (!o.is_none() && !PyObject_CheckBuffer(o.ptr())) {
+            throw py::type_error("texts must be a bytes-like object, not " +
+                                 std::string(py::str(o.get_type().attr("__name__"))));
+        }
+        if (!held.take(o.ptr(), "texts")) throw py::error_already_set();
     }
 };
 
@@ -188,8 +200,9 @@ namespace {
 // from it hold the view), its arrays made on demand.
 class PageView {
 public:
-    PageView(std::unique_ptr<Slot> slot, const OrvelPage& page, bool pressureStored)
-        : slot_(std::move(slot)), page_(page), pressureStored_(pressureStored) {}
+    PageView(std::unique_ptr<Slot> slot, const OrvelPage& page, const OrvelPageChannels& channels,
+             bool pressureStored)
+        : slot_(std::move(slot)), page_(page), channels_(channels), pressureStored_(pressureStored) {}
     ~PageView() { giveBack(slot_.release()); }
     PageView(const PageView&) = delete;
     PageView& operator=(const PageView&) = delete;
@@ -252,9 +265,32 @@ public:
         }
     }
 
+    // The page's channels: (name, kind, units, scale, values, offsets,
+    // origins) each, the arrays views held by this object.
+    py::list channels(const py::object& self) const {
+        py::list out;
+        const ssize_t S = static_cast<ssize_t>(page_.strokeCount);
+        for (int64_t c = 0; c < channels_.channelCount; ++c) {
+            const OrvelPageChannel& ch = channels_.channels[c];
+            const ssize_t n = static_cast<ssize_t>(ch.offsets[S]);
+            py::array values = ch.kind == ORVEL_CHANNEL_INT32 ? viewOf(self, valuesOf<int32_t>(ch), {n})
+                                                              : viewOf(self, valuesOf<float>(ch), {n});
+            out.append(py::make_tuple(py::str(ch.name), ch.kind, py::str(ch.units), ch.scale, values,
+                                      viewOf(self, ch.offsets, {S + 1}), viewOf(self, ch.origins, {S})));
+        }
+        return out;
+    }
+
 private:
+    template <typename T>
+    static const T* valuesOf(const OrvelPageChannel& ch) {
+        static const T none{};  // a channel without values still gets a pointer
+        return ch.values != nullptr ? static_cast<const T*>(ch.values) : &none;
+    }
+
     std::unique_ptr<Slot> slot_;
     OrvelPage page_;
+    OrvelPageChannels channels_;
     bool pressureStored_;
 };
 
@@ -266,13 +302,17 @@ namespace {
 struct PageRead {
     std::unique_ptr<Slot> slot;
     OrvelPage page{};
+    OrvelPageChannels channels{};
     int result = ORVEL_PAGE_OK;
     bool pressureStored = false;
 
-    void run(const Bytes& doc, const Bytes& image, const Bytes& text) {
-        result = orvel_page_read(slot->reader.get(), static_cast<const uint8_t*>(doc.data), doc.size,
-                                 static_cast<const uint8_t*>(image.data), image.size,
-                                 static_cast<const uint16_t*>(text.data), text.size, &page);
+    void run(const Bytes& doc, const Bytes& image, const Texts& text) {
+        result = orvel_page_read(slot->reader.get(), doc.data(), doc.size(), image.data(), image.size(),
+                                 text.held.units(), text.held.count(), &page);
+        if (result == ORVEL_PAGE_OK) {
+            channels.structSize = sizeof channels;
+            result = orvel_page_reader_channels(slot->reader.get(), &channels);
+        }
         if (result == ORVEL_PAGE_OK) {
             pressureStored = pressurePerPoint(page);
             derive(page, *slot, pressureStored);
@@ -284,7 +324,7 @@ struct PageRead {
     // The page's view, or the failure as (code, message, offset, in_image_pool).
     py::object finish() {
         if (result == ORVEL_PAGE_OK) {
-            return py::cast(std::make_unique<PageView>(std::move(slot), page, pressureStored));
+            return py::cast(std::make_unique<PageView>(std::move(slot), page, channels, pressureStored));
         }
         OrvelPageReader* reader = slot->reader.get();
         py::object failure;
@@ -301,11 +341,10 @@ struct PageRead {
 };
 
 struct Inputs {
-    Bytes doc, image, text;
+    Bytes doc, image;
+    Texts text;
     Inputs(py::object data, py::object images, py::object texts)
-        : doc(checked(std::move(data)), "a document", 1),
-          image(std::move(images), "images", 1),
-          text(std::move(texts), "texts", 2) {}
+        : doc(checked(std::move(data)), "a document"), image(images, "images"), text(texts) {}
     static py::object checked(py::object data) {
         if (data.is_none()) throw py::type_error("a document must be a bytes-like object, not None");
         return data;
@@ -370,11 +409,111 @@ py::array_t<T, py::array::c_style | py::array::forcecast> field(const py::dict& 
 
 }  // namespace
 
-py::object writePageArrays(py::dict a) {
+namespace {
+
+// The channels handed to the writer: each a tuple (name, kind, units, scale,
+// values, offsets, origins or None), held for the call.
+struct ChannelsIn {
+    std::vector<std::string> names, units;
+    std::vector<py::array> arrays;
+    std::vector<OrvelPageChannel> entries;
+    OrvelPageChannels all{};
+
+    ChannelsIn(const py::object& channels, int64_t strokes) {
+        all.structSize = sizeof all;
+        if (channels.is_none()) return;
+        for (py::handle item : channels) {
+            auto t = py::reinterpret_borrow<py::tuple>(item);
+            if (t.size() != 7)
+                throw py::type_error("a channel is (name, kind, units, scale, values, offsets, origins)");
+            names.push_back(t[0].cast<std::string>());
+            units.push_back(t[2].cast<std::string>());
+            // The library takes NUL-terminated names and units.
+            if (names.back().find('\0') != std::string::npos || units.back().find('\0') != std::string::npos)
+                throw py::value_error("a NUL in the name or units of channel " + names.back());
+        }
+        entries.resize(names.size());
+        size_t k = 0;
+        for (py::handle item : channels) {
+            auto t = py::reinterpret_borrow<py::tuple>(item);
+            const std::string& name = names[k];
+            OrvelPageChannel& e = entries[k];
+            e.name = name.c_str();
+            e.units = units[k].c_str();
+            e.kind = t[1].cast<int32_t>();
+            e.scale = t[3].cast<double>();
+            auto offsets = field<int64_t>(t[5], name + " offsets", strokes + 1);
+            const int64_t n = offsets.size() > 0 ? offsets.data()[strokes] : 0;
+            if (e.kind == ORVEL_CHANNEL_INT32) {
+                e.values = hold(field<int32_t>(t[4], name + " values", n));
+            } else {
+                e.values = hold(field<float>(t[4], name + " values", n));
+            }
+            e.offsets = hold(offsets);
+            e.origins = t[6].is_none() ? nullptr : hold(field<int64_t>(t[6], name + " origins", strokes));
+            ++k;
+        }
+        all.channelCount = static_cast<int64_t>(entries.size());
+        all.channels = entries.data();
+    }
+
+    // The array's data, the array held for the call.
+    template <typename T>
+    const T* hold(const py::array_t<T, py::array::c_style | py::array::forcecast>& a) {
+        arrays.push_back(a);
+        return a.data();
+    }
+
+    template <typename T>
+    static py::array_t<T, py::array::c_style | py::array::forcecast> field(py::handle o,
+                                                                           const std::string& what,
+                                                                           int64_t n) {
+        auto array = py::array_t<T, py::array::c_style | py::array::forcecast>::ensure(o);
+        if (!array) throw py::type_error("channel " + what + ": not an array of numbers");
+        if (array.size() != n) {
+            throw py::value_error("channel " + what + ": " + std::to_string(array.size()) +
+                                  " values, expected " + std::to_string(n));
+        }
+        return array;
+    }
+};
+
+py::tuple fitTuple(const OrvelPageFit& f) { return py::make_tuple(f.exponent, f.scale, f.tx, f.ty, f.step); }
+
+}  // namespace
+
+py::object fitPoints(py::object points, double resolution) {
+    auto xy = py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(points);
+    if (!xy) throw py::type_error("points: not an array of numbers");
+    if (xy.size() % 2 != 0) throw py::value_error("points: not whole (x, y) pairs");
+    OrvelPageFit fit{};
+    fit.structSize = sizeof fit;
+    int result;
+    {
+        py::gil_scoped_release release;
+        result = orvel_page_fit(xy.data(), xy.size() / 2, resolution, &fit);
+    }
+    if (result == ORVEL_PAGE_BAD_ARGUMENT)
+        throw py::value_error("points: every coordinate must be finite, and resolution finite and 0 or more");
+    if (result == ORVEL_PAGE_TOO_LARGE)
+        throw py::value_error("points: the ink spans more than a transform of 32-bit floats holds");
+    if (result != ORVEL_PAGE_OK) throw std::bad_alloc();
+    return fitTuple(fit);
+}
+
+py::object writePageArrays(py::dict a, py::object channelsIn, bool fitted) {
     auto offsets = field<int64_t>(a, "offsets", -1);
     if (offsets.size() < 1) throw py::value_error("offsets: at least one value (0)");
     const int64_t S = offsets.size() - 1;
-    auto points = field<float>(a, "points", -1);
+    // Fitted, the points are real coordinates (doubles), and the page's floats are not read.
+    py::array_t<float, py::array::c_style | py::array::forcecast> points;
+    py::array_t<double, py::array::c_style | py::array::forcecast> realPoints;
+    if (fitted) {
+        realPoints = field<double>(a, "points", -1);
+    } else {
+        points = field<float>(a, "points", -1);
+    }
+    const int64_t coordinates = fitted ? realPoints.size() : points.size();
     auto pressureValues = field<float>(a, "pressure_values", -1);
     auto pressureOffsets = field<int64_t>(a, "pressure_offsets", S + 1);
     auto verbs = field<uint8_t>(a, "verbs", -1);
@@ -389,16 +528,16 @@ py::object writePageArrays(py::dict a) {
     auto ints = field<int32_t>(a, "container_attribute_int", C);
     auto fractions = field<float>(a, "container_attribute_fraction", C);
     auto own = field<float>(a, "transform_own", -1);
-    if (points.size() % 2 != 0) throw py::value_error("points: not whole (x, y) pairs");
+    if (coordinates % 2 != 0) throw py::value_error("points: not whole (x, y) pairs");
     if (own.size() % 6 != 0) throw py::value_error("transform_own: not whole rows of six");
     OrvelPage page{};
     page.strokeCount = S;
-    page.pointCount = points.size() / 2;
+    page.pointCount = coordinates / 2;
     page.pressureCount = pressureValues.size();
     page.verbCount = verbs.size();
     page.containerCount = C;
     page.transformCount = own.size() / 6;
-    page.points = points.data();
+    page.points = fitted ? nullptr : points.data();
     page.pressure = pressureValues.data();
     page.verbs = verbs.data();
     page.pointOffsets = offsets.data();
@@ -413,16 +552,23 @@ py::object writePageArrays(py::dict a) {
     page.containerAttributeInt = ints.data();
     page.containerAttributeFraction = fractions.data();
     page.transformOwn = own.data();
+    ChannelsIn channels(channelsIn, S);
     OrvelPageWriter& writer = threadWriter();
     OrvelPageDocument doc{};
+    OrvelPageFit fit{};
+    fit.structSize = sizeof fit;
     int result;
     {
         py::gil_scoped_release release;
-        result = orvel_page_write(&writer, &page, &doc);
+        result = fitted
+                     ? orvel_page_write_fitted(&writer, &page, realPoints.data(), &channels.all, &fit, &doc)
+                     : orvel_page_write_channels(&writer, &page, &channels.all, &doc);
     }
     if (result == ORVEL_PAGE_NO_MEMORY) throw std::bad_alloc();
     if (result != ORVEL_PAGE_OK) throw py::value_error(orvel_page_writer_message(&writer));
-    return py::bytes(reinterpret_cast<const char*>(doc.data), static_cast<size_t>(doc.size));
+    py::bytes data(reinterpret_cast<const char*>(doc.data), static_cast<size_t>(doc.size));
+    if (!fitted) return data;
+    return py::make_tuple(data, fitTuple(fit));
 }
 
 void bindPage(py::module_& m) {
@@ -431,7 +577,11 @@ void bindPage(py::module_& m) {
             "array",
             [](const py::object& self, int field) { return self.cast<const PageView&>().array(self, field); },
             py::arg("field"),
-            "Array `field` of the page (in the order of Page's fields), a view held by this object.");
+            "Array `field` of the page (in the order of Page's fields), a view held by this object.")
+        .def(
+            "channels", [](const py::object& self) { return self.cast<const PageView&>().channels(self); },
+            "The page's channels: (name, kind, units, scale, values, offsets, origins) each, views held by "
+            "this object.");
     m.def("read_page", &readPageArrays, py::arg("data"), py::arg("images") = py::none(),
           py::arg("texts") = py::none(),
           "The page's arrays (a _PageView), or (code, message, offset, "
@@ -440,8 +590,13 @@ void bindPage(py::module_& m) {
     m.def("read_pages", &readPageArraysMany, py::arg("documents"),
           "read_page of each document (bytes-like, or a tuple (data, images, texts)), all read in one "
           "stretch without the GIL.");
-    m.def("write_page", &writePageArrays, py::arg("arrays"),
-          "The document (bytes) of a dict of page arrays, as orvel.read_arrays gives them.");
+    m.def("write_page", &writePageArrays, py::arg("arrays"), py::arg("channels") = py::none(),
+          py::arg("fit") = false,
+          "The document (bytes) of a dict of page arrays, as orvel.read_arrays gives them, and its "
+          "channels ((name, kind, units, scale, values, offsets, origins) each); with fit, the points "
+          "are real coordinates (doubles) and the result is (bytes, (exponent, scale, tx, ty, step)).");
+    m.def("fit_points", &fitPoints, py::arg("points"), py::arg("resolution") = 0.0,
+          "The library's coordinate fit of (x, y) pairs: (exponent, scale, tx, ty, step).");
 }
 
 }  // namespace orvel_python

@@ -1,6 +1,7 @@
 #include "reader.h"
 
 #include <Orvel.h>
+#include <OrvelChannels.h>
 
 #include <cstring>
 #include <memory>
@@ -8,6 +9,7 @@
 
 #include "arrays.h"
 #include "buffers.h"
+#include "channel_nodes.h"
 #include "errors.h"
 #include "line_capture.h"
 #include "nodes.h"
@@ -33,6 +35,9 @@ constexpr int RECT_BYTES = 16;
 
 bool isRectTag(int tag) { return tag == 54 || tag == 2; }
 bool isPointsTag(int tag) { return tag == 50 || tag == 67; }
+bool isBarePoints(int tag, int valueType, int length) {
+    return valueType == Orvel::VALUE_BYTES && isPointsTag(tag) && length % 8 == 0 && length > 0;
+}
 
 // One event of the parse, as read while the GIL is released. Stroke pointers
 // point into the parser's pools; a byte run is copied at once into the arena
@@ -90,6 +95,33 @@ int collect(PullParser* p, std::vector<Event>& events, std::vector<std::uint8_t>
     return p->getEventType();
 }
 
+// When events[first] opens a channel group (a container 92 holding exactly a
+// stroke and its channel records), the index of its END_TAG, with the group's
+// records in `group`; else 0.
+size_t channelGroupEnd(const std::vector<Event>& events, size_t first, Orvel::ChannelGroup& group) {
+    if (events[first].event != Orvel::START_TAG || events[first].tag != Orvel::CHANNEL_GROUP_TAG) return 0;
+    group.start();
+    int depth = 0;
+    for (size_t j = first + 1; j < events.size() && !group.failed(); ++j) {
+        const Event& e = events[j];
+        if (e.event == Orvel::END_TAG && depth == 0) return group.isGroup() ? j : 0;
+        if (e.event == Orvel::START_TAG) ++depth;
+        if (e.event == Orvel::END_TAG) --depth;
+        if (e.event != Orvel::VALUE) {
+            group.other();
+        } else if (e.isStroke) {
+            group.stroke(e.stroke.nPointValues / 2);
+        } else if (isBarePoints(e.tag, e.valueType, e.length)) {
+            group.stroke(e.length / 8);
+        } else if (e.tag == Orvel::CHANNEL_RECORD_TAG && e.valueType == Orvel::VALUE_BYTES) {
+            group.channel(static_cast<const unsigned char*>(e.bytes), e.length);
+        } else {
+            group.other();
+        }
+    }
+    return 0;
+}
+
 PyObject* bytesOf(const Event& e) {
     return PyBytes_FromStringAndSize(static_cast<const char*>(e.bytes), e.length);
 }
@@ -139,6 +171,22 @@ public:
             default:
                 return true;
         }
+    }
+
+    // A channel group (its START_TAG 92 at events[first], its stroke next,
+    // then its channel records): its stroke alone, carrying the channels.
+    bool addGroup(const Event& strokeEvent, const Orvel::ChannelGroup& group) {
+        PyObject* n = strokeEvent.isStroke ? strokeNode(strokeEvent) : pointsNode(strokeEvent);
+        if (!n) {
+            return false;
+        }
+        PyObject* channels = channelsOf(group);
+        if (!channels) {
+            Py_DECREF(n);
+            return false;
+        }
+        setField(n, f::CHANNELS, channels);
+        return append(n);
     }
 
 private:
@@ -262,9 +310,9 @@ private:
         if (e.valueType == Orvel::VALUE_BYTES && isRectTag(e.tag) && e.length == RECT_BYTES) {
             return tagged(Kind::Rect, e.tag, f::RECT, floatTuple(e.bytes, 4));
         }
-        if (e.valueType == Orvel::VALUE_BYTES && isPointsTag(e.tag) && e.length % 8 == 0 && e.length > 0) {
-            return tagged(Kind::Points, e.tag, f::POINTS,
-                          pointsArray(static_cast<const float*>(e.bytes), e.length / 4, nullptr));
+        if (isBarePoints(e.tag, e.valueType, e.length)) {
+            PyObject* n = pointsNode(e);
+            return n && append(n);
         }
         PyObject* v = e.valueType == Orvel::VALUE_INT ? PyLong_FromLong(e.number.i)
                       : e.valueType == Orvel::VALUE_FLOAT
@@ -288,10 +336,26 @@ private:
     }
 
     bool stroke(const Event& e) {
+        PyObject* n = strokeNode(e);
+        return n && append(n);
+    }
+
+    PyObject* pointsNode(const Event& e) {
+        PyObject* points = pointsArray(static_cast<const float*>(e.bytes), e.length / 4, nullptr);
+        PyObject* n = points ? newTagged(Kind::Points, e.tag) : nullptr;
+        if (!n) {
+            Py_XDECREF(points);
+            return nullptr;
+        }
+        setField(n, f::POINTS, points);
+        return n;
+    }
+
+    PyObject* strokeNode(const Event& e) {
         const PathData& pd = e.stroke;
         PyObject* n = newTagged(Kind::Stroke, e.tag);
         if (!n) {
-            return false;
+            return nullptr;
         }
         PyObject* points = pointsArray(pd.pPoints, pd.nPointValues, owner_, writable_);
         setField(n, f::POINTS, points);
@@ -301,9 +365,9 @@ private:
         setField(n, e.tag == Orvel::TAG_TRACK ? f::PRESSURE : f::VERBS, extra);
         if (!points || !extra) {
             Py_DECREF(n);
-            return false;
+            return nullptr;
         }
-        return append(n);
+        return n;
     }
 
     PyObject* owner_;
@@ -534,10 +598,15 @@ PyObject* readBodyWith(ParserOwner* reused, PyObject* data, PyObject* images, Py
     bool ok = body != nullptr;
     if (ok) {
         TreeBuilder builder(body, owner, copy);
-        for (const Event& e : events) {
-            if (!builder.add(e)) {
-                ok = false;
-                break;
+        Orvel::ChannelGroup group;
+        for (size_t i = 0; ok && i < events.size(); ++i) {
+            size_t end = channelGroupEnd(events, i, group);
+            if (end != 0) {
+                // The group is transparent: its stroke stands in its place.
+                ok = builder.addGroup(events[i + 1], group);
+                i = end;
+            } else {
+                ok = builder.add(events[i]);
             }
         }
     }

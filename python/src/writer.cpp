@@ -11,6 +11,7 @@
 
 #include "arrays.h"
 #include "buffers.h"
+#include "channel_nodes.h"
 #include "nodes.h"
 
 namespace orvel_python {
@@ -345,6 +346,34 @@ bool leafItem(PyObject* node, const Path& path, bool top, ot::Item& it) {
     return fail(PyExc_TypeError, path, std::string("not a document node: ") + Py_TYPE(node)->tp_name);
 }
 
+// The channel records of a stroke node; false with the error (named by the
+// node's path) set.
+bool strokeChannels(PyObject* node, const Path& path, std::vector<std::vector<std::uint8_t>>& out) {
+    PyObject* channels = getField(node, f::CHANNELS);
+    out.clear();
+    if (!channels || channels == Py_None || (PyDict_Check(channels) && PyDict_Size(channels) == 0))
+        return true;
+    Run<float> points;
+    if (!pointRun(getField(node, f::POINTS), points, "points")) {
+        return prefixed(path);
+    }
+    return channelPayloads(channels, static_cast<int>(points.count / 2), out) || prefixed(path);
+}
+
+// A stroke with channels is written inside a channel group: the stroke, then
+// its channel records.
+void openGroup(Serializer* s, const std::vector<std::vector<std::uint8_t>>& records) {
+    if (!records.empty()) s->startTag(Orvel::CHANNEL_GROUP_TAG);
+}
+
+void closeGroup(Serializer* s, const std::vector<std::vector<std::uint8_t>>& records) {
+    if (records.empty()) return;
+    for (const std::vector<std::uint8_t>& r : records) {
+        s->writeBytes(Orvel::CHANNEL_RECORD_TAG, r.data(), static_cast<int>(r.size()));
+    }
+    s->endTag(Orvel::CHANNEL_GROUP_TAG);
+}
+
 struct Frame {
     PyObject* fast;  // owned: PySequence_Fast of the children
     Py_ssize_t next;
@@ -363,6 +392,7 @@ bool writeNodes(Serializer* s, PyObject* body) {
         return false;
     }
     std::vector<Frame> frames{{fast, 0, -1}};
+    std::vector<std::vector<std::uint8_t>> records;
     bool ok = true;
     while (ok && !frames.empty()) {
         Frame& fr = frames.back();
@@ -387,20 +417,27 @@ bool writeNodes(Serializer* s, PyObject* body) {
         bool top = frames.size() == 1;
         if (isPathStroke(node)) {
             int tag = 0;
-            ok = tagOf(node, path, tag);
-            if (ok && top && tag == Orvel::TAG_OUTLINE) {
+            ok = tagOf(node, path, tag) && strokeChannels(node, path, records);
+            // (In its channel group an outline is inside a container.)
+            if (ok && top && tag == Orvel::TAG_OUTLINE && records.empty()) {
                 ok =
                     fail(PyExc_ValueError, path,
                          "an outline at the top level is not read back by the parser; put it in a container");
             }
+            if (ok) openGroup(s, records);
             ok = ok && writeStroke(s, node, tag, path);
+            if (ok) closeGroup(s, records);
             continue;
         }
         if (!isNode(node, Kind::Container)) {
             ot::Item it;
-            ok = leafItem(node, path, top, it);
+            records.clear();
+            ok = leafItem(node, path, top, it) &&
+                 (!isNode(node, Kind::Points) || strokeChannels(node, path, records));
             if (ok) {
+                openGroup(s, records);
                 ot::replayItem(s, it);
+                closeGroup(s, records);
             }
             continue;
         }

@@ -1,10 +1,12 @@
 // The C interface of OrvelPage.h: handles around the page reader and writer,
 // the argument checks, and no exception across the boundary.
+#include <cmath>
 #include <cstdint>
 #include <new>
 #include <stdexcept>
 
 #include "OrvelPage.h"
+#include "fit/coord_fit.h"
 #include "page/page_reader.h"
 #include "page/page_writer.h"
 
@@ -33,6 +35,40 @@ void emptyPage(OrvelPage* page) {
     static const int64_t kNoOffsets[1] = {0};
     *page = OrvelPage{};
     page->pointOffsets = page->pressureOffsets = page->verbOffsets = kNoOffsets;
+}
+
+// A write's checks of its handle and arguments, and its guard: no exception
+// leaves it.
+template <typename Write>
+int writeGuarded(OrvelPageWriter* writer, const OrvelPage* page, OrvelPageDocument* out, Write write) {
+    if (writer == nullptr) return ORVEL_PAGE_BAD_ARGUMENT;
+    writer->failure = nullptr;
+    if (page == nullptr || out == nullptr) {
+        writer->failure = "page or out is null";
+        return ORVEL_PAGE_BAD_ARGUMENT;
+    }
+    *out = OrvelPageDocument{};
+    int result;
+    try {
+        result = write();
+    } catch (const std::bad_alloc&) {
+        writer->failure = kNoMemory;
+        return ORVEL_PAGE_NO_MEMORY;
+    } catch (const std::length_error&) {
+        writer->failure = kTooLarge;
+        return ORVEL_PAGE_TOO_LARGE;
+    }
+    if (result == ORVEL_PAGE_OK) writer->writer.describe(*out);
+    return result;
+}
+
+void reportFit(const orvel::CoordFit& m, OrvelPageFit& fit) {
+    fit.exponent = m.exponent;
+    fit.reserved = 0;
+    fit.scale = m.scale();
+    fit.tx = m.tx;
+    fit.ty = m.ty;
+    fit.step = m.step();
 }
 
 }  // namespace
@@ -90,24 +126,54 @@ OrvelPageWriter* orvel_page_writer_new(void) { return new (std::nothrow) OrvelPa
 void orvel_page_writer_free(OrvelPageWriter* writer) { delete writer; }
 
 int orvel_page_write(OrvelPageWriter* writer, const OrvelPage* page, OrvelPageDocument* out) {
-    if (writer == nullptr) return ORVEL_PAGE_BAD_ARGUMENT;
-    writer->failure = nullptr;
-    if (page == nullptr || out == nullptr) {
-        writer->failure = "page or out is null";
+    return writeGuarded(writer, page, out, [&] { return writer->writer.write(*page); });
+}
+
+int orvel_page_reader_channels(const OrvelPageReader* reader, OrvelPageChannels* channels) {
+    if (reader == nullptr || channels == nullptr ||
+        channels->structSize < static_cast<int64_t>(sizeof(OrvelPageChannels)))
+        return ORVEL_PAGE_BAD_ARGUMENT;
+    channels->channelCount = 0;
+    channels->channels = nullptr;
+    // A read refused at the boundary left the arrays of the one before.
+    if (reader->failure == nullptr) reader->reader.describeChannels(*channels);
+    return ORVEL_PAGE_OK;
+}
+
+int orvel_page_write_channels(OrvelPageWriter* writer, const OrvelPage* page,
+                              const OrvelPageChannels* channels, OrvelPageDocument* out) {
+    return writeGuarded(writer, page, out, [&] { return writer->writer.write(*page, channels); });
+}
+
+int orvel_page_fit(const double* xy, int64_t pointCount, double resolution, OrvelPageFit* fit) {
+    if (fit == nullptr || fit->structSize < static_cast<int64_t>(sizeof(OrvelPageFit)) || pointCount < 0 ||
+        (xy == nullptr && pointCount != 0) || !(resolution >= 0) || !std::isfinite(resolution))
+        return ORVEL_PAGE_BAD_ARGUMENT;
+    orvel::CoordFit m;
+    switch (orvel::fitPoints(xy, static_cast<size_t>(pointCount), resolution, m, nullptr)) {
+        case orvel::FitResult::kOk:
+            break;
+        case orvel::FitResult::kNotFinite:
+            return ORVEL_PAGE_BAD_ARGUMENT;
+        case orvel::FitResult::kTooLarge:
+            return ORVEL_PAGE_TOO_LARGE;
+    }
+    reportFit(m, *fit);
+    return ORVEL_PAGE_OK;
+}
+
+int orvel_page_write_fitted(OrvelPageWriter* writer, const OrvelPage* page, const double* realXY,
+                            const OrvelPageChannels* channels, OrvelPageFit* fit, OrvelPageDocument* out) {
+    if (writer != nullptr &&
+        (fit == nullptr || fit->structSize < static_cast<int64_t>(sizeof(OrvelPageFit)))) {
+        writer->failure = "fit is null or its structSize is below sizeof(OrvelPageFit)";
+        if (out != nullptr) *out = OrvelPageDocument{};
         return ORVEL_PAGE_BAD_ARGUMENT;
     }
-    *out = OrvelPageDocument{};
-    int result;
-    try {
-        result = writer->writer.write(*page);
-    } catch (const std::bad_alloc&) {
-        writer->failure = kNoMemory;
-        return ORVEL_PAGE_NO_MEMORY;
-    } catch (const std::length_error&) {
-        writer->failure = kTooLarge;
-        return ORVEL_PAGE_TOO_LARGE;
-    }
-    if (result == ORVEL_PAGE_OK) writer->writer.describe(*out);
+    orvel::CoordFit m;
+    int result = writeGuarded(writer, page, out,
+                              [&] { return writer->writer.writeFitted(*page, realXY, channels, m); });
+    if (result == ORVEL_PAGE_OK) reportFit(m, *fit);
     return result;
 }
 

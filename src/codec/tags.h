@@ -7,9 +7,11 @@
 #define ORVEL_CODEC_TAGS_H
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "Orvel.h"
+#include "OrvelChannels.h"
 
 namespace orvel {
 
@@ -48,6 +50,13 @@ enum Tag : int32_t {
     kTagTrack = Orvel::TAG_TRACK,
     kTagRoot = Orvel::ROOT_TAG,
     kTagProxy = 127,
+    // Channels, a convention of this library on top of the format: a
+    // container of this tag holding one stroke and then its channel records
+    // (byte arrays of kChannelRecordTag) carries the stroke's per-point
+    // channels; to every reader of the format they are an ordinary
+    // container and byte arrays (src/channels/).
+    kChannelGroupTag = Orvel::CHANNEL_GROUP_TAG,
+    kChannelRecordTag = Orvel::CHANNEL_RECORD_TAG,
 };
 static_assert(kTagOutline == 83 && kTagTrack == 84 && kTagRoot == 85, "the public tags");
 
@@ -69,6 +78,20 @@ constexpr TagRange kRecordTags{kFirstLocalTag, 95};
 constexpr TagRange kIntegerTags{96, 111};
 constexpr TagRange kFloatTags{112, 126};
 constexpr TagRange kByteArrayTags{128, 255};
+static_assert(kHighContainerTags.holds(kChannelGroupTag) && kByteArrayTags.holds(kChannelRecordTag),
+              "a channel group is a plain container, a channel record a byte array");
+
+// Channel records (OrvelChannels.h has their layout).
+constexpr uint8_t kChannelMagic[2] = {0x4F, 0x43};
+constexpr uint8_t kChannelLayoutVersion = Orvel::CHANNEL_LAYOUT_VERSION;
+constexpr int32_t kChannelInt32 = Orvel::CHANNEL_INT32;
+constexpr int32_t kChannelFloat32 = Orvel::CHANNEL_FLOAT32;
+constexpr size_t kMaxChannelName = Orvel::CHANNEL_MAX_NAME;
+constexpr size_t kMaxChannelUnits = Orvel::CHANNEL_MAX_UNITS;
+// Channel records in one group, and distinct channels of a bulk page.
+constexpr size_t kMaxChannels = Orvel::CHANNEL_MAX_COUNT;
+constexpr size_t kChannelHeadBytes = Orvel::CHANNEL_HEAD_BYTES;  // magic, version, kind, name length
+constexpr size_t kChannelTailBytes = Orvel::CHANNEL_TAIL_BYTES;  // scale, origin, count
 
 // Which embedded value node serves a tag: the integer, float and byte-array
 // tags (every tag beyond one byte is a byte-array tag), or none.

@@ -55,6 +55,15 @@ int Node::fail(const char* format, ...) {
     return fail();
 }
 
+int Node::failRecord(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    emitLineArgs(format, args);
+    va_end(args);
+    context->noteReadStop(payload.data - tagLength);
+    return fail();
+}
+
 void Node::refuseWrite(const char* format, ...) {
     va_list args;
     va_start(args, format);

@@ -128,6 +128,14 @@ protected:
 #endif
     int
     fail(const char* format, ...);
+    // The same for a record read whole but refused for what it names (an
+    // index or a pool range it lies outside of): the read stops at the
+    // record itself, its tag byte, where a walk of the records places it.
+#if defined(__GNUC__)
+    __attribute__((format(printf, 2, 3)))
+#endif
+    int
+    failRecord(const char* format, ...);
     // The one way a write is refused: prints the node's line and sets ERROR;
     // nothing is written.
 #if defined(__GNUC__)

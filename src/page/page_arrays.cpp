@@ -26,6 +26,7 @@ void PageArrays::clearAll() {
                     &containerTransform, &containerAttributeInt, &inheritedInt, &inheritedTransform})
         a->clear();
     transformMatrix.clear();
+    channels.clear();
 }
 
 int32_t PageArrays::openContainer(int32_t tag, int32_t parent) {
@@ -108,6 +109,7 @@ void PageArrays::resolve() {
         sr[s] = (flags[c] & ORVEL_PAGE_HAS_FRACTION) != 0 ? fractions[c] : 0.0f;
         st[s] = transforms[c];
     }
+    channels.resolve(strokes);
 }
 
 void PageArrays::describe(OrvelPage& page) const {

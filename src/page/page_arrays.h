@@ -7,6 +7,7 @@
 
 #include "OrvelPage.h"
 #include "page/flat_array.h"
+#include "page/page_channels.h"
 
 namespace orvel {
 
@@ -33,17 +34,26 @@ struct PageArrays {
     FlatArray<float> containerAttributeFraction;
     // Transform entries, one per container with a transform of its own.
     FlatArray<float> transformOwn;      // 6 per entry
-    FlatArray<double> transformMatrix;  // 6 per entry, after the containers around it
+    FlatArray<double> transformMatrix;  // 6 per entry, then the containers around it
     // What a container passes on to the records inside it (resolve()).
     FlatArray<uint8_t> inheritedFlags;
     FlatArray<int32_t> inheritedInt;
     FlatArray<float> inheritedFraction;
     FlatArray<int32_t> inheritedTransform;
+    // The strokes' channels, from their channel groups.
+    PageChannels channels;
 
     // Empties everything and opens the body.
     void start();
     // Opens container `tag` inside `parent` and returns its number.
     int32_t openContainer(int32_t tag, int32_t parent);
+    // Forgets the container opened last (a channel group, with nothing of its own).
+    void dropLastContainer() {
+        for (auto* a : {&containerTag, &containerParent, &containerTransform, &containerAttributeInt})
+            a->pop();
+        containerAttributeFlags.pop();
+        containerAttributeFraction.pop();
+    }
     // The first transform record of container c, whose six values are at m
     // (little-endian floats, possibly unaligned); later ones are ignored.
     void seeTransform(int32_t c, const uint8_t* m);

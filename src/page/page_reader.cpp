@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 
+#include "channels/channel_record.h"
 #include "codec/byte_stream.h"
 #include "codec/fixed_point.h"
 #include "codec/output.h"
@@ -135,6 +136,69 @@ inline void decodeShortPressure(const uint8_t* in, uint32_t n, float* z) {
     for (uint32_t i = 0; i < n; ++i) z[i] = static_cast<float>(in[i]) * kFractionUnit;
 }
 
+// What the records of a container 92 are.
+enum class GroupShape { kGroup, kOther, kUndecided };
+
+// Shapes nested deeper than this inside a group leave it to the event walk.
+constexpr size_t kMaxGroupShapes = 8;
+
+// Reads the payload [p, end) of a container 92 as the event walk would see
+// it (shapes transparent, a points record joined to the pressure or verbs
+// after it) and tells whether it is a channel group; kUndecided for a
+// record the direct walk does not take as it stands.
+GroupShape matchGroup(const uint8_t* p, const uint8_t* end, Orvel::ChannelGroup& group) {
+    struct Range {
+        const uint8_t* p;
+        const uint8_t* end;
+    };
+    Range outer[kMaxGroupShapes];
+    size_t depth = 0;
+    Range r{p, end};
+    group.start();
+    while (!group.failed()) {
+        if (r.p >= r.end) {
+            if (depth == 0) break;
+            r = outer[--depth];
+            continue;
+        }
+        const uint8_t tag = *r.p++;
+        const uint8_t* limit = r.end;
+        const uint8_t* next;
+        switch (recordKind(tag)) {
+            case RecordKind::kShape:
+                if (!framed(r.p, limit, &next) || depth == kMaxGroupShapes) return GroupShape::kUndecided;
+                outer[depth++] = Range{next, r.end};
+                r.end = next;
+                break;
+            case RecordKind::kPoints: {
+                const uint8_t* values;
+                uint32_t n;
+                if (!run(r.p, limit, kFixedPointMarker, 4, &values, &n, &next) || 8ull * n > kMaxValueBytes)
+                    return GroupShape::kUndecided;
+                if (next < limit && (*next == kTagPressure || *next == kTagVerbs)) {
+                    uint32_t m;
+                    bool pressure = *next == kTagPressure;
+                    if (!run(next + 1, limit, pressure ? kFixedPointMarker : kRawMarker, 1, &values, &m,
+                             &next) ||
+                        (pressure && 4ull * m > kMaxValueBytes))
+                        return GroupShape::kUndecided;
+                }
+                group.stroke(static_cast<int>(n));
+                r.p = next;
+                break;
+            }
+            default:
+                if (tag != kChannelRecordTag) return GroupShape::kOther;
+                if (!framed(r.p, limit, &next) || next == r.p || *r.p != kRawMarker)
+                    return GroupShape::kUndecided;
+                group.channel(r.p + 1, static_cast<int>(next - r.p - 1));
+                r.p = next;
+                break;
+        }
+    }
+    return group.isGroup() ? GroupShape::kGroup : GroupShape::kOther;
+}
+
 }  // namespace
 
 PageReader::PageReader() = default;
@@ -194,7 +258,18 @@ bool PageReader::walkDirect(const uint8_t* document, int32_t size) {
                 if (!framed(f.p, limit, &end) || frames_.size() > kMaxDirectDepth) return false;
                 const uint8_t* start = f.p;
                 f.p = end;
-                int32_t c = a.openContainer(tag, f.container);
+                int32_t c = f.container;
+                if (tag == kChannelGroupTag) {
+                    GroupShape shape = matchGroup(start, end, group_);
+                    if (shape == GroupShape::kUndecided) return false;
+                    if (shape == GroupShape::kGroup && a.channels.fits(group_)) {
+                        // Its stroke, next, belongs to the group's parent.
+                        a.channels.add(a.tags.size(), group_);
+                        frames_.push(Frame{start, end, c});
+                        break;
+                    }
+                }
+                c = a.openContainer(tag, c);
                 frames_.push(Frame{start, end, c});  // f may have moved
                 break;
             }
@@ -319,6 +394,7 @@ int PageReader::walkEvents(const uint8_t* document, int32_t size, const uint8_t*
     open.clear();
     open.push(0);
     bool rootSeen = false;
+    int32_t candidate = -1;  // the container 92 that may be a channel group
     for (int event = parser.getEventType(); event != END_DOCUMENT; event = parser.next()) {
         switch (event) {
             case START_DOCUMENT:
@@ -327,13 +403,27 @@ int PageReader::walkEvents(const uint8_t* document, int32_t size, const uint8_t*
                 if (!rootSeen) {
                     rootSeen = true;
                 } else {
-                    open.push(a.openContainer(parser.getTag(), open.back()));
+                    // A group holds no container: only the innermost 92 can be one.
+                    int32_t c = a.openContainer(parser.getTag(), open.back());
+                    open.push(c);
+                    candidate = parser.getTag() == kChannelGroupTag ? c : -1;
+                    if (candidate >= 0) group_.start();
                 }
                 break;
             case END_TAG:
-                if (open.size() > 1) open.pop();
+                if (open.size() > 1) {
+                    if (open.back() == candidate && group_.isGroup() && a.channels.fits(group_)) {
+                        // A channel group: its stroke (the last) goes to its parent.
+                        a.dropLastContainer();
+                        a.strokeContainer.back() = open[open.size() - 2];
+                        a.channels.add(a.tags.size() - 1, group_);
+                    }
+                    candidate = -1;
+                    open.pop();
+                }
                 break;
             case VALUE: {
+                if (candidate >= 0) group_.see(&parser);
                 int32_t tag = parser.getTag();
                 int32_t type = parser.getValueType();
                 int32_t c = open.back();

@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "OrvelChannels.h"
 #include "OrvelPage.h"
 #include "page/page_arrays.h"
 
@@ -40,6 +41,7 @@ public:
              const uint16_t* texts, int32_t textUnits, Walk walk = Walk::kDirect);
 
     void describe(OrvelPage& page) const { arrays_.describe(page); }
+    void describeChannels(OrvelPageChannels& out) const { arrays_.channels.describe(out); }
     const std::string& message() const { return message_; }
     int64_t offset() const { return offset_; }
     bool offsetInImages() const { return offsetInImages_; }
@@ -62,6 +64,7 @@ private:
     PageArrays arrays_;
     FlatArray<Frame> frames_;
     FlatArray<int32_t> open_;  // the event walk's open containers
+    Orvel::ChannelGroup group_;
     std::unique_ptr<HandPullParser> parser_;
     std::string lines_;
     std::string message_;

@@ -1,7 +1,9 @@
 #include "page/page_writer.h"
 
+#include <cmath>
 #include <cstring>
 
+#include "codec/affine.h"
 #include "codec/byte_stream.h"
 #include "codec/fixed_point.h"
 #include "codec/tags.h"
@@ -23,6 +25,9 @@ bool plainContainerTag(int32_t tag) {
 }
 
 std::string strokeName(size_t s) { return "stroke " + std::to_string(s); }
+
+// A container's record opens with two bytes of room for its size.
+constexpr size_t kSizeRoom = 2;
 
 }  // namespace
 
@@ -135,11 +140,11 @@ bool PageWriter::check(const OrvelPage& page) {
     return true;
 }
 
-int PageWriter::write(const OrvelPage& page) {
+int PageWriter::write(const OrvelPage& page, const OrvelPageChannels* channels) {
     message_.clear();
     out_.clear();
     start_ = 0;
-    if (!check(page)) return ORVEL_PAGE_BAD_ARGUMENT;
+    if (!check(page) || !channels_.check(page, channels, message_)) return ORVEL_PAGE_BAD_ARGUMENT;
     // A new serializer's tables and counters, and its attribute record.
     GlobalTables& t = *tables_;
     t.drawAttribTable.table.clear();
@@ -172,6 +177,72 @@ int PageWriter::write(const OrvelPage& page) {
         return ORVEL_PAGE_TOO_LARGE;
     }
     return ORVEL_PAGE_OK;
+}
+
+int PageWriter::writeFitted(const OrvelPage& page, const double* realXY, const OrvelPageChannels* channels,
+                            CoordFit& fit) {
+    message_.clear();
+    out_.clear();
+    start_ = 0;
+    auto refused = [this](const std::string& why) {
+        message_ = why;
+        return ORVEL_PAGE_BAD_ARGUMENT;
+    };
+    if (page.pointCount < 0 || static_cast<uint64_t>(page.pointCount) > kMaxDocument)
+        return refused("a count is negative or too large");
+    if (page.pointCount > 0 && realXY == nullptr) return refused("realXY is null");
+    if (page.containerCount < 1 || page.containerTransform == nullptr || page.containerParent == nullptr ||
+        page.containerTag == nullptr || page.containerAttributeFlags == nullptr ||
+        page.containerAttributeInt == nullptr || page.containerAttributeFraction == nullptr)
+        return write(page, channels);  // which says what is missing
+    size_t containers = static_cast<size_t>(page.containerCount);
+    for (size_t c = 1; c < containers; ++c) {
+        if (page.containerTransform[c] >= 0)
+            return refused("container " + std::to_string(c) +
+                           " has a transform of its own (a fitted write puts the map on the body)");
+    }
+    int32_t body = page.containerTransform[0];
+    if (body < -1 || body >= page.transformCount || (body >= 0 && page.transformOwn == nullptr))
+        return refused("container 0: no such transform entry");
+    size_t n = static_cast<size_t>(page.pointCount);
+    switch (fitPoints(realXY, n, 0, fit, &message_)) {
+        case FitResult::kOk:
+            break;
+        case FitResult::kNotFinite:
+            return ORVEL_PAGE_BAD_ARGUMENT;
+        case FitResult::kTooLarge:
+            return ORVEL_PAGE_TOO_LARGE;
+    }
+    fittedPoints_.clear();
+    float* xy = fittedPoints_.extend(2 * n);
+    const double perStep = 1 / fit.step();
+    for (size_t i = 0; i < n; ++i) {
+        xy[2 * i] = fittedCoordinate(realXY[2 * i], fit.tx, perStep);
+        xy[2 * i + 1] = fittedCoordinate(realXY[2 * i + 1], fit.ty, perStep);
+    }
+    // The page's transforms, and the map (after the body's own) as a new entry.
+    size_t entries = static_cast<size_t>(page.transformCount);
+    fittedTransforms_.clear();
+    float* own = fittedTransforms_.extend(6 * (entries + 1));
+    if (entries != 0) std::memcpy(own, page.transformOwn, 6 * entries * sizeof(float));
+    double scale = fit.scale();
+    Affine map{scale, 0, fit.tx, 0, scale, fit.ty};
+    if (body >= 0) {
+        const float* b = page.transformOwn + 6 * static_cast<size_t>(body);
+        map = Affine{b[0], b[1], b[2], b[3], b[4], b[5]}.after(map);
+    }
+    const double six[6] = {map.a, map.b, map.c, map.d, map.e, map.f};
+    for (int k = 0; k < 6; ++k) own[6 * entries + static_cast<size_t>(k)] = static_cast<float>(six[k]);
+    fittedContainerTransform_.clear();
+    int32_t* ct = fittedContainerTransform_.extend(containers);
+    std::memcpy(ct, page.containerTransform, containers * sizeof(int32_t));
+    ct[0] = static_cast<int32_t>(entries);
+    OrvelPage fitted = page;
+    fitted.points = xy;
+    fitted.transformOwn = own;
+    fitted.transformCount = static_cast<int64_t>(entries + 1);
+    fitted.containerTransform = ct;
+    return write(fitted, channels);
 }
 
 void PageWriter::room(size_t n) {
@@ -214,10 +285,25 @@ bool PageWriter::writeStrokes(const OrvelPage& page) {
                     " was closed already (strokes of a container come together, in container order)");
             while (stack_.back().container != k) closeTop(page);
         }
+        // A stroke with channels goes inside its group, which is no container of the page.
+        const bool grouped = !channels_.empty() && channels_.any(s);
+        size_t group = out_.size();
+        if (grouped) {
+            room(1 + kSizeRoom);
+            out_.appendByte(static_cast<uint8_t>(kChannelGroupTag));
+            out_.extend(kSizeRoom);
+        }
         int64_t p0 = pointOffsets[s], z0 = pressureOffsets[s], v0 = verbOffsets[s];
         writeStroke(tags[s], points + 2 * p0, static_cast<uint32_t>(pointOffsets[s + 1] - p0), pressure + z0,
                     static_cast<uint32_t>(pressureOffsets[s + 1] - z0), verbs + v0,
                     static_cast<uint32_t>(verbOffsets[s + 1] - v0));
+        if (grouped) {
+            size_t bytes = channels_.bytes(s);
+            room(bytes);
+            uint8_t* begin = out_.tail();
+            out_.commit(static_cast<size_t>(channels_.put(s, begin) - begin));
+            finishRecord(group);
+        }
     }
     while (static_cast<size_t>(nextToOpen_) < nContainers) {
         if (!openNext(page)) return false;
@@ -225,9 +311,6 @@ bool PageWriter::writeStrokes(const OrvelPage& page) {
     while (stack_.size() > 1) closeTop(page);
     return true;
 }
-
-// A container's record opens with two bytes of room for its size.
-constexpr size_t kSizeRoom = 2;
 
 bool PageWriter::openNext(const OrvelPage& page) {
     int32_t j = nextToOpen_++;
@@ -272,10 +355,14 @@ void PageWriter::closeTop(const OrvelPage& page) {
         writeVarint(out_, static_cast<uint32_t>(index));
         own_.flags = 0;
     }
-    size_t payload = top.start + 1 + kSizeRoom;
+    finishRecord(top.start);
+}
+
+void PageWriter::finishRecord(size_t start) {
+    size_t payload = start + 1 + kSizeRoom;
     size_t size = out_.size() - payload;
     if (size == 0) {  // an empty container is not written
-        out_.resize(top.start);
+        out_.resize(start);
         return;
     }
     size_t length = static_cast<size_t>(varintLength(static_cast<uint32_t>(size)));
@@ -287,9 +374,9 @@ void PageWriter::closeTop(const OrvelPage& page) {
             out_.resize(out_.size() - (kSizeRoom - length));
         }
         uint8_t* base = out_.data();
-        std::memmove(base + top.start + 1 + length, base + payload, size);
+        std::memmove(base + start + 1 + length, base + payload, size);
     }
-    putVarintExact(out_.data() + top.start + 1, static_cast<uint32_t>(size));
+    putVarintExact(out_.data() + start + 1, static_cast<uint32_t>(size));
 }
 
 void PageWriter::writeTransform(const float* six) {

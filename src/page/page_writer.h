@@ -16,6 +16,8 @@
 
 #include "OrvelPage.h"
 #include "codec/byte_array.h"
+#include "fit/coord_fit.h"
+#include "page/channel_records_out.h"
 #include "page/flat_array.h"
 #include "strokes/stroke_codec.h"
 #include "tables/global_tables.h"
@@ -29,8 +31,14 @@ public:
     PageWriter(const PageWriter&) = delete;
     PageWriter& operator=(const PageWriter&) = delete;
 
-    // Writes the page; an ORVEL_PAGE_ result. After an error the document is empty.
-    int write(const OrvelPage& page);
+    // Writes the page, each stroke with channels inside its channel group;
+    // an ORVEL_PAGE_ result. After an error the document is empty.
+    int write(const OrvelPage& page, const OrvelPageChannels* channels = nullptr);
+    // The same with real coordinates (pointCount pairs, in place of
+    // page.points): fitted, quantised to the nearest code, the map recorded
+    // as the body's transform (after the body's own). `fit` gets the map.
+    int writeFitted(const OrvelPage& page, const double* realXY, const OrvelPageChannels* channels,
+                    CoordFit& fit);
     void describe(OrvelPageDocument& out) const;
     const std::string& message() const { return message_; }
 
@@ -42,6 +50,9 @@ private:
     // Opens the next container (numbers go up), closing what it is not inside.
     bool openNext(const OrvelPage& page);
     void closeTop(const OrvelPage& page);
+    // Puts the size of the record opened at `start` (its tag and two bytes of
+    // room) in front of its payload; drops the record when it is empty.
+    void finishRecord(size_t start);
     // Room for n more bytes (and the encoders' slack) at the end of out_.
     void room(size_t n);
     void writeTransform(const float* six);
@@ -68,6 +79,11 @@ private:
     int32_t nextToOpen_ = 0;
     uint32_t strokeRecords_ = 0;  // tracks and outlines
     const StrokeCodec* codec_ = nullptr;
+    ChannelRecordsOut channels_;
+    // A fitted write's points and transforms.
+    FlatArray<float> fittedPoints_;
+    FlatArray<float> fittedTransforms_;
+    FlatArray<int32_t> fittedContainerTransform_;
     std::string message_;
 };
 

@@ -193,6 +193,17 @@ Node* HandSerializer::current() {
     return f.node;
 }
 
+namespace {
+
+// The draw attributes' host-side names (79 to 82) only mark values for the
+// record at the end of their container. The index itself (48) is a record:
+// opened or given a value inside a leaf, it would land in the leaf's payload.
+bool givenAnywhere(int tag) {
+    return recordKind(tag) == RecordKind::kDrawAttribIndex && tag != kTagDrawAttribIndex;
+}
+
+}  // namespace
+
 bool HandSerializer::refusedInsideLeaf(int tag) {
     if (open_.empty() || tag == ROOT_TAG) return false;
     const Frame& f = open_.back();
@@ -200,7 +211,7 @@ bool HandSerializer::refusedInsideLeaf(int tag) {
     if (leaf < 0) {
         if (!holds(f) || holdsRecords(recordKind(f.tag))) return false;
         int mapped = context_->mapTag(tag);
-        if (mapped == f.tag || recordKind(mapped) == RecordKind::kDrawAttribIndex) return false;
+        if (mapped == f.tag || givenAnywhere(mapped)) return false;
         leaf = f.openedTag;
     }
     printLine("TAG:0x%x, refused: written inside TAG:0x%x, which holds no records\n",

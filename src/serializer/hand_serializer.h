@@ -61,8 +61,8 @@ private:
     // the open record and that is a leaf, which holds no records (nor do the
     // records refused inside it): a reader would take the bytes for the
     // leaf's own. The leaf's own value, given while it is open, and draw
-    // attributes, which are written at the end of their container, are not
-    // records inside it.
+    // attributes (79 to 82), which are written at the end of their container,
+    // are not records inside it; the draw-attribute index (48) is one.
     bool refusedInsideLeaf(int tag);
     // refusedInsideLeaf for startTag: the refused record stays a frame of its
     // own, so that its endTag closes it, not the leaf.

@@ -14,7 +14,7 @@ int ProxyLatency::parse(ByteStream& in) {
     uint64_t end = static_cast<uint64_t>(offset) + length;
     // A record of length 0 has no tag byte to read.
     if (end > static_cast<uint64_t>(context->imagePool.size()) || length == 0)
-        return fail("ProxyLatency size:%d, offset:0x%x\n", static_cast<int>(length), offset);
+        return failRecord("ProxyLatency size:%d, offset:0x%x\n", static_cast<int>(length), offset);
     state = NONE;
     return payload.pos;
 }

@@ -66,10 +66,10 @@ int ImageSource::parse(ByteStream& in) {
     if (!readVarint(payload, &index) || !readVarint(payload, &length)) return fail();
     s_dwSize = length;
     const SlotTable<uint32_t>& offsets = tables_.offsetTable.table;
-    if (index >= offsets.count()) return fail("ImageSource index:%d\n", static_cast<int>(index));
+    if (index >= offsets.count()) return failRecord("ImageSource index:%d\n", static_cast<int>(index));
     uint32_t offset = offsets.entries[index];
     if (!pointIntoPool(offset, length))
-        return fail("ImageSource index:%d, offset:0x%x\n", static_cast<int>(index), offset);
+        return failRecord("ImageSource index:%d, offset:0x%x\n", static_cast<int>(index), offset);
     return payload.pos;
 }
 
@@ -82,7 +82,7 @@ int ImageSourceOld::parse(ByteStream& in) {
     if (!readVarint(payload, &offset) || !readVarint(payload, &length)) return fail();
     s_dwSize = length;
     if (!pointIntoPool(offset, length))
-        return fail("ImageSourceOld size:%d, offset:0x%x\n", static_cast<int>(length), offset);
+        return failRecord("ImageSourceOld size:%d, offset:0x%x\n", static_cast<int>(length), offset);
     return payload.pos;
 }
 
@@ -108,7 +108,7 @@ int TextSource::parse(ByteStream& in) {
     uint32_t index = 0;
     if (!readVarint(payload, &index)) return fail();
     const SlotTable<uint32_t>& offsets = tables_.offsetTable.table;
-    if (index >= offsets.count()) return fail("TextSource index:%d\n", static_cast<int>(index));
+    if (index >= offsets.count()) return failRecord("TextSource index:%d\n", static_cast<int>(index));
     uint32_t length = 0;
     if (!readVarint(payload, &length)) return fail();
     s_dwSize = length;
@@ -138,7 +138,7 @@ int TextSourceOld::parse(ByteStream& in) {
     if (!readVarint(payload, &offset) || !readVarint(payload, &length)) return fail();
     s_dwSize = length;
     if (!fitsPool(offset, length))
-        return fail("TextSourceOld size:%d, offset:0x%x\n", static_cast<int>(length), offset);
+        return failRecord("TextSourceOld size:%d, offset:0x%x\n", static_cast<int>(length), offset);
     state = VALUE;
     valueType = VALUE_BYTES;
     eventTag = kTagTextValue;

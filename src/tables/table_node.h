@@ -48,7 +48,8 @@ public:
 protected:
     // Reads the index (positioned after the tag byte) and returns the bytes
     // consumed; fails with the line "<name> index:I, total:T" when the index
-    // is cut off or names no entry of a table of `total` entries.
+    // is cut off (stopping where it is cut) or names no entry of a table of
+    // `total` entries (stopping at the record).
     int parseIndex(ByteStream& in, uint32_t total, const char* name) {
         viewRemainder(payload, in);
         state = VALUE;
@@ -56,8 +57,10 @@ protected:
         uint32_t i = 0;
         bool complete = readVarint(payload, &i);
         index = static_cast<int32_t>(i);
-        if (!complete || i >= total)
+        if (!complete)
             return fail("%s index:%d, total:%d\n", name, static_cast<int>(i), static_cast<int>(total));
+        if (i >= total)
+            return failRecord("%s index:%d, total:%d\n", name, static_cast<int>(i), static_cast<int>(total));
         return payload.pos;
     }
 };

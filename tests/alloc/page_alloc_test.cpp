@@ -73,6 +73,106 @@ TEST(PageMemory, WarmHandlesAllocateNothingPerDocument) {
     orvel_page_reader_free(reader);
 }
 
+// A page of 40 tracks of 3 points with time on every stroke and tilt on every
+// other one, and its real coordinates in pixels.
+struct ChannelPage {
+    std::vector<float> points, pressure;
+    std::vector<double> real;
+    std::vector<int64_t> pointOffsets{0}, pressureOffsets{0}, verbOffsets, timeOffsets{0}, tiltOffsets{0},
+        origins;
+    std::vector<uint8_t> tags;
+    std::vector<int32_t> strokeContainer, containerInts{0, 0}, containerTag{85, 57}, containerParent{-1, 0},
+        containerTransform{-1, -1};
+    std::vector<uint8_t> containerFlags{0, 0};
+    std::vector<float> containerFractions{0, 0};
+    std::vector<int32_t> time;
+    std::vector<float> tilt;
+    OrvelPageChannel channels[2];
+    OrvelPageChannels list;
+    OrvelPage page;
+
+    ChannelPage() {
+        for (int s = 0; s < 40; ++s) {
+            for (int k = 0; k < 3; ++k) {
+                points.push_back(static_cast<float>(s + k));
+                points.push_back(static_cast<float>(2 * k));
+                real.push_back(1000.0 * s + 3.5 * k);
+                real.push_back(20000.0 - 7 * k);
+                pressure.push_back(0.5f);
+                time.push_back(8 * k);
+                if (s % 2 == 0) tilt.push_back(static_cast<float>(k));
+            }
+            pointOffsets.push_back(static_cast<int64_t>(points.size() / 2));
+            pressureOffsets.push_back(static_cast<int64_t>(pressure.size()));
+            timeOffsets.push_back(static_cast<int64_t>(time.size()));
+            tiltOffsets.push_back(static_cast<int64_t>(tilt.size()));
+            origins.push_back(1000 * s);
+            tags.push_back(84);
+            strokeContainer.push_back(s % 2);
+        }
+        // Strokes of container 1 after those of the body.
+        for (size_t i = 0; i < strokeContainer.size(); ++i) strokeContainer[i] = i < 20 ? 0 : 1;
+        verbOffsets.assign(pointOffsets.size(), 0);
+        channels[0] = OrvelPageChannel{"T",   "s",         ORVEL_CHANNEL_INT32, 0,
+                                       0.001, time.data(), timeOffsets.data(),  origins.data()};
+        channels[1] = OrvelPageChannel{"OTx", "deg",       ORVEL_CHANNEL_FLOAT32, 0,
+                                       1,     tilt.data(), tiltOffsets.data(),    nullptr};
+        list = OrvelPageChannels{sizeof(OrvelPageChannels), 2, channels};
+        page = OrvelPage{};
+        page.strokeCount = 40;
+        page.pointCount = static_cast<int64_t>(points.size() / 2);
+        page.pressureCount = static_cast<int64_t>(pressure.size());
+        page.containerCount = 2;
+        page.points = points.data();
+        page.pressure = pressure.data();
+        page.pointOffsets = pointOffsets.data();
+        page.pressureOffsets = pressureOffsets.data();
+        page.verbOffsets = verbOffsets.data();
+        page.tags = tags.data();
+        page.strokeContainer = strokeContainer.data();
+        page.containerTag = containerTag.data();
+        page.containerParent = containerParent.data();
+        page.containerTransform = containerTransform.data();
+        page.containerAttributeFlags = containerFlags.data();
+        page.containerAttributeInt = containerInts.data();
+        page.containerAttributeFraction = containerFractions.data();
+    }
+};
+
+TEST(PageMemory, WarmHandlesAllocateNothingForChannelsOrAFittedWrite) {
+    ChannelPage in;
+    OrvelPageReader* reader = orvel_page_reader_new();
+    OrvelPageWriter* writer = orvel_page_writer_new();
+    OrvelPageWriter* fitter = orvel_page_writer_new();
+    OrvelPageDocument out, fitted;
+    OrvelPageFit fit;
+    fit.structSize = sizeof fit;
+    ASSERT_EQ(orvel_page_write_channels(writer, &in.page, &in.list, &out), ORVEL_PAGE_OK)
+        << orvel_page_writer_message(writer);
+    std::vector<uint8_t> doc(out.data, out.data + out.size);
+    OrvelPage page;
+    OrvelPageChannels channels{sizeof(OrvelPageChannels), 0, nullptr};
+    auto cycle = [&] {
+        ASSERT_EQ(orvel_page_read(reader, doc.data(), static_cast<int64_t>(doc.size()), nullptr, 0, nullptr,
+                                  0, &page),
+                  ORVEL_PAGE_OK);
+        ASSERT_EQ(orvel_page_reader_channels(reader, &channels), ORVEL_PAGE_OK);
+        ASSERT_EQ(channels.channelCount, 2);
+        ASSERT_EQ(orvel_page_write_channels(writer, &page, &channels, &out), ORVEL_PAGE_OK);
+        ASSERT_EQ(orvel_page_write_fitted(fitter, &in.page, in.real.data(), &in.list, &fit, &fitted),
+                  ORVEL_PAGE_OK)
+            << orvel_page_writer_message(fitter);
+    };
+    cycle();
+    int64_t before = alloc_test::allocations();
+    for (int k = 0; k < 50; ++k) cycle();
+    EXPECT_EQ(alloc_test::allocations(), before);
+    EXPECT_EQ(std::vector<uint8_t>(out.data, out.data + out.size), doc);
+    orvel_page_writer_free(fitter);
+    orvel_page_writer_free(writer);
+    orvel_page_reader_free(reader);
+}
+
 TEST(PageMemory, RunningOutOfMemoryIsReportedAndTheHandleGoesOn) {
     std::vector<Written> docs = documents();
     std::vector<int64_t> strokes;

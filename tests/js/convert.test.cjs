@@ -118,3 +118,50 @@ test('a pool not given is missing: svg draws the ink with placeholders, and erro
     return true;
   });
 });
+
+test('a record refused for what it names is placed at its tag byte by every entry point, as check places it', () => {
+  const doc = (hexBody) => {
+    const body = hexBody.split(' ').map((h) => parseInt(h, 16));
+    return Uint8Array.from([0, body.length, ...body]);
+  };
+  // The tool's sample with its image pool missing: 616, the image source's tag byte.
+  const sample = orvel.fromJson(fs.readFileSync(path.join(repo, 'examples/sample.json'), 'utf8'));
+  const cases = [
+    [sample.data, { texts: sample.texts }, 616],
+    [doc('44 04 00 00 00 00 45 00 05'), {}, 8],
+    [doc('44 04 00 00 00 00 39 03 45 00 05'), {}, 10],
+    [doc('44 04 00 00 00 00 46 01 02'), {}, 8],
+    [doc('37 00 05'), {}, 2],
+    [doc('39 02 30 00'), {}, 4],
+    [doc('39 03 7F 00 05'), {}, 4],
+  ];
+  for (const [data, pools, offset] of cases) {
+    assert.match(orvel.check(data, pools).line, new RegExp(`^error at byte ${offset} `));
+    for (const name of ['read', 'events', 'toJson', 'toSvg', 'stat']) {
+      assert.throws(
+        () => orvel[name](data, pools),
+        (e) => e instanceof orvel.OrvelError && e.offset === offset && e.offsetIn === 'document',
+        `${name} at ${offset}`,
+      );
+    }
+  }
+});
+
+test('the JSON form gives each float the native tool\'s shortest text, just above powers of two too', () => {
+  // The texts of std::to_chars (the native tool's); the module finds them by a search.
+  const cases = [
+    [0xec800000, '-1.2379401e+27'], // -2^90
+    [0x0f800000, '1.2621775e-29'], // 2^-96
+    [0x6b000000, '1.5474251e+26'], // 2^87
+    [0x6b000001, '1.5474252e+26'],
+    [0x5f000000, '9.223372e+18'], // 2^63
+    [0x7f7fffff, '3.4028235e+38'],
+    [0x00000001, '1e-45'],
+    [0x3dcccccd, '0.1'],
+  ];
+  const floatOf = (bits) => new Float32Array(Uint32Array.of(bits).buffer)[0];
+  const children = cases.map(([bits]) => ({ kind: 'value', tag: 112, type: 'float', value: floatOf(bits) }));
+  const json = orvel.toJson(orvel.write({ tree: [{ kind: 'container', tag: 57, children }] }).data);
+  const texts = [...json.matchAll(/"float": ([^}\s]+)\}/g)].map((m) => m[1]);
+  assert.deepEqual(texts, cases.map(([, text]) => text));
+});

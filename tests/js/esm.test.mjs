@@ -19,3 +19,12 @@ test('import gives ready, read, events and write, and reads the tool\'s document
   assert.deepEqual(orvel.write(doc).images, small.images);
   assert.throws(() => orvel.read(small.data.slice(1)), orvel.OrvelError);
 });
+
+test('import names every function the types declare', async () => {
+  const orvel = await import(pathToFileURL(join(packageDir, 'index.mjs')).href);
+  await orvel.ready();
+  for (const name of ['read', 'events', 'write', 'writePage', 'strokeChannels', 'toJson', 'fromJson', 'toSvg', 'stat', 'check', 'setLineSink', 'takeLines']) {
+    assert.equal(typeof orvel[name], 'function', name);
+    assert.equal(orvel[name], orvel.default[name], name);
+  }
+});

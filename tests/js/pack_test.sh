@@ -34,14 +34,15 @@ orvel.ready().then(() => {
 });
 JS
 cat >check.mjs <<'JS'
-import orvel, { ready, read, write } from 'orvel';
+import orvel, { ready, read, write, writePage, strokeChannels } from 'orvel';
 await ready();
 const { data } = write({ tree: [{ kind: 'value', tag: 100, type: 'int', value: 300 }] });
 if (read(data).tree[0].value !== 300 || orvel.read !== read) throw new Error('import: wrong value');
+if (orvel.writePage !== writePage || orvel.strokeChannels !== strokeChannels) throw new Error('import: names');
 console.log('import: ok');
 JS
 cat >check.ts <<'TS'
-import orvel, { OrvelError, type Document, type Page } from 'orvel';
+import orvel, { OrvelError, type Document, type Page, type Channel, type Fit, type StrokeChannel } from 'orvel';
 async function main(): Promise<void> {
   await orvel.ready();
   const written = orvel.write({ tree: [{ kind: 'value', tag: 100, type: 'int', value: 300 }] });
@@ -51,6 +52,14 @@ async function main(): Promise<void> {
   const bare: Uint8Array = orvel.writePage(page).data;
   const views: Float32Array = orvel.read(bare, { copy: false }).points;
   const text: string = orvel.toJson(bare, { name: 'bare.orvel' });
+  const timed: Page = { ...page, points: [1e6, -3], channels: [{ name: 'T', kind: 'int32', units: 's', scale: 0.001,
+    values: [0], offsets: [0, 1], origins: [1700000000000n] }] };
+  const fitted = orvel.writePage(timed, { fit: true });
+  const fit: Fit = fitted.fit;
+  const channels: Channel[] = orvel.read(fitted.data).channels;
+  const t: StrokeChannel = orvel.strokeChannels(orvel.read(fitted.data), 0).T;
+  const origin: bigint = t.origin + channels[0].origins[0];
+  if (fit.step <= 0 || origin !== 3400000000000n) throw new Error('tsc: wrong channel');
   const whole: boolean = orvel.check(orvel.fromJson(text).data).whole && orvel.stat(bare).length > 0;
   try {
     orvel.read(new Uint8Array([1, 2, 3]));

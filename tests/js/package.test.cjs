@@ -204,3 +204,74 @@ test('a module that failed is replaced, not used again', () => {
   const small = smallDocument();
   assert.equal(orvel.read(small.data, small).offsets.length, 5);
 });
+
+test('documents and pools are taken as the bytes any view or buffer spans, wherever it starts', () => {
+  const small = smallDocument();
+  const json = orvel.toJson(small.data, small);
+  const read = orvel.read(small.data, small);
+  // The same bytes at an odd offset of a larger buffer, with bytes around them.
+  const placed = (bytes, at) => {
+    const b = new Uint8Array(bytes.length + at + 3).fill(0xa5);
+    b.set(bytes, at);
+    return { buffer: b.buffer, at, length: bytes.length };
+  };
+  const shared = (bytes) => {
+    const b = new SharedArrayBuffer(bytes.length);
+    new Uint8Array(b).set(bytes);
+    return b;
+  };
+  const forms = {
+    'Uint8Array at an odd offset': (bytes, k) => {
+      const p = placed(bytes, 2 * k + 1);
+      return new Uint8Array(p.buffer, p.at, p.length);
+    },
+    'DataView at an odd offset': (bytes, k) => {
+      const p = placed(bytes, 2 * k + 3);
+      return new DataView(p.buffer, p.at, p.length);
+    },
+    'Int8Array': (bytes) => new Int8Array(bytes.slice().buffer),
+    'Node Buffer': (bytes) => Buffer.from(bytes),
+    'ArrayBuffer': (bytes) => bytes.slice().buffer,
+    'SharedArrayBuffer': (bytes) => shared(bytes),
+    'Uint8Array of a SharedArrayBuffer': (bytes) => new Uint8Array(shared(bytes)),
+  };
+  for (const [name, form] of Object.entries(forms)) {
+    const input = [form(small.data, 0), { images: form(small.images, 1), texts: form(small.texts, 2) }];
+    assert.equal(orvel.toJson(...input), json, name);
+    assert.deepEqual(Array.from(orvel.read(...input).points), Array.from(read.points), name);
+    assert.deepEqual(orvel.read(...input).tree, read.tree, name);
+    assert.equal(orvel.check(...input).whole, true, name);
+    assert.deepEqual(orvel.events(...input).length, orvel.events(small.data, small).length, name);
+  }
+  // Texts as 16-bit units: a Uint16Array, or an Int16Array of the same bits.
+  const units = new Uint16Array(small.texts.slice().buffer);
+  const offset = new Uint16Array(units.length + 5);
+  offset.set(units, 3);
+  for (const texts of [offset.subarray(3, 3 + units.length), new Int16Array(units.buffer)]) {
+    assert.equal(orvel.toJson(small.data, { images: small.images, texts }), json);
+  }
+  // A value's bytes given as a DataView or a buffer are written as bytes.
+  const bytes = Uint8Array.of(1, 2, 3);
+  for (const value of [new DataView(bytes.buffer), bytes.buffer, shared(bytes)]) {
+    const written = orvel.write({ tree: [{ kind: 'container', tag: 57, children: [{ kind: 'value', tag: 130, value }] }] });
+    assert.deepEqual(orvel.read(written.data).tree[0].children[0], { kind: 'value', tag: 130, type: 'bytes', value: bytes });
+  }
+  // Plain arrays are refused, naming what is wanted.
+  assert.throws(() => orvel.read(Array.from(small.data)), (e) => e instanceof TypeError && /typed array/.test(e.message));
+});
+
+test('a text pool of an odd byte count is a damaged document for every entry point', () => {
+  const small = smallDocument();
+  const texts = small.texts.subarray(0, small.texts.length - 1);
+  for (const name of ['read', 'events', 'toJson', 'toSvg', 'stat', 'check']) {
+    assert.throws(
+      () => orvel[name](small.data, { images: small.images, texts }),
+      (e) =>
+        e instanceof orvel.OrvelError &&
+        e.libraryMessage === `the text pool holds 16-bit units, but has ${texts.length} bytes` &&
+        /^damaged document: /.test(e.message) &&
+        e.offset === null,
+      name,
+    );
+  }
+});

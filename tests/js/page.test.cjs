@@ -259,3 +259,75 @@ test('warm reads and writes of the same page leave the module\'s memory as it wa
   }
   assert.equal(memory(), before);
 });
+
+test('copy false views stay whole when the tree is made, on pages that grow the memory', () => {
+  // One track of 262,144 points: its walk needs more memory than the read.
+  for (const n of [262144, 600000]) {
+    const points = new Float32Array(2 * n);
+    for (let i = 0; i < points.length; ++i) points[i] = (i % 4000) + 0.5;
+    const pressure = new Float32Array(n).fill(0.5);
+    const page = { points, pressure, offsets: Uint32Array.of(0, n), pressureOffsets: Uint32Array.of(0, n), tag: Uint8Array.of(84) };
+    const written = orvel.writePage(page);
+    const doc = orvel.read(written.data, { copy: false });
+    const arrays = ['points', 'pressure', 'offsets', 'tag', 'transform'].map((key) => [key, doc[key], doc[key].length]);
+    assert.equal(doc.points.length, 2 * n);
+    const tree = doc.tree;
+    assert.deepEqual(tree.map((node) => node.kind), ['stroke']);
+    for (const [key, view, length] of arrays) assert.equal(view.length, length, `${key} of ${n} points`);
+    assert.equal(doc.points[2 * n - 1], points[2 * n - 1]);
+    assert.equal(doc.pressure[n - 1], 0.5);
+  }
+});
+
+test('points and pressure outside what the document stores are refused, not written wrong', () => {
+  // Fixed point keeps only the low bits: 5000 read back as 904, pressure 1.5 as 0.996.
+  const track = (points, pressure) => ({
+    points: Float32Array.from(points),
+    pressure: Float32Array.from(pressure),
+    offsets: Uint32Array.of(0, points.length / 2),
+    pressureOffsets: Uint32Array.of(0, pressure.length),
+    tag: Uint8Array.of(84),
+  });
+  const inside = track([0, 4095.9375, -0, 1], [0, 1]);
+  assert.deepEqual(Array.from(orvel.read(orvel.writePage(inside).data).points), [0, 4095.9375, 0, 1]);
+  const cases = [
+    [track([0, 0, 5000, 1], [0.5, 0.5]), /the page's points\[2\]: 5000 is outside 0 to 4095\.9375 \(writePage\(page, \{ fit: true \}\)/],
+    [track([0, 0, 4096, 1], [0.5, 0.5]), /points\[2\]: 4096 is outside/],
+    [track([-1, 0, 1, 1], [0.5, 0.5]), /points\[0\]: -1 is outside/],
+    [track([NaN, 0, 1, 1], [0.5, 0.5]), /points\[0\]: NaN is outside/],
+    [track([0, 0, 1, 1], [0.5, 1.5]), /the page's pressure\[1\]: 1\.5 is outside 0 to 1/],
+    [track([0, 0, 1, 1], [-0.25, 0.5]), /pressure\[0\]: -0\.25 is outside 0 to 1/],
+  ];
+  for (const [page, message] of cases) {
+    assert.throws(() => orvel.writePage(page), (e) => e instanceof RangeError && message.test(e.message), String(message));
+  }
+  // The tree's strokes, bare points and rectangles alike, the node named.
+  const doc = (node, arrays) => ({ tree: [{ kind: 'container', tag: 57, children: [node] }], ...arrays });
+  const trees = [
+    [doc({ kind: 'points', tag: 50, points: [1, 5000] }), /tree\[0\]\.children\[0\]\.points\[1\]: 5000 is outside/],
+    [doc({ kind: 'rect', tag: 54, rect: [0, 0, 4100, 10] }), /tree\[0\]\.children\[0\]\.rect\[2\]: 4100 is outside/],
+    [doc({ kind: 'stroke', tag: 84, points: Float32Array.of(1, -2), pressure: Float32Array.of(0.5) }), /children\[0\]\.points\[1\]: -2/],
+    [doc({ kind: 'stroke', tag: 84, points: Float32Array.of(1, 2), pressure: Float32Array.of(2) }), /children\[0\]\.pressure\[0\]: 2 is outside 0 to 1/],
+  ];
+  for (const [d, message] of trees) {
+    assert.throws(() => orvel.write(d), (e) => e instanceof RangeError && message.test(e.message), String(message));
+  }
+});
+
+test('a page read with copy false is written back whole, its views kept, in a fresh module', async () => {
+  // A module of its own, at its first size: the write's arena must grow it.
+  const file = path.join(packageDir, 'index.cjs');
+  delete require.cache[require.resolve(file)];
+  const fresh = require(file);
+  delete require.cache[require.resolve(file)];
+  await fresh.ready();
+  const n = 2000000;
+  const points = new Float32Array(2 * n);
+  for (let i = 0; i < points.length; ++i) points[i] = (i % 4000) + 0.5;
+  const page = { points, pressure: new Float32Array(n).fill(0.5), offsets: Uint32Array.of(0, n), pressureOffsets: Uint32Array.of(0, n), tag: Uint8Array.of(84) };
+  const data = orvel.writePage(page).data;
+  const doc = fresh.read(data, { copy: false });
+  assert.deepEqual(fresh.writePage(doc).data, data);
+  assert.equal(doc.points.length, 2 * n);
+  assert.equal(doc.points[2 * n - 1], points[2 * n - 1]);
+});

@@ -32,7 +32,9 @@ void resolveScopes(ModelPage& page) {
             if (c.attributeFlags & ORVEL_PAGE_HAS_FRACTION) s.attributeFraction = c.attributeFraction;
             s.attributeFlags |= c.attributeFlags;
             if (c.transform) {
-                m = m.after(*c.transform);
+                // The outermost transform is the record's own six values.
+                const std::array<float, 6>& t = *c.transform;
+                m = any ? m.after(t) : Affine{t[0], t[1], t[2], t[3], t[4], t[5]};
                 any = true;
             }
         }

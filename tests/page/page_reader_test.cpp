@@ -4,6 +4,8 @@
 // and offsets, and the reuse of its buffers.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <random>
 
 #include "OrvelPage.h"
@@ -137,6 +139,80 @@ TEST(PageReader, ResolvesLikeDocumentStrokes) {
     EXPECT_EQ(r.page.containers[2].tag, 0x3A);
 }
 
+// The bytes of a framed record of `tag` around the records of bodyHex.
+std::string framed(const char* tag, const std::string& bodyHex) {
+    return std::string(tag) + " " + toHex(varint(static_cast<uint32_t>(hex(bodyHex).size()))) + " " + bodyHex;
+}
+
+std::string entryHex(const std::array<float, 6>& v) {
+    return toHex(reinterpret_cast<const uint8_t*>(v.data()), sizeof v);
+}
+
+// Equal, NaN to NaN.
+bool sameEntries(const std::array<double, 6>& got, const std::array<double, 6>& want) {
+    for (size_t k = 0; k < 6; ++k) {
+        if (!(got[k] == want[k] || (std::isnan(got[k]) && std::isnan(want[k])))) return false;
+    }
+    return true;
+}
+
+TEST(PageReader, NonFiniteTransformValuesStayInTheEntriesThatDependOnThem) {
+    // A record of a page seen in the wild (0 3 0 inf 60.5 -7420.54) with a
+    // finite value in its place, each position made inf, -inf or NaN in
+    // turn: alone it comes back as it is; inside a diagonal map (2x + 5,
+    // 3y + 7) its rows are scaled; as the map around that diagonal one,
+    // each value reaches only the entries it multiplies.
+    const std::array<float, 6> base{0, 3, 0, 1, 60.5f, -7420.54f};
+    const std::array<float, 6> diagonal{2, 0, 5, 0, 3, 7};
+    const std::array<float, 6> identity{1, 0, 0, 0, 1, 0};
+    const float kinds[] = {INFINITY, -INFINITY, NAN};
+    for (size_t k = 0; k < 6; ++k) {
+        for (float v : kinds) {
+            std::array<float, 6> r = base, o = identity;
+            r[k] = v, o[k] = v;
+            auto d = [](const std::array<float, 6>& t) {
+                std::array<double, 6> out;
+                for (size_t i = 0; i < 6; ++i) out[i] = t[i];
+                return out;
+            };
+            std::array<double, 6> a = d(r), b = d(o);
+            struct Layout {
+                std::string tables;
+                std::array<double, 6> want;
+            };
+            const Layout layouts[] = {
+                {"04 18 " + entryHex(r), a},
+                {"04 30 " + entryHex(diagonal) + " " + entryHex(r),
+                 {2 * a[0], 2 * a[1], 2 * a[2] + 5, 3 * a[3], 3 * a[4], 3 * a[5] + 7}},
+                {"04 30 " + entryHex(o) + " " + entryHex(diagonal),
+                 {2 * b[0], 3 * b[1], 5 * b[0] + 7 * b[1] + b[2], 2 * b[3], 3 * b[4],
+                  5 * b[3] + 7 * b[4] + b[5]}},
+            };
+            for (size_t l = 0; l < 3; ++l) {
+                SCOPED_TRACE("position " + std::to_string(k) + ", value " + std::to_string(v) + ", layout " +
+                             std::to_string(l));
+                std::string inner =
+                    l == 0 ? framed("39", std::string("31 00 ") + kTrack)
+                           : framed("39", "31 00 " + framed("3A", std::string("31 01 ") + kTrack));
+                Bytes doc = document(layouts[l].tables + " " + inner);
+                for (auto walk : {orvel::PageReader::Walk::kDirect, orvel::PageReader::Walk::kEventsOnly}) {
+                    BulkRead read = bulkRead(doc, {}, {}, walk);
+                    ASSERT_EQ(read.result, ORVEL_PAGE_OK) << read.message;
+                    ASSERT_EQ(read.page.strokes.size(), 1u);
+                    ASSERT_TRUE(read.page.strokes[0].transform.has_value());
+                    const std::array<double, 6>& got = *read.page.strokes[0].transform;
+                    EXPECT_TRUE(sameEntries(got, layouts[l].want))
+                        << got[0] << " " << got[1] << " " << got[2] << " " << got[3] << " " << got[4] << " "
+                        << got[5];
+                    if (l == 0) {
+                        for (size_t i = 0; i < 6; ++i) EXPECT_EQ(std::signbit(got[i]), std::signbit(a[i]));
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST(PageReader, RandomDocumentsReadAsTheirEvents) {
     std::mt19937 rng(27);
     int direct = 0;
@@ -177,8 +253,21 @@ TEST(PageReader, DamagedDocumentsGiveTheLibrarysLineAndWhereTheReadStopped) {
         {"points with a wrong marker", document("39 05 32 03 01 00 00"), "Points check fix error", 6},
         {"pressure with a wrong marker", document("39 0D 32 06 01 40 10 00 20 00 33 03 01 00 80"),
          "Pressure check fix error", 14},
+        // A record read whole but refused for what it names stops at its tag
+        // byte, where the tool's walk of the records places it too.
         {"an attribute record without a table", document("39 02 30 00"), "DrawAttribIndex index:0, total:0",
-         6},
+         4},
+        {"an image source without its pool", document("44 04 00 00 00 00 45 00 05"),
+         "ImageSource index:0, offset:0x0", 8},
+        {"an image source in a container without its pool", document("44 04 00 00 00 00 39 03 45 00 05"),
+         "ImageSource index:0, offset:0x0", 10},
+        {"an image source past the offsets", document("44 04 00 00 00 00 45 01 05"), "ImageSource index:1",
+         8},
+        {"a text source past the offsets", document("44 04 00 00 00 00 46 01 02"), "TextSource index:1", 8},
+        {"an old image source without its pool", document("37 00 05"), "ImageSourceOld size:5, offset:0x0",
+         2},
+        {"an old text source without its pool", document("35 00 04"), "TextSourceOld size:4, offset:0x0", 2},
+        {"a proxy without its pool", document("39 03 7F 00 05"), "ProxyLatency size:5, offset:0x0", 4},
         {"a transform record past the table", document(std::string(kTables) + " 39 02 31 02"),
          "TransformIndex index:2, total:2", 0},
         {"a float cut off", hex("00 03 70 00 00"), "damaged document", 3},

@@ -193,7 +193,7 @@ def test_bad_nodes_deep_inside_name_their_path():
 
 def test_arguments_of_read_are_checked():
     for args, error in [(("not a file ever",), OSError), ((12,), TypeError), ((b"\0\0", "images"), TypeError),
-                        ((b"\0\0", None, b"odd"), ValueError)]:
+                        ((b"\0\0", None, b"odd"), orvel.DocumentError)]:
         with pytest.raises(error):
             orvel.read(*args)
     with pytest.raises(ValueError, match="not the JSON form"):

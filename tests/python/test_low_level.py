@@ -144,7 +144,7 @@ def test_bad_arguments_are_refused_and_nothing_is_written(call, error):
 def test_parser_arguments_are_checked():
     p = orvel.PullParser()
     for call, error in [(lambda: p.set_input("text"), TypeError), (lambda: p.set_input(5), TypeError),
-                        (lambda: p.set_text_data(b"odd"), ValueError), (lambda: p.set_image_data(1.5), TypeError)]:
+                        (lambda: p.set_text_data(b"odd"), orvel.DocumentError), (lambda: p.set_image_data(1.5), TypeError)]:
         with pytest.raises(error):
             call()
 

@@ -89,6 +89,14 @@ const Child kChildren[] = {
          s->writeInt(96, 7);
          s->endTag(58);
      }},
+    // The draw-attribute index, a record of its own: opened and closed, or
+    // given a value (it then stands for no draw attributes and reports nothing).
+    {"attribute index", 48,
+     [](Serializer* s) {
+         s->startTag(48);
+         s->endTag(48);
+     }},
+    {"attribute index float", 48, [](Serializer* s) { s->writeFloat(48, 2.0f); }},
 };
 
 // The stroke tags take a PathData record's address as a 64-bit value, or on
@@ -218,12 +226,15 @@ TEST(EveryCallReadsBack, EveryChildInsideEveryOpenTag) {
                 };
                 Writing w = writeDocument(calls(true));
                 expectReadsBack(w, where);
-                if (kind == RecordKind::kNone || child.tag == tag) continue;
+                // The index opened under a host-side name of its own is its own record.
+                bool ownRecord = child.tag == tag || (kind == RecordKind::kDrawAttribIndex &&
+                                                      child.tag == orvel::kTagDrawAttribIndex);
+                if (kind == RecordKind::kNone || ownRecord) continue;
                 if (holdsChildren(kind)) {
                     // A child of a shape or candidate at the top level is not
                     // reported (the parser passes over such records there).
                     bool hidden = !inside && (kind == RecordKind::kShape || kind == RecordKind::kCandidate);
-                    if (!hidden && child.tag != orvel::kTagTrack) {
+                    if (!hidden && child.tag != orvel::kTagTrack && child.tag != orvel::kTagDrawAttribIndex) {
                         Reading r = readDocument(w.document, w.imagePool, w.textPool);
                         int type = child.tag == 112   ? Orvel::VALUE_FLOAT
                                    : child.tag == 200 ? Orvel::VALUE_BYTES

@@ -92,7 +92,7 @@ function sourcesDocument() {
   });
 }
 
-// 10,000 tracks on a grid of 100 x 100 cells, five points each.
+// 10,000 tracks on a grid of 100 x 100 cells, five points each, at a pen's width of 2.
 function largeDocument() {
   const points = [];
   const pressure = [];
@@ -111,11 +111,61 @@ function largeDocument() {
     children.push({ kind: 'stroke', tag: 84, index: i });
   }
   return orvel.write({
-    tree: [{ kind: 'container', tag: 57, children }],
+    // The pen's width given (2 units): the ink's own width (1/300 of its
+    // diagonal, 4.7 units) would leave no paper between the rows of the grid.
+    tree: [{ kind: 'container', tag: 57, children: [{ kind: 'attributes', tag: 48, fraction: 2 }, ...children] }],
     points: Float32Array.from(points),
     pressure: Float32Array.from(pressure),
     offsets: Uint32Array.from(offsets),
     pressureOffsets: Uint32Array.from(pressureOffsets),
+  });
+}
+
+// Ink in real coordinates (pixels 0 to 20,000, or 0 to 1) written through
+// the fit, without a width: a zigzag of bare points per stroke, each stroke
+// with a time channel (T, ms) 1 s after the one before.
+function fittedInk(span, strokes = 6) {
+  const xy = [];
+  const offsets = [0];
+  const t = [];
+  for (let s = 0; s < strokes; ++s) {
+    for (let k = 0; k < 8; ++k) {
+      xy.push((span * (s + k / 8)) / strokes, span * (k % 2 ? 0.6 : 0.4));
+      t.push(1000 * s + 50 * k);
+    }
+    offsets.push(xy.length / 2);
+  }
+  const origins = new Array(strokes).fill(1700000000000);
+  return orvel.writePage(
+    {
+      points: xy,
+      offsets: Uint32Array.from(offsets),
+      tag: new Uint8Array(strokes).fill(50),
+      channels: [{ name: 'T', kind: 'int32', units: 's', scale: 0.001, values: t, offsets: offsets, origins }],
+    },
+    { fit: true },
+  );
+}
+
+// Two horizontal tracks at y 20 and y 60 from x 10 to 190: the first at its
+// pen's width, the second with a width channel W growing from 1 to 16 units.
+function widthDocument() {
+  const points = [];
+  const pressure = [];
+  for (const y of [20, 60]) {
+    for (let k = 0; k <= 18; ++k) {
+      points.push(10 + 10 * k, y);
+      pressure.push(0.5);
+    }
+  }
+  const widths = Array.from({ length: 19 }, (_, k) => 1 + (15 * k) / 18);
+  return orvel.writePage({
+    points: Float32Array.from(points),
+    pressure: Float32Array.from(pressure),
+    offsets: Uint32Array.of(0, 19, 38),
+    pressureOffsets: Uint32Array.of(0, 19, 38),
+    tag: Uint8Array.of(84, 84),
+    channels: [{ name: 'W', kind: 'float32', values: widths, offsets: [0, 0, 19] }],
   });
 }
 
@@ -167,6 +217,9 @@ test.before(async () => {
   writeFileSync(join(fixtures, 'damaged.orvel'), smallDocument().data.slice(0, 60));
   // The page of an image and a text without its pools beside it.
   writeFileSync(join(fixtures, 'alone.orvel'), sourcesDocument().data);
+  save('pixels.orvel', fittedInk(20000));
+  save('normalised.orvel', fittedInk(1));
+  save('widths.orvel', widthDocument());
   server = await serve(fixtures);
   base = `http://127.0.0.1:${server.address().port}`;
   // Chromium writes its profile, caches and crash reports under HOME and XDG_*.
@@ -302,4 +355,93 @@ test('a page of 10,000 strokes is drawn', async () => {
     assert.ok(ink[0] + ink[1] + ink[2] < 500, `stroke ${i}: ${ink}`);
     assert.ok(near(await pixelAt(page, x + 5, y + 7), WHITE, 30), `paper beside stroke ${i}`);
   }
+});
+
+// The share of the canvas's pixels that are ink (not white), and the bounds
+// of those pixels in document coordinates.
+function inkOf(page) {
+  return page.evaluate(() => {
+    const c = document.getElementById('canvas');
+    const v = JSON.parse(c.dataset.view);
+    const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    let n = 0;
+    let minx = Infinity;
+    let maxx = -Infinity;
+    for (let k = 0; k < d.length; k += 4) {
+      if (d[k] + d[k + 1] + d[k + 2] > 600) continue;
+      ++n;
+      const x = (k / 4) % c.width;
+      minx = Math.min(minx, x);
+      maxx = Math.max(maxx, x);
+    }
+    return { share: n / (c.width * c.height), minx: v.x0 + minx / v.scale, maxx: v.x0 + (maxx + 1) / v.scale };
+  });
+}
+
+test('ink of any coordinate range without a width is drawn at 1/300 of its diagonal', async () => {
+  for (const [name, span] of [['pixels.orvel', 20000], ['normalised.orvel', 1]]) {
+    const { page } = await open(name);
+    assert.equal(await page.$eval('#status', (e) => e.dataset.state), 'ready', name);
+    const view = JSON.parse(await page.$eval('#canvas', (c) => c.dataset.view));
+    // The ink spans (0, 0.4) to (0.979, 0.6) of the span: its diagonal / 300.
+    const diagonal = Math.hypot((span * 47) / 48, span * 0.2);
+    assert.ok(Math.abs(view.inkWidth - diagonal / 300) < 1e-3 * view.inkWidth, `${name}: ${view.inkWidth}`);
+    const ink = await inkOf(page);
+    assert.ok(ink.share > 0.001 && ink.share < 0.35, `${name}: ink in ${(100 * ink.share).toFixed(2)} % of the pixels`);
+    assert.ok(Math.abs(ink.minx) < span * 0.02 && Math.abs(ink.maxx - (span * 47) / 48) < span * 0.02, `${name}: ${JSON.stringify(ink)}`);
+  }
+});
+
+test('a width channel draws its stroke\'s widths', async () => {
+  const { page } = await open('widths.orvel');
+  assert.equal(await page.$eval('#status', (e) => e.dataset.state), 'ready');
+  // The ink's height (in canvas pixels) across a track at x.
+  const thickness = (x, y) =>
+    page.evaluate(
+      ([x, y]) => {
+        const c = document.getElementById('canvas');
+        const v = JSON.parse(c.dataset.view);
+        const px = Math.floor((x - v.x0) * v.scale);
+        let n = 0;
+        for (let dy = -12; dy <= 12; dy += 0.25) {
+          const py = Math.floor((y + dy - v.y0) * v.scale);
+          const d = c.getContext('2d').getImageData(px, py, 1, 1).data;
+          if (d[3] === 255 && d[0] + d[1] + d[2] < 384) ++n; // off the canvas is transparent
+        }
+        return n * 0.25;
+      },
+      [x, y],
+    );
+  // W grows from 1 to 16 units along the second track (a segment is drawn at
+  // the mean of its ends: 2.25 from x 20 to 30, 14.75 from x 170 to 180);
+  // the first keeps its pen's width.
+  const [early, late] = [await thickness(25, 60), await thickness(175, 60)];
+  assert.ok(Math.abs(early - 2.25) < 1, `W near 2.25 units at x 25: ${early}`);
+  assert.ok(Math.abs(late - 14.75) < 1.5, `W near 14.75 units at x 175: ${late}`);
+  const pen = [await thickness(25, 20), await thickness(175, 20)];
+  assert.ok(Math.abs(pen[0] - pen[1]) <= 0.5, `the pen's width along the first track: ${pen}`);
+});
+
+test('the replay slider draws the ink up to a time, and a stroke\'s details give its times', async () => {
+  const { page } = await open('pixels.orvel');
+  assert.equal(await page.$eval('#replay', (e) => e.hidden), false);
+  // Strokes start 1 s apart and last 0.35 s: at 2.4 s three are drawn whole.
+  const ink = () => inkOf(page);
+  const whole = await ink();
+  await page.$eval('#time', (e) => {
+    e.value = String((2.4 / 5.35) * Number(e.max));
+    e.dispatchEvent(new Event('input'));
+  });
+  await page.waitForFunction(() => document.getElementById('canvas').dataset.until !== undefined);
+  const until = Number(await page.$eval('#canvas', (c) => c.dataset.until));
+  assert.ok(Math.abs(until - (1700000000 + 2.4)) < 1e-3, `until ${until}`);
+  const part = await ink();
+  // The third stroke's last point is at x 20000 * (2 + 7/8) / 6.
+  assert.ok(Math.abs(part.maxx - (20000 * 2.875) / 6) < 200, `drawn up to x ${part.maxx}`);
+  assert.ok(part.share < whole.share * 0.6 && part.share > whole.share * 0.4, `${part.share} of ${whole.share}`);
+  assert.match(await page.$eval('#time-text', (e) => e.textContent), /^2\.400 s of 5\.350 s$/);
+  if (shots) await page.screenshot({ path: join(shots, 'pixels-replay.png'), fullPage: true });
+  const events = await page.$eval('#events', (e) => e.textContent);
+  assert.match(events, /50: bare points, 8 points, time 1\.000 s to 1\.350 s \(2023-11-14T22:13:21\.000Z\)/);
+  assert.match(events, /224: channel T \(s, scale 0\.001\), 8 values/);
 });

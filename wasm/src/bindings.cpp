@@ -60,6 +60,30 @@ BulkWrite& bulkWrite() {
     return writer;
 }
 
+// The page's channels: name, units, kind, scale and views of the values, the
+// offsets (32 bits) and the origins (int64 as pairs of int32, which
+// JavaScript sees as a BigInt64Array).
+val channelsOf(const BulkPage& b, int64_t strokes) {
+    val list = val::array();
+    for (int64_t k = 0; k < b.channels.channelCount; ++k) {
+        const OrvelPageChannel& c = b.channels.channels[k];
+        int64_t values = c.offsets[strokes];
+        val one = val::object();
+        one.set("name", std::string(c.name));
+        one.set("units", std::string(c.units));
+        one.set("kind", c.kind == ORVEL_CHANNEL_INT32 ? std::string("int32") : std::string("float32"));
+        one.set("scale", c.scale);
+        if (c.kind == ORVEL_CHANNEL_INT32)
+            one.set("values", view(static_cast<const int32_t*>(c.values), values));
+        else
+            one.set("values", view(static_cast<const float*>(c.values), values));
+        one.set("offsets", view(b.channelOffsets[k], strokes + 1));
+        one.set("origins", view(reinterpret_cast<const int32_t*>(c.origins), 2 * strokes));
+        list.call<void>("push", one);
+    }
+    return list;
+}
+
 // Views of the reader's buffers for a document of `size` bytes and pools of
 // `imageSize` bytes and `textUnits` units; valid until the module's next call.
 val readInput(double size, double imageSize, double textUnits) {
@@ -111,6 +135,7 @@ val readFlat(double size, double imageSize, double textUnits) {
     out.set("containerAttributeFraction", view(p.containerAttributeFraction, c));
     out.set("transformOwn", view(p.transformOwn, 6 * p.transformCount));
     out.set("transformMatrix", view(p.transformMatrix, 6 * p.transformCount));
+    out.set("channels", channelsOf(b, n));
     return out;
 }
 
@@ -134,6 +159,14 @@ val writeFlat(double bytes) {
     out.set("data", view(d.data, d.size));
     out.set("images", view(d.images, d.imageSize));
     out.set("texts", view(d.texts, d.textUnits));
+    const OrvelPageFit& f = w.fit();
+    val fit = val::object();
+    fit.set("exponent", f.exponent);
+    fit.set("scale", f.scale);
+    fit.set("tx", f.tx);
+    fit.set("ty", f.ty);
+    fit.set("step", f.step);
+    out.set("fit", fit);
     return out;
 }
 

@@ -15,6 +15,22 @@ const uint32_t* narrow(const int64_t* in, int64_t n, ScratchBuffer<uint32_t>& ou
 
 BulkRead::~BulkRead() { orvel_page_reader_free(reader_); }
 
+void BulkRead::readChannels(int64_t strokes) {
+    OrvelPageChannels& c = page_.channels;
+    c = OrvelPageChannels{};
+    c.structSize = sizeof(OrvelPageChannels);
+    if (strokes < 0 || orvel_page_reader_channels(reader_, &c) != ORVEL_PAGE_OK) {
+        c = OrvelPageChannels{};
+        c.structSize = sizeof(OrvelPageChannels);
+    }
+    size_t count = static_cast<size_t>(c.channelCount);
+    if (channelOffsets_.size() < count) channelOffsets_.resize(count);
+    channelOffsetViews_.resize(count);
+    for (size_t k = 0; k < count; ++k)
+        channelOffsetViews_[k] = narrow(c.channels[k].offsets, strokes + 1, channelOffsets_[k]);
+    page_.channelOffsets = channelOffsetViews_.data();
+}
+
 int BulkRead::read(int64_t size, int64_t imageSize, int64_t textUnits) {
     failure_ = nullptr;
     if (!reader_) reader_ = orvel_page_reader_new();
@@ -39,6 +55,7 @@ int BulkRead::read(int64_t size, int64_t imageSize, int64_t textUnits) {
         for (int k = 0; k < 6; ++k) m[6 * i + k] = static_cast<float>(from[k]);
     }
     page_.strokeTransform = m;
+    readChannels(status == ORVEL_PAGE_OK ? n : -1);
     return status;
 }
 

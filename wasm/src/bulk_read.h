@@ -9,6 +9,7 @@
 #include <OrvelPage.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "scratch_buffer.h"
 
@@ -22,6 +23,10 @@ struct BulkPage {
     const uint32_t* pressureOffsets;
     const uint32_t* verbOffsets;
     const float* strokeTransform;  // a b c d e f per stroke
+    // The page's channels (orvel_page_reader_channels), each channel's
+    // offsets as 32 bits in channelOffsets.
+    OrvelPageChannels channels;
+    const uint32_t* const* channelOffsets;
 };
 
 class BulkRead {
@@ -46,11 +51,16 @@ public:
     bool offsetInImages() const;
 
 private:
+    // The page's channels after a read of `strokes` strokes (-1: failed).
+    void readChannels(int64_t strokes);
+
     OrvelPageReader* reader_ = nullptr;
     ScratchBuffer<uint8_t> document_, images_;
     ScratchBuffer<uint16_t> texts_;
     ScratchBuffer<uint32_t> pointOffsets_, pressureOffsets_, verbOffsets_;
     ScratchBuffer<float> strokeTransform_;
+    std::vector<ScratchBuffer<uint32_t>> channelOffsets_;  // one per channel, kept grown
+    std::vector<const uint32_t*> channelOffsetViews_;
     BulkPage page_{};
     const char* failure_ = nullptr;  // when the reader could not be made
 };

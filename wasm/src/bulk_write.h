@@ -4,7 +4,11 @@
 // JavaScript lays the page out in one arena of the module: a head of
 // kHeadFields 32-bit integers (the counts, then the byte offset of each array
 // in the arena, in the order of HeadField), then the arrays. Offsets come as
-// 32-bit integers and are widened here.
+// 32-bit integers and are widened here. After the page's own fields come
+// its channels (a head of kChannelFields integers per channel, its scales
+// as doubles, and each channel's name, units, values, offsets and origins)
+// and, for a fitted write, its real coordinates as doubles in place of the
+// points.
 #ifndef ORVEL_WASM_BULK_WRITE_H
 #define ORVEL_WASM_BULK_WRITE_H
 
@@ -12,6 +16,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "scratch_buffer.h"
 
@@ -39,7 +44,28 @@ enum HeadField : int {
     kAtContainerAttributeInt,
     kAtContainerAttributeFraction,  // float
     kAtTransformOwn,                // 6 floats per transform
+    kChannels,                      // the channel count
+    kFit,                           // 1: realXY in place of the points, fitted
+    kAtChannelHeads,                // kChannelFields int32 per channel
+    kAtChannelScales,               // a double per channel
+    kAtRealXY,                      // 2 doubles per point (kFit)
     kHeadFields
+};
+
+// A channel's head: where its arrays lie (byte offsets in the arena) and
+// their lengths. The name and units are followed by a 0 byte; values count
+// the largest of the offsets (uint32, strokes + 1), origins are int64 per
+// stroke (-1: none, all 0).
+enum ChannelField : int {
+    kNameAt,
+    kNameBytes,
+    kUnitsAt,
+    kUnitsBytes,
+    kKind,
+    kValuesAt,
+    kOffsetsAt,
+    kOriginsAt,
+    kChannelFields
 };
 
 class BulkWrite {
@@ -57,13 +83,21 @@ public:
     int write(size_t bytes);
 
     const OrvelPageDocument& document() const { return document_; }
+    // After a fitted write: the map chosen.
+    const OrvelPageFit& fit() const { return fit_; }
     const std::string& message() const { return message_; }
 
 private:
     OrvelPageWriter* writer_ = nullptr;
     ScratchBuffer<double> arena_;
     size_t arenaBytes_ = 0;
+    // The page's channels laid out in the arena, or false (message_ says why).
+    bool readChannels(const uint8_t* arena, size_t bytes, const int32_t* head, int64_t strokes);
+
     ScratchBuffer<int64_t> pointOffsets_, pressureOffsets_, verbOffsets_;
+    std::vector<OrvelPageChannel> channels_;
+    std::vector<ScratchBuffer<int64_t>> channelOffsets_;  // kept grown
+    OrvelPageFit fit_{};
     OrvelPageDocument document_{};
     std::string message_;
 };

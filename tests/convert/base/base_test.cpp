@@ -8,11 +8,13 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/base.h"
@@ -77,17 +79,45 @@ TEST(DeepStack, RunsDeepRecursionAndHandsBackItsException) {
     EXPECT_THROW(runOnDeepStack([] { throw std::runtime_error("from the deep stack"); }), std::runtime_error);
 }
 
+std::string toCharsText(float f) {
+    char buf[64];
+    return std::string(buf, std::to_chars(buf, buf + sizeof buf, f).ptr);
+}
+
+std::string searchText(float f) {
+    char buf[kFloatCharsRoom];
+    return std::string(buf, putShortestFloatBySearch(buf, f));
+}
+
+float floatOfBits(uint32_t bits) {
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+}
+
+// The bit patterns from `first` on, `stride` apart, whose search text differs
+// from std::to_chars's (NaNs aside), in `threads` threads; the first few kept.
+std::vector<uint32_t> differingBits(uint64_t first, uint64_t stride, unsigned threads) {
+    std::vector<std::vector<uint32_t>> found(threads);
+    std::vector<std::thread> workers;
+    for (unsigned t = 0; t < threads; ++t) {
+        workers.emplace_back([&, t] {
+            for (uint64_t b = first + t * stride; b <= 0xFFFFFFFFu; b += threads * stride) {
+                float f = floatOfBits(static_cast<uint32_t>(b));
+                if (std::isnan(f) || searchText(f) == toCharsText(f)) continue;
+                if (found[t].size() < 10) found[t].push_back(static_cast<uint32_t>(b));
+            }
+        });
+    }
+    for (std::thread& w : workers) w.join();
+    std::vector<uint32_t> all;
+    for (const auto& f : found) all.insert(all.end(), f.begin(), f.end());
+    return all;
+}
+
 TEST(FloatChars, TheSearchGivesToCharsShortestText) {
     // Where std::to_chars is missing (WebAssembly) the search stands in for it:
     // the same text for every edge and for random bit patterns.
-    auto want = [](float f) {
-        char buf[64];
-        return std::string(buf, std::to_chars(buf, buf + sizeof buf, f).ptr);
-    };
-    auto got = [](float f) {
-        char buf[kFloatCharsRoom];
-        return std::string(buf, putShortestFloatBySearch(buf, f));
-    };
     std::vector<float> cases = {0.0f,
                                 -0.0f,
                                 1.0f,
@@ -113,15 +143,47 @@ TEST(FloatChars, TheSearchGivesToCharsShortestText) {
     for (int e = -45; e <= 38; ++e) cases.push_back(std::pow(10.0f, static_cast<float>(e)));
     std::mt19937 rng(28);
     for (int k = 0; k < 200000; ++k) {
-        uint32_t bits = rng();
-        float f;
-        std::memcpy(&f, &bits, sizeof f);
+        float f = floatOfBits(rng());
         if (!std::isnan(f)) cases.push_back(f);
     }
-    for (float f : cases) ASSERT_EQ(got(f), want(f)) << "bits " << std::hex << floatBits(f);
-    char buf[kFloatCharsRoom];
-    EXPECT_EQ(std::string(buf, putShortestFloatBySearch(buf, std::nanf(""))), "nan");
-    EXPECT_EQ(std::string(buf, putShortestFloatBySearch(buf, -std::nanf(""))), "-nan");
+    for (float f : cases) ASSERT_EQ(searchText(f), toCharsText(f)) << "bits " << std::hex << floatBits(f);
+    EXPECT_EQ(searchText(std::nanf("")), "nan");
+    EXPECT_EQ(searchText(-std::nanf("")), "-nan");
+}
+
+TEST(FloatChars, TheShortestTextJustAbovePowersOfTwo) {
+    // Above a power of two the floats below lie twice as close as those
+    // above: the shortest text there may not be the correctly rounded one
+    // (-2^90 is -1.2379401e+27, not -1.23794004e+27).
+    EXPECT_EQ(searchText(floatOfBits(0xEC800000u)), "-1.2379401e+27");
+    EXPECT_EQ(searchText(std::ldexp(1.0f, 87)), toCharsText(std::ldexp(1.0f, 87)));
+    EXPECT_EQ(searchText(std::ldexp(1.0f, -96)), toCharsText(std::ldexp(1.0f, -96)));
+    // Every power of two of either sign and its 64 neighbours each way.
+    for (uint32_t sign : {0u, 0x80000000u}) {
+        for (uint32_t exponent = 0; exponent < 255; ++exponent) {
+            uint32_t power = sign | exponent << 23;
+            for (int k = -64; k <= 64; ++k) {
+                uint32_t bits = power + static_cast<uint32_t>(k);
+                if ((bits & 0x7FFFFFFFu) >= 0x7F800000u || (power == sign && k < 0)) continue;
+                float f = floatOfBits(bits);
+                ASSERT_EQ(searchText(f), toCharsText(f)) << "bits " << std::hex << bits;
+            }
+        }
+    }
+}
+
+TEST(FloatChars, TheSearchMatchesToCharsOnAStridedSample) {
+    // One bit pattern in 4099 (a prime: every exponent and every low-bit
+    // residue comes by); the whole sweep is FloatCharsSweep below.
+    EXPECT_EQ(differingBits(0, 4099, 4), std::vector<uint32_t>{});
+}
+
+// Every one of the 2^32 bit patterns, in ORVEL_FLOAT_SWEEP threads (make
+// test-float-sweep; a few minutes on four cores). Skipped unless that is set.
+TEST(FloatCharsSweep, EveryBitPattern) {
+    const char* threads = std::getenv("ORVEL_FLOAT_SWEEP");
+    if (!threads || std::atoi(threads) < 1) GTEST_SKIP() << "set ORVEL_FLOAT_SWEEP=THREADS to run it";
+    EXPECT_EQ(differingBits(0, 1, static_cast<unsigned>(std::atoi(threads))), std::vector<uint32_t>{});
 }
 
 TEST(FloatChars, FixedDecimals) {

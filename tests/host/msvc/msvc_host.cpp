@@ -598,11 +598,95 @@ void checkLineSink() {
     check(orvel_set_line_sink(orvel_line_sink_stdout, 0) == ORVEL_LINES_OK, "the standard-output sink again");
 }
 
+// The channels and the fit of OrvelPage.h: a track with time and tilt
+// written and read back (the structs of Microsoft's layout, doubles at 8),
+// and the track from real coordinates.
+void checkPageChannels() {
+    const float points[] = {1, 2, 3.5f, 0.25f};
+    const float pressure[] = {0.5f, 0.75f};
+    const int64_t pointOffsets[] = {0, 2}, pressureOffsets[] = {0, 2}, verbOffsets[] = {0, 0};
+    const unsigned char tags[] = {84};
+    const int32_t strokeContainer[] = {0}, containerTag[] = {85}, containerParent[] = {-1};
+    const int32_t containerTransform[] = {-1}, containerInt[] = {0};
+    const unsigned char containerFlags[] = {0};
+    const float containerFraction[] = {0};
+    OrvelPage in = {};
+    in.strokeCount = 1;
+    in.pointCount = 2;
+    in.pressureCount = 2;
+    in.containerCount = 1;
+    in.points = points;
+    in.pressure = pressure;
+    in.pointOffsets = pointOffsets;
+    in.pressureOffsets = pressureOffsets;
+    in.verbOffsets = verbOffsets;
+    in.tags = tags;
+    in.strokeContainer = strokeContainer;
+    in.containerTag = containerTag;
+    in.containerParent = containerParent;
+    in.containerTransform = containerTransform;
+    in.containerAttributeFlags = containerFlags;
+    in.containerAttributeInt = containerInt;
+    in.containerAttributeFraction = containerFraction;
+
+    const int32_t time[] = {0, 8};
+    const float tilt[] = {30.0f, -12.5f};
+    const int64_t offsets[] = {0, 2}, origins[] = {1700000000000LL};
+    OrvelPageChannel given[2] = {{"T", "s", ORVEL_CHANNEL_INT32, 0, 0.001, time, offsets, origins},
+                                 {"OTx", "deg", ORVEL_CHANNEL_FLOAT32, 0, 1.0, tilt, offsets, 0}};
+    OrvelPageChannels list = {sizeof(OrvelPageChannels), 2, given};
+    OrvelPageWriter* writer = orvel_page_writer_new();
+    OrvelPageReader* reader = orvel_page_reader_new();
+    OrvelPageDocument doc;
+    OrvelPage page;
+    check(orvel_page_write_channels(writer, &in, &list, &doc) == ORVEL_PAGE_OK,
+          "orvel_page_write_channels writes a track with time and tilt");
+    check(orvel_page_read(reader, doc.data, doc.size, 0, 0, 0, 0, &page) == ORVEL_PAGE_OK &&
+              page.strokeCount == 1 && page.containerCount == 1 && page.strokeContainer[0] == 0,
+          "the channel group reads as no container");
+    OrvelPageChannels got = {sizeof(OrvelPageChannels), 0, 0};
+    check(orvel_page_reader_channels(reader, &got) == ORVEL_PAGE_OK && got.channelCount == 2,
+          "orvel_page_reader_channels gives both channels");
+    if (got.channelCount == 2) {
+        const OrvelPageChannel& t = got.channels[0];
+        const OrvelPageChannel& x = got.channels[1];
+        check(bare::sameBytes(t.name, "T", 2) && bare::sameBytes(t.units, "s", 2) &&
+                  t.kind == ORVEL_CHANNEL_INT32 && t.scale == 0.001 && t.offsets[1] == 2 &&
+                  static_cast<const int32_t*>(t.values)[1] == 8 && t.origins[0] == 1700000000000LL,
+              "the time channel reads back");
+        check(bare::sameBytes(x.name, "OTx", 4) && x.kind == ORVEL_CHANNEL_FLOAT32 &&
+                  static_cast<const float*>(x.values)[1] == -12.5f && x.origins[0] == 0,
+              "the tilt channel reads back");
+    }
+
+    const double real[] = {1000.25, 20000.0, 17.5, -300.0};
+    OrvelPageFit alone = {sizeof(OrvelPageFit), 0, 0, 0, 0, 0, 0}, fit = alone;
+    check(orvel_page_fit(real, 2, 0.0, &alone) == ORVEL_PAGE_OK && alone.step * 16 == alone.scale,
+          "orvel_page_fit fits the points");
+    check(orvel_page_write_fitted(writer, &in, real, &list, &fit, &doc) == ORVEL_PAGE_OK &&
+              fit.exponent == alone.exponent && fit.tx == alone.tx && fit.ty == alone.ty,
+          "orvel_page_write_fitted reports the fit");
+    check(orvel_page_read(reader, doc.data, doc.size, 0, 0, 0, 0, &page) == ORVEL_PAGE_OK &&
+              page.strokeCount == 1 && page.strokeTransform[0] == 0,
+          "the fitted page reads back with the map as the body's transform");
+    bool within = true;
+    for (int k = 0; k < 4 && page.strokeCount == 1; ++k) {
+        double back = page.transformMatrix[k % 2 == 0 ? 0 : 4] * page.points[k] +
+                      page.transformMatrix[k % 2 == 0 ? 2 : 5];
+        double off = back - real[k];
+        if (off > fit.step / 2 || -off > fit.step / 2) within = false;
+    }
+    check(within, "the fitted points come back within half a step");
+    orvel_page_reader_free(reader);
+    orvel_page_writer_free(writer);
+}
+
 }  // namespace
 
 extern "C" void hostMain() {
     checkLineSink();
     checkPage();
+    checkPageChannels();
     checkTrivialItems();
     for (const Example& x : kExamples) {
         runExample(x, true);
