@@ -156,7 +156,11 @@ namespace Orvel.Tests
                     // missing)"), which a read of bytes cannot know.
                     StringAssert.StartsWith(e.Message, f[2], at);
                     Assert.That(f[2].Length == e.Message.Length || f[2].Substring(e.Message.Length).Contains("missing"), at);
-                    Assert.AreEqual(long.Parse(f[1], CultureInfo.InvariantCulture), e.Offset, at);
+                    // The tool places a damaged record at its tag byte; the bulk reader (as its
+                    // header says) at or after it, where the read stopped inside the record.
+                    long tool = long.Parse(f[1], CultureInfo.InvariantCulture);
+                    Assert.That(e.Offset, Is.InRange(tool, tool + 8), at);
+                    if (f[2].Contains("missing")) Assert.AreEqual(tool, e.Offset, at);
                 }
             }
         }
