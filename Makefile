@@ -229,7 +229,8 @@ test-dotnet: dotnet
 	$(PYTHON) tests/dotnet/make_fixtures.py build/native/bin/orvel $(DOTNET_OUT)/fixtures $(DOTNET_FIXTURES)
 	cd $(DOTNET_OUT) && ORVEL_DOTNET_FIXTURES=$(CURDIR)/$(DOTNET_OUT)/fixtures ORVEL_TOOL=$(CURDIR)/build/native/bin/orvel \
 	    nunit-console -nologo -noresult Orvel.Tests.dll
-	mono $(DOTNET_OUT)/orvel-example.exe $(DOTNET_OUT)/sample.orvel $(DOTNET_OUT)/sample-copy.orvel
+	mono $(DOTNET_OUT)/orvel-example.exe $(DOTNET_OUT)/sample.orvel
+	mono $(DOTNET_OUT)/orvel-example.exe examples/corpus/inkml-office.orvel $(DOTNET_OUT)/office-copy.orvel
 	$(PYTHON) tests/dotnet/check_package.py $(DOTNET_OUT)/Orvel.1.0.0.nupkg
 
 # The binding on the benchmarks' ink page, against the native calls it wraps
