@@ -1,5 +1,6 @@
 # What `cmake --install` puts under the prefix:
-#   include/Orvel.h, include/OrvelPage.h, include/OrvelLines.h, include/OrvelChannels.h
+#   include/Orvel.h, include/OrvelPage.h, include/OrvelLines.h, include/OrvelChannels.h,
+#   include/OrvelGeometry.h
 #   lib/liborvel.so.X.Y.Z with liborvel.so.X and liborvel.so (Linux), or
 #   bin/Orvel.dll with its import libraries in lib/ (Windows): libOrvel.dll.a
 #     for MinGW hosts, and Orvel.lib with Orvel.def for hosts built with
@@ -24,6 +25,7 @@ install(TARGETS orvel EXPORT OrvelTargets
     INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/include/Orvel.h ${PROJECT_SOURCE_DIR}/include/OrvelPage.h
     ${PROJECT_SOURCE_DIR}/include/OrvelLines.h ${PROJECT_SOURCE_DIR}/include/OrvelChannels.h
+    ${PROJECT_SOURCE_DIR}/include/OrvelGeometry.h
     DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 # The licence, and the copyright file a Debian package carries in the same folder.
 set(ORVEL_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/orvel)

@@ -49,10 +49,12 @@ void outline(Serializer* s) {
 // with an origin, or float32 values (origin 0).
 Bytes channel(const std::string& name, const std::string& units, uint8_t kind, double scale, int64_t origin,
               const std::vector<uint32_t>& values) {
-    Bytes b = {0x4F, 0x43, 0x01, kind, static_cast<uint8_t>(name.size())};
-    b.insert(b.end(), name.begin(), name.end());
+    Bytes b;
+    for (uint8_t c : {uint8_t{0x4F}, uint8_t{0x43}, uint8_t{0x01}, kind, static_cast<uint8_t>(name.size())})
+        b.push_back(c);
+    for (char c : name) b.push_back(static_cast<uint8_t>(c));
     b.push_back(static_cast<uint8_t>(units.size()));
-    b.insert(b.end(), units.begin(), units.end());
+    for (char c : units) b.push_back(static_cast<uint8_t>(c));
     auto put = [&b](uint64_t v, int bytes) {
         for (int i = 0; i < bytes; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
     };

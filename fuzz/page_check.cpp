@@ -91,6 +91,14 @@ void checkFittedWrite(const OrvelPage& page, const OrvelPageChannels& channels) 
     if (result != ORVEL_PAGE_OK) fail("fitted write: refused a page that writes: " + writer.message());
     OrvelPageDocument out;
     writer.describe(out);
+    // The same map given: the same bytes.
+    orvel::PageWriter mapped;
+    if (mapped.writeMapped(page, real.data(), &channels, fit) != ORVEL_PAGE_OK)
+        fail("mapped write: refused the map of the fit: " + mapped.message());
+    OrvelPageDocument again;
+    mapped.describe(again);
+    if (again.size != out.size || std::memcmp(again.data, out.data, static_cast<size_t>(out.size)) != 0)
+        fail("mapped write: the map of the fit writes other bytes");
     orvel::PageReader back;
     if (back.read(out.data, static_cast<int32_t>(out.size), nullptr, 0, nullptr, 0) != ORVEL_PAGE_OK)
         fail("fitted write: the page written does not read: " + back.message());

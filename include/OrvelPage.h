@@ -268,13 +268,12 @@ ORVEL_PAGE_API int orvel_page_reader_channels(const OrvelPageReader* reader, Orv
 /* orvel_page_write, plus the channels (null or channelCount 0: the same
  * bytes as orvel_page_write): each stroke with a value range in some
  * channel is written as a channel group, its channel records in the order
- * of `channels`. Refused (ORVEL_PAGE_BAD_ARGUMENT, the message names the
- * channel): more than ORVEL_PAGE_MAX_CHANNELS channels, a name or units
- * that is not UTF-8 of its length, an unknown kind, a scale that is not
- * finite and > 0, a float32 channel with an origin other than 0, offsets
- * that are not a run from 0 going up, a range that is neither empty nor the
- * stroke's point count, two channels of one name on one stroke, values null
- * with a range. */
+ * of `channels` (so a document whose groups order their records otherwise
+ * reads back as the same arrays, and writes back in that one order). Refused (ORVEL_PAGE_BAD_ARGUMENT, the
+ * message names the channel): more than ORVEL_PAGE_MAX_CHANNELS channels, a name or units that is not UTF-8
+ * of its length, an unknown kind, a scale that is not finite and > 0, a float32 channel with an origin other
+ * than 0, offsets that are not a run from 0 going up, a range that is neither empty nor the stroke's point
+ * count, two channels of one name on one stroke, values null with a range. */
 ORVEL_PAGE_API int orvel_page_write_channels(OrvelPageWriter* writer, const OrvelPage* page,
                                              const OrvelPageChannels* channels, OrvelPageDocument* out);
 
@@ -309,10 +308,21 @@ ORVEL_PAGE_API int orvel_page_fit(const double* xy, int64_t pointCount, double r
  * floats). *fit (its structSize set by the caller) reports the map. Refused
  * besides what orvel_page_write_channels refuses: a container other than the
  * body with a transform of its own (the map is the body's, and would come
- * after it). Widths and the other channels are written as given. */
+ * after it); ORVEL_PAGE_TOO_LARGE for ink that no map holds (see
+ * orvel_page_fit). Widths and the other channels are written as given. */
 ORVEL_PAGE_API int orvel_page_write_fitted(OrvelPageWriter* writer, const OrvelPage* page,
                                            const double* realXY, const OrvelPageChannels* channels,
                                            OrvelPageFit* fit, OrvelPageDocument* out);
+
+/* orvel_page_write_fitted with the map given instead of fitted (from
+ * orvel_page_fit with the source's resolution, or one map kept for several
+ * pages): its exponent, tx and ty are used (scale and step follow from the
+ * exponent). Refused (ORVEL_PAGE_BAD_ARGUMENT): an exponent the fit would
+ * not give (below -30 or above 127), tx or ty no exact float, a point
+ * outside the map's codes (or not finite). */
+ORVEL_PAGE_API int orvel_page_write_mapped(OrvelPageWriter* writer, const OrvelPage* page,
+                                           const double* realXY, const OrvelPageChannels* channels,
+                                           const OrvelPageFit* map, OrvelPageDocument* out);
 
 #ifdef __cplusplus
 }

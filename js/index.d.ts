@@ -189,6 +189,27 @@ export function strokeChannels(
   stroke: number,
 ): Record<string, StrokeChannel>;
 
+/** Geometry on a page (the library's OrvelGeometry.h). Lengths in the page's
+ * units, or after each stroke's transform with `transformed`. */
+export interface GeometryOptions {
+  transformed?: boolean;
+}
+/** A page an operation gives: writePage takes it; `source` is each stroke's input stroke. */
+export interface GeometryPage extends Page {
+  source: Uint32Array;
+}
+/** Each stroke's box (min x, min y, max x, max y, 4 per stroke) and the page's. */
+export function bounds(page: Page, options?: GeometryOptions & { widths?: boolean }): { boxes: Float64Array; page: Float64Array };
+export function resample(page: Page, options: { spacing: number } | { count: number }): GeometryPage;
+export function simplify(page: Page, epsilon: number): GeometryPage;
+export function smooth(page: Page, options?: { amount?: number; passes?: number }): GeometryPage;
+export function erase(page: Page, path: ArrayLike<number>, radius: number, options?: GeometryOptions): GeometryPage;
+export function hitPoint(page: Page, x: number, y: number, distance: number, options?: GeometryOptions): Uint32Array;
+export function hitRect(page: Page, x0: number, y0: number, x1: number, y1: number, options?: GeometryOptions): Uint32Array;
+export function hitLasso(page: Page, polygon: ArrayLike<number>, options?: GeometryOptions & { wholly?: boolean }): Uint32Array;
+/** The outline of a pen whose width changes: x, y, radius per node (radius 0: a line). */
+export function outline(xy: ArrayLike<number>, widths: ArrayLike<number>): Float64Array;
+
 export interface ConvertOptions extends ReadOptions {
   /** The document's name in stat's report and the messages (default 'document'). */
   name?: string;
@@ -223,6 +244,15 @@ declare const orvel: {
   check: typeof check;
   setLineSink: typeof setLineSink;
   takeLines: typeof takeLines;
+  bounds: typeof bounds;
+  resample: typeof resample;
+  simplify: typeof simplify;
+  smooth: typeof smooth;
+  erase: typeof erase;
+  hitPoint: typeof hitPoint;
+  hitRect: typeof hitRect;
+  hitLasso: typeof hitLasso;
+  outline: typeof outline;
   OrvelError: typeof OrvelError;
   TAG_TRACK: 84;
   TAG_OUTLINE: 83;

@@ -9,6 +9,8 @@
 //   orvel stat DOC       sizes and counts
 //   orvel check DOC...   whether documents read whole
 //   orvel png DOC        the ink as a PNG picture
+//   orvel bbox DOC       the boxes of the strokes and the page
+//   orvel simplify DOC   the strokes simplified (also resample, smooth)
 //
 // Exit status: 0 success, 1 a damaged document, bad JSON or a file error,
 // 2 a usage error, 3 (to-json --strict) a JSON form that does not give the
@@ -28,6 +30,8 @@
 
 #include "base/base.h"
 #include "cli_help.h"
+#include "import/import.h"
+#include "geometry/geometry.h"
 #include "inkml/inkml.h"
 #include "json/json.h"
 #include "json_stream/json_stream_reader.h"
@@ -35,6 +39,7 @@
 #include "records/records.h"
 #include "render/render.h"
 #include "report/report.h"
+#include "sketch/sketch.h"
 #include "terminal_progress.h"
 #include "tool_io.h"
 
@@ -92,6 +97,23 @@ const char* kCheckHelp =
     "DOC.texts when they exist (--images and --texts take a single DOC). On a\n"
     "terminal, a long run shows its progress on standard error.";
 
+const char* kBboxHelp =
+    "Prints the box of the page (\"page MINX MINY MAXX MAXY\") and of every stroke\n"
+    "(\"stroke I MINX MINY MAXX MAXY\", \"empty\" for one without points), in the\n"
+    "page's units, or after each stroke's transform with --transformed; --widths\n"
+    "grows each by half its stroke's width attribute.";
+
+const char* kGeometryWriteHelp =
+    "Reads the document with the bulk page reader and writes it back with its\n"
+    "strokes changed; containers, draw attributes, transforms, pressure, verbs and\n"
+    "per-point channels are carried along (values interpolated where points are\n"
+    "made). A document holding rectangles, sources or values is refused (exit\n"
+    "status 1, nothing written), since the page form would drop them.";
+
+const char* kSimplifyHelp = kGeometryWriteHelp;
+const char* kResampleHelp = kGeometryWriteHelp;
+const char* kSmoothHelp = kGeometryWriteHelp;
+
 const char* kPngHelp =
     "Renders the document as orvel svg does and rasterises the SVG with librsvg\n"
     "into a PNG picture --width pixels wide (by default the SVG's own size, 600\n"
@@ -130,6 +152,22 @@ const char* kToInkmlHelp =
     "(images, plain values, outline verbs) is named in one warning per kind; with\n"
     "--strict that is an error (exit status 1, nothing written).";
 
+const char* kImportHelp =
+    "Converts the files of a public handwriting data set (docs/datasets.md): each\n"
+    "drawing, text line or sample becomes a container holding its coordinate map,\n"
+    "its labels as annotations and its strokes, with the time of each point as the\n"
+    "channel T. One document per input (and its text pool, DOC.texts), or with\n"
+    "--shard N documents of N drawings; a document is cut before 2 GiB. Bad input\n"
+    "(a damaged line, an empty stroke, a truncated record, a label that does not\n"
+    "decode, a missing include) is skipped with a warning naming its line or byte;\n"
+    "with --strict that input fails (status 1, its documents removed). A summary\n"
+    "line tells the drawings, strokes and points written and what was skipped.";
+
+const char* kExportHelp =
+    "Writes the drawings of a document made by orvel import as a data set's format:\n"
+    "sketch-ndjson, one JSON object a line, the labels as its fields in their order\n"
+    "and the strokes' x, y (and t when they have time) in source units.";
+
 int usageError(const std::string& msg) {
     std::fputs(usageLine(msg).c_str(), stderr);
     return 2;
@@ -149,6 +187,8 @@ struct Args {
     int width = 0;                  // png
     std::string out, images, texts, imagesOut, textsOut;
     bool verbose = false, strict = false, noCheck = false;
+    ImportCommand import;  // import
+    GeometryOptions geometry;  // bbox, simplify, resample, smooth
 };
 
 // What a command's library form is given: the program's standard output (kept
@@ -241,6 +281,40 @@ int cmdToInkml(const Args& a) {
     return toInkml({a.in, a.out, a.images, a.texts, "", a.strict}, p.io).status;
 }
 
+int cmdImport(const Args& a) {
+    ProgramIo p;
+    ImportCommand c = a.import;
+    c.out = a.out;
+    c.strict = a.strict;
+    return importDataset(c, p.io).status;
+}
+
+int cmdExport(const Args& a) {
+    ProgramIo p;
+    if (a.import.format != "sketch-ndjson") {
+        p.io.usageError("export: unknown format '" + a.import.format + "' (formats: sketch-ndjson)");
+        return 2;
+    }
+    return sketch::exportNdjson({a.in, a.texts, a.out}, p.io).status;
+}
+int cmdGeometry(const Args& a, const char* operation) {
+    return onDocument(a, [&a, operation](const DocumentBytes& b, CommandIo& io) {
+        GeometryOptions g = a.geometry;
+        g.name = a.in;
+        g.out = a.out;
+        g.operation = operation;
+        return geometry(g, b, io);
+    });
+}
+int cmdBbox(const Args& a) { return cmdGeometry(a, "bbox"); }
+int cmdSimplify(const Args& a) { return cmdGeometry(a, "simplify"); }
+int cmdResample(const Args& a) {
+    if ((a.geometry.spacing > 0) == (a.geometry.count > 0))
+        return usageError("resample: give one of --spacing and --count");
+    return cmdGeometry(a, "resample");
+}
+int cmdSmooth(const Args& a) { return cmdGeometry(a, "smooth"); }
+
 // The command line. Every command's options land in the one Args (only one
 // command runs), and the command chosen sets `command`.
 struct Cli {
@@ -282,6 +356,9 @@ void addOutputs(CLI::App* c, Args& a, const char* what) {
     c->add_option("-o,--output", a.out, std::string(what) + "; with several inputs, the folder FOLDER/")
         ->type_name("OUT");
 }
+
+// -o of a command that reads one document.
+void addOutput(CLI::App* c, Args& a, const char* what) { c->add_option("-o,--output", a.out, what)->type_name("OUT"); }
 
 void addStrict(CLI::App* c, Args& args) {
     c->add_flag("--strict", args.strict,
@@ -334,10 +411,74 @@ void pngOptions(CLI::App* c, Args& a) {
 
 void statOptions(CLI::App* c, Args& a) { addDocInput(c, a); }
 
+void bboxOptions(CLI::App* c, Args& a) {
+    addDocInput(c, a);
+    addOutput(c, a, "write the boxes to OUT (default: standard output)");
+    c->add_flag("--transformed", a.geometry.transformed, "the points after each stroke's transform");
+    c->add_flag("--widths", a.geometry.widths, "grow each box by half its stroke's width");
+}
+
+void simplifyOptions(CLI::App* c, Args& a) {
+    addDocInput(c, a);
+    addOutput(c, a, "write the document to OUT (default: standard output)");
+    c->add_option("--epsilon", a.geometry.epsilon, "the tolerance in the page's units (default 1)")
+        ->type_name("UNITS")
+        ->check(CLI::NonNegativeNumber.description(""));
+}
+
+void resampleOptions(CLI::App* c, Args& a) {
+    addDocInput(c, a);
+    addOutput(c, a, "write the document to OUT (default: standard output)");
+    c->add_option("--spacing", a.geometry.spacing, "the distance between points in the page's units")
+        ->type_name("UNITS")
+        ->check(CLI::PositiveNumber.description(""));
+    c->add_option("--count", a.geometry.count, "the points of every stroke (1 to 16777216)")
+        ->type_name("N")
+        ->check(CLI::Range(int64_t(1), int64_t(1) << 24).description(""));
+}
+
+void smoothOptions(CLI::App* c, Args& a) {
+    addDocInput(c, a);
+    addOutput(c, a, "write the document to OUT (default: standard output)");
+    c->add_option("--amount", a.geometry.amount, "how far each pass moves a point, 0 to 1 (default 0.5)")
+        ->type_name("A")
+        ->check(CLI::Range(0.0, 1.0).description(""));
+    c->add_option("--passes", a.geometry.passes, "the passes, 0 to 64 (default 1)")
+        ->type_name("N")
+        ->check(CLI::Range(0, 64).description(""));
+}
+
 void checkOptions(CLI::App* c, Args& a) {
     c->add_option("DOC", a.docs, "the documents")->required();
     c->add_option("--images", a.images, "the image pool of a single DOC")->type_name("FILE");
     c->add_option("--texts", a.texts, "the text pool of a single DOC")->type_name("FILE");
+}
+
+void importOptions(CLI::App* c, Args& a) {
+    c->add_option("FORMAT", a.import.format, "the data set's format (below)")->required();
+    c->add_option("INPUT", a.import.inputs, "the input files")->required();
+    c->add_option(
+         "-o,--output", a.out,
+         "the document, or the folder of the documents (several inputs, --shard, or a name ending in /)")
+        ->type_name("OUTPUT")
+        ->required();
+    c->add_option("--shard", a.import.shard, "documents of N drawings each, named INPUT-00000.orvel, ...")
+        ->type_name("N")
+        ->check(CLI::Range(uint64_t(1), uint64_t(1) << 40).description(""));
+    c->add_option("-j,--jobs", a.import.jobs, "read N inputs at a time (the output is the same)")
+        ->type_name("N")
+        ->check(CLI::Range(1, 256).description(""));
+    addStrict(c, a);
+    std::string formats = "formats:\n";
+    for (const ImportFormat& f : importFormats())
+        formats += strprintf("  %-14s %-15s %s\n", f.name, f.extensions, f.summary);
+    c->footer(std::string(kImportHelp) + "\n\n" + formats);
+}
+
+void exportOptions(CLI::App* c, Args& a) {
+    c->add_option("FORMAT", a.import.format, "the format: sketch-ndjson")->required();
+    addDocInput(c, a);
+    addOutput(c, a, "write the ndjson to OUT (default: standard output)");
 }
 
 // The commands in the order of `orvel --help`: name, summary, long help, the
@@ -371,6 +512,18 @@ const Command kCommands[] = {
      cmdStat},
     {"check", "tell whether documents read whole, one line per file", kCheckHelp, ".orvel", "", checkOptions,
      cmdCheck},
+    {"import", "convert public handwriting data sets to documents (docs/datasets.md)", kImportHelp,
+     ".ndjson .bin .xml .dat .pot .inkml", ".orvel", importOptions, cmdImport},
+    {"export", "write a document made by import in a data set's format (sketch-ndjson)", kExportHelp,
+     ".orvel", ".ndjson", exportOptions, cmdExport},
+    {"bbox", "print the bounding box of the page and of every stroke", kBboxHelp, ".orvel", "", bboxOptions,
+     cmdBbox},
+    {"simplify", "write the document with its strokes simplified (Ramer-Douglas-Peucker)", kSimplifyHelp,
+     ".orvel", ".orvel", simplifyOptions, cmdSimplify},
+    {"resample", "write the document with its strokes resampled", kResampleHelp, ".orvel", ".orvel",
+     resampleOptions, cmdResample},
+    {"smooth", "write the document with its strokes smoothed", kSmoothHelp, ".orvel", ".orvel", smoothOptions,
+     cmdSmooth},
 };
 
 // A conversion runs once for each input, its output named in the folder of -o

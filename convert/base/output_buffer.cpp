@@ -1,5 +1,7 @@
 #include "base/output_buffer.h"
 
+#include <cstdint>
+
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -74,9 +76,44 @@ void OutputBuffer::putShortest(float f) {
     commit(putShortestFloat(p, f));
 }
 
+namespace {
+
+// v at three decimals without trailing zeros, from v * 1000 rounded as an
+// integer: the text of the exact decimal rounding whenever the product lies
+// clear of a half (its own rounding error is far below a millionth in this
+// range). False, writing nothing, when it does not or is out of range.
+bool putThousandths(char*& at, double v) {
+    double r = v * 1000.0;
+    if (!(r > -2e9 && r < 2e9)) return false;
+    double whole = std::floor(r), frac = r - whole;
+    if (std::fabs(frac - 0.5) < 1e-6) return false;
+    int64_t n = int64_t(whole) + (frac > 0.5 ? 1 : 0);
+    char* p = at;
+    if (n < 0) *p++ = '-';
+    uint64_t u = uint64_t(n < 0 ? -n : n);
+    char digits[24];
+    int len = 0;
+    for (uint64_t i = u / 1000; len == 0 || i; i /= 10) digits[len++] = char('0' + i % 10);
+    while (len) *p++ = digits[--len];
+    unsigned thousandths = unsigned(u % 1000);
+    if (thousandths) {
+        *p++ = '.';
+        char d[3] = {char('0' + thousandths / 100), char('0' + thousandths / 10 % 10),
+                     char('0' + thousandths % 10)};
+        int keep = d[2] != '0' ? 3 : (d[1] != '0' ? 2 : 1);
+        for (int k = 0; k < keep; ++k) *p++ = d[k];
+    }
+    at = p;
+    return true;
+}
+
+}  // namespace
+
 void OutputBuffer::putThreeDecimals(double v) {
     if (!std::isfinite(v)) v = 0;
     char* p = reserve(kFixedCharsRoom);
+    char* fast = p;
+    if (putThousandths(fast, v)) return commit(fast);
     char* e = putFixed(p, v, 3);
     while (e > p && e[-1] == '0') --e;
     if (e > p && e[-1] == '.') --e;

@@ -1,4 +1,5 @@
-// svg: tracks as runs of segments whose width follows the pressure, strokes
+// svg: tracks as one shape each, the outline of a pen whose width follows
+// the pressure (a path of one width where the pressure does not change), strokes
 // without pressure (bare points records) as lines of the width of a track at
 // middle pressure, outlines as closed shapes, rectangles as outlines, each
 // with the transform of its enclosing containers applied; the image and text
@@ -16,6 +17,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "OrvelGeometry.h"
 #include "base/base.h"
 #include "codec/affine.h"
 #include "render/render.h"
@@ -155,6 +157,9 @@ class Drawing : public ScopeWalk {
 public:
     double minx = INFINITY, miny = INFINITY, maxx = -INFINITY, maxy = -INFINITY, maxw = 0;
 
+    ~Drawing() override { orvel_geometry_free(geometry_); }
+    Drawing(const Drawing&) = delete;
+    Drawing& operator=(const Drawing&) = delete;
     Drawing(const LookFinder& looks, const DocumentBytes& bytes, OutputBuffer* out)
         : looks_(looks), bytes_(bytes), out_(out) {
         scopes_.push_back(Scope{Matrix(), Style(), 0, true});
@@ -325,6 +330,8 @@ private:
         put("\"/>\n");
     }
 
+    // A track: one element. Of one width all along, a path stroked with that
+    // width; else the outline of its pen (OrvelGeometry.h), filled.
     void track(const Record& r, const Scope& s) {
         size_t n = r.pointCount;
         if (n == 0) return;
@@ -334,34 +341,60 @@ private:
             if (p.size == 0) return kMiddlePressure;
             return p.data[std::min(i, p.size - 1)] * 0.00390625;
         };
-        auto width = [&](double v) { return penWidth(base, v); };
-        put("  <g class=\"track\" stroke=\"");
-        color(s.st);
-        put("\" fill=\"none\" stroke-linecap=\"round\">\n");
-        double x0, y0;
-        point(s, r, 0, x0, y0);
-        if (n == 1) dot(s, "    ", nullptr, x0, y0, width(pr(0)));
-        for (size_t i = 0; i + 1 < n; ++i) {
-            double x1, y1;
-            point(s, r, i + 1, x1, y1);
-            double w = width((pr(i) + pr(i + 1)) / 2);
-            see(x0, y0, w);
-            see(x1, y1, w);
-            put("    <line x1=\"");
-            num(x0);
-            put("\" y1=\"");
-            num(y0);
-            put("\" x2=\"");
-            num(x1);
-            put("\" y2=\"");
-            num(y1);
-            put("\" stroke-width=\"");
-            num(w);
-            put("\"/>\n");
-            x0 = x1;
-            y0 = y1;
+        xy_.resize(2 * n);
+        widths_.resize(n);
+        bool even = true;
+        for (size_t i = 0; i < n; ++i) {
+            point(s, r, i, xy_[2 * i], xy_[2 * i + 1]);
+            widths_[i] = penWidth(base, pr(i));
+            even = even && widths_[i] == widths_[0];
+            see(xy_[2 * i], xy_[2 * i + 1], widths_[i]);
         }
-        put("  </g>\n");
+        if (!out_) return;
+        if (n == 1) {
+            dot(s, "  ", "track", xy_[0], xy_[1], widths_[0]);
+            return;
+        }
+        if (even) {
+            put("  <path class=\"track\" fill=\"none\" stroke=\"");
+            color(s.st);
+            put("\" stroke-width=\"");
+            num(widths_[0]);
+            put("\" stroke-linecap=\"round\" stroke-linejoin=\"round\" d=\"M");
+            for (size_t i = 0; i < n; ++i) {
+                put(i ? " " : "");
+                num(xy_[2 * i]);
+                put(" ");
+                num(xy_[2 * i + 1]);
+            }
+            put("\"/>\n");
+            return;
+        }
+        const OrvelGeometryOutlineNode* nodes = nullptr;
+        int64_t count = 0;
+        if (!geometry_ || orvel_geometry_outline(geometry_, xy_.data(), widths_.data(), int64_t(n), &nodes,
+                                                 &count) != ORVEL_PAGE_OK)
+            count = 0;  // a coordinate beyond a double's range: nothing to draw
+        if (count == 0) return;
+        put("  <path class=\"track\" stroke=\"none\" fill=\"");
+        color(s.st);
+        put("\" d=\"M");
+        for (int64_t k = 0; k < count; ++k) {
+            const OrvelGeometryOutlineNode& v = nodes[k];
+            if (k > 0 && v.radius > 0) {
+                put(" A");
+                num(v.radius);
+                put(" ");
+                num(v.radius);
+                put(" 0 0 0 ");
+            } else if (k > 0) {
+                put(" L");
+            }
+            num(v.x);
+            put(" ");
+            num(v.y);
+        }
+        put(" Z\"/>\n");
     }
 
     // A source goes into its container's first rectangle (a container without
@@ -417,6 +450,10 @@ private:
     const DocumentBytes& bytes_;
     OutputBuffer* out_;
     std::vector<Scope> scopes_;
+    // The track being drawn, and the handle that outlines it (null when
+    // memory ran out: varying tracks are then not drawn).
+    std::vector<double> xy_, widths_;
+    OrvelGeometry* geometry_ = orvel_geometry_new();
 };
 
 void header(OutputBuffer& o, const Drawing& bounds) {

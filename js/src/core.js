@@ -882,6 +882,8 @@ function makeOrvel(createModule, loadWasm) {
     events,
     write,
     writePage,
+    // bounds, resample, simplify, smooth, erase, hitPoint, hitRect, hitLasso (geometry.js)
+    ...makeGeometry(call),
     strokeChannels,
     OrvelError,
     // Where the library's lines go: a function taking one line, or null to

@@ -11,6 +11,8 @@
 #include "arrays.h"
 #include "base/base.h"
 #include "errors.h"
+#include "import_binding.h"
+#include "geometry_binding.h"
 #include "json_bridge.h"
 #include "line_capture.h"
 #include "low_level.h"
@@ -87,6 +89,10 @@ PYBIND11_MODULE(_orvel, m) {
     }
     bindLowLevel(m);
     bindPage(m);
+#ifdef ORVEL_PYTHON_IMPORT
+    bindImport(m);
+#endif
+    bindGeometry(m);
 
     m.def(
         "_register_node",

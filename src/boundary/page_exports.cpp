@@ -177,6 +177,25 @@ int orvel_page_write_fitted(OrvelPageWriter* writer, const OrvelPage* page, cons
     return result;
 }
 
+int orvel_page_write_mapped(OrvelPageWriter* writer, const OrvelPage* page, const double* realXY,
+                            const OrvelPageChannels* channels, const OrvelPageFit* map,
+                            OrvelPageDocument* out) {
+    if (writer != nullptr &&
+        (map == nullptr || map->structSize < static_cast<int64_t>(sizeof(OrvelPageFit)))) {
+        writer->failure = "map is null or its structSize is below sizeof(OrvelPageFit)";
+        if (out != nullptr) *out = OrvelPageDocument{};
+        return ORVEL_PAGE_BAD_ARGUMENT;
+    }
+    orvel::CoordFit m;
+    if (map != nullptr) {
+        m.exponent = map->exponent;
+        m.tx = map->tx;
+        m.ty = map->ty;
+    }
+    return writeGuarded(writer, page, out,
+                        [&] { return writer->writer.writeMapped(*page, realXY, channels, m); });
+}
+
 const char* orvel_page_writer_message(const OrvelPageWriter* writer) {
     if (writer == nullptr) return "";
     return writer->failure != nullptr ? writer->failure : writer->writer.message().c_str();

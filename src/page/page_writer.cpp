@@ -181,6 +181,32 @@ int PageWriter::write(const OrvelPage& page, const OrvelPageChannels* channels) 
 
 int PageWriter::writeFitted(const OrvelPage& page, const double* realXY, const OrvelPageChannels* channels,
                             CoordFit& fit) {
+    return writeReal(page, realXY, channels, nullptr, fit);
+}
+
+int PageWriter::writeMapped(const OrvelPage& page, const double* realXY, const OrvelPageChannels* channels,
+                            const CoordFit& map) {
+    CoordFit used;
+    return writeReal(page, realXY, channels, &map, used);
+}
+
+bool PageWriter::checkMap(const CoordFit& map, const double* realXY, size_t n) {
+    if (map.exponent < fit_detail::kMinExponent || map.exponent > fit_detail::kMaxExponent ||
+        !std::isfinite(map.tx) || !std::isfinite(map.ty) ||
+        static_cast<double>(static_cast<float>(map.tx)) != map.tx ||
+        static_cast<double>(static_cast<float>(map.ty)) != map.ty)
+        return refuse("the map's exponent is out of range or tx, ty are no exact floats");
+    const double perStep = 1 / map.step();
+    for (size_t i = 0; i < 2 * n; ++i) {
+        double q = (realXY[i] - (i % 2 == 0 ? map.tx : map.ty)) * perStep;
+        if (!(q >= -0.5 && q < fit_detail::kLargestCode + 0.5))
+            return refuse("point " + std::to_string(i / 2) + " is not a finite number within the map");
+    }
+    return true;
+}
+
+int PageWriter::writeReal(const OrvelPage& page, const double* realXY, const OrvelPageChannels* channels,
+                          const CoordFit* given, CoordFit& fit) {
     message_.clear();
     out_.clear();
     start_ = 0;
@@ -205,13 +231,18 @@ int PageWriter::writeFitted(const OrvelPage& page, const double* realXY, const O
     if (body < -1 || body >= page.transformCount || (body >= 0 && page.transformOwn == nullptr))
         return refused("container 0: no such transform entry");
     size_t n = static_cast<size_t>(page.pointCount);
-    switch (fitPoints(realXY, n, 0, fit, &message_)) {
-        case FitResult::kOk:
-            break;
-        case FitResult::kNotFinite:
-            return ORVEL_PAGE_BAD_ARGUMENT;
-        case FitResult::kTooLarge:
-            return ORVEL_PAGE_TOO_LARGE;
+    if (given != nullptr) {
+        if (!checkMap(*given, realXY, n)) return ORVEL_PAGE_BAD_ARGUMENT;
+        fit = *given;
+    } else {
+        switch (fitPoints(realXY, n, 0, fit, &message_)) {
+            case FitResult::kOk:
+                break;
+            case FitResult::kNotFinite:
+                return ORVEL_PAGE_BAD_ARGUMENT;
+            case FitResult::kTooLarge:
+                return ORVEL_PAGE_TOO_LARGE;
+        }
     }
     fittedPoints_.clear();
     float* xy = fittedPoints_.extend(2 * n);

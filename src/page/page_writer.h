@@ -39,6 +39,10 @@ public:
     // as the body's transform (after the body's own). `fit` gets the map.
     int writeFitted(const OrvelPage& page, const double* realXY, const OrvelPageChannels* channels,
                     CoordFit& fit);
+    // The same with a map given (orvel_page_fit with a resolution, say);
+    // refused when a point lies outside it.
+    int writeMapped(const OrvelPage& page, const double* realXY, const OrvelPageChannels* channels,
+                    const CoordFit& map);
     void describe(OrvelPageDocument& out) const;
     const std::string& message() const { return message_; }
 
@@ -46,6 +50,10 @@ private:
     // Refuses what the document would not give back; false with the message.
     bool check(const OrvelPage& page);
     bool refuse(const std::string& why);
+    int writeReal(const OrvelPage& page, const double* realXY, const OrvelPageChannels* channels,
+                  const CoordFit* given, CoordFit& fit);
+    // Whether the map can be recorded and holds every point; false with the message.
+    bool checkMap(const CoordFit& map, const double* realXY, size_t n);
     bool writeStrokes(const OrvelPage& page);
     // Opens the next container (numbers go up), closing what it is not inside.
     bool openNext(const OrvelPage& page);

@@ -198,5 +198,41 @@ TEST(CoordFit, TheMapComesAfterTheBodysOwnTransform) {
     orvel_page_writer_free(w);
 }
 
+TEST(CoordFit, AGivenMapIsUsedAsItIs) {
+    // Whole pixels at a resolution of 1: one code per pixel, every point exact.
+    const double real[] = {0, 0, 640, 480, 321, 17};
+    PageInput in = tracks(3, 3);
+    OrvelPage page = in.page();
+    OrvelPageFit map{sizeof(OrvelPageFit), 0, 0, 0, 0, 0, 0};
+    ASSERT_EQ(orvel_page_fit(real, 3, 1, &map), ORVEL_PAGE_OK);
+    ASSERT_EQ(map.step, 1.0);
+    OrvelPageWriter* w = orvel_page_writer_new();
+    OrvelPageReader* r = orvel_page_reader_new();
+    OrvelPageDocument out;
+    ASSERT_EQ(orvel_page_write_mapped(w, &page, real, nullptr, &map, &out), ORVEL_PAGE_OK)
+        << orvel_page_writer_message(w);
+    OrvelPage back;
+    ASSERT_EQ(orvel_page_read(r, out.data, out.size, nullptr, 0, nullptr, 0, &back), ORVEL_PAGE_OK);
+    const double* m = back.transformMatrix;
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(m[0] * back.points[2 * k] + m[2], real[2 * k]) << k;
+        EXPECT_EQ(m[4] * back.points[2 * k + 1] + m[5], real[2 * k + 1]) << k;
+    }
+    // Refused: a point beyond the map's codes, a tx no float holds, an
+    // exponent the fit never gives.
+    const double wide[] = {0, 0, 70000, 1, 2, 3};
+    EXPECT_EQ(orvel_page_write_mapped(w, &page, wide, nullptr, &map, &out), ORVEL_PAGE_BAD_ARGUMENT);
+    EXPECT_NE(std::string(orvel_page_writer_message(w)).find("point 1"), std::string::npos);
+    OrvelPageFit odd = map;
+    odd.tx = 0.1;
+    EXPECT_EQ(orvel_page_write_mapped(w, &page, real, nullptr, &odd, &out), ORVEL_PAGE_BAD_ARGUMENT);
+    odd = map;
+    odd.exponent = 200;
+    EXPECT_EQ(orvel_page_write_mapped(w, &page, real, nullptr, &odd, &out), ORVEL_PAGE_BAD_ARGUMENT);
+    EXPECT_EQ(orvel_page_write_mapped(w, &page, real, nullptr, nullptr, &out), ORVEL_PAGE_BAD_ARGUMENT);
+    orvel_page_reader_free(r);
+    orvel_page_writer_free(w);
+}
+
 }  // namespace
 }  // namespace orvel_test

@@ -59,8 +59,12 @@ std::string strokesOf(const Bytes& doc) {
                 if (candidate && p->getTag() == Orvel::CHANNEL_GROUP_TAG && group.isGroup()) {
                     for (int i = 0; i < group.channelCount(); ++i) {
                         const Orvel::ChannelRecord& r = group.channelAt(i);
-                        out += " +" + std::string(r.name, static_cast<size_t>(r.nameLength));
-                        for (int k = 0; k < r.count; ++k) out += " " + std::to_string(r.intAt(k));
+                        out += " +";
+                        out.append(r.name, static_cast<size_t>(r.nameLength));
+                        for (int k = 0; k < r.count; ++k) {
+                            out += ' ';
+                            out += std::to_string(r.intAt(k));
+                        }
                     }
                 }
                 candidate = false;
@@ -69,11 +73,15 @@ std::string strokesOf(const Bytes& doc) {
                 Orvel::PointsValue bare;
                 const PathData* path = Orvel::readPathData(p);
                 if (path != nullptr) {
-                    out += " path" + std::to_string(path->nPointValues / 2);
+                    out += " path";
+                    out += std::to_string(path->nPointValues / 2);
                 } else if (Orvel::readBarePoints(p, &bare)) {
-                    out += " points" + std::to_string(bare.count);
-                    for (int k = 0; k < 2 * bare.count; ++k)
-                        out += " " + std::to_string(static_cast<int>(bare.xy[k]));
+                    out += " points";
+                    out += std::to_string(bare.count);
+                    for (int k = 0; k < 2 * bare.count; ++k) {
+                        out += ' ';
+                        out += std::to_string(static_cast<int>(bare.xy[k]));
+                    }
                 }
             }
         }

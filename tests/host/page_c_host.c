@@ -84,6 +84,7 @@ static void fitted(OrvelPageWriter* writer, OrvelPageReader* reader, const Orvel
     OrvelPageDocument doc;
     const double* m;
     double x, y;
+    int64_t fittedSize;
     int k, within = 1;
 
     fit.structSize = sizeof fit;
@@ -109,6 +110,9 @@ static void fitted(OrvelPageWriter* writer, OrvelPageReader* reader, const Orvel
         if (y - (2 * real[2 * k + 1] + 20) > fit.step || (2 * real[2 * k + 1] + 20) - y > fit.step) within = 0;
     }
     check(within, "fitted points within the step");
+    fittedSize = doc.size;
+    check(orvel_page_write_mapped(writer, &moved, real, NULL, &fit, &doc) == ORVEL_PAGE_OK && doc.size == fittedSize,
+          "mapped write with the fit's map");
 }
 
 int main(void) {

@@ -49,6 +49,7 @@ expect_entry() {
 expect_entry "./usr/include/Orvel.h"
 expect_entry "./usr/include/OrvelPage.h"
 expect_entry "./usr/include/OrvelChannels.h"
+expect_entry "./usr/include/OrvelGeometry.h"
 expect_entry "./usr/include/OrvelLines.h"
 expect_entry "./usr/$libdir/liborvel.so.$version"
 expect_entry "./usr/$libdir/liborvel.so.$major -> liborvel.so.$version"

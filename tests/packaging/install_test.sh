@@ -26,6 +26,7 @@ expect_file "$prefix/$includedir/Orvel.h"
 cmp -s "$source_dir/include/Orvel.h" "$prefix/$includedir/Orvel.h" || fail "installed Orvel.h differs from include/Orvel.h"
 cmp -s "$source_dir/include/OrvelPage.h" "$prefix/$includedir/OrvelPage.h" || fail "installed OrvelPage.h differs from include/OrvelPage.h"
 cmp -s "$source_dir/include/OrvelChannels.h" "$prefix/$includedir/OrvelChannels.h" || fail "installed OrvelChannels.h differs from include/OrvelChannels.h"
+cmp -s "$source_dir/include/OrvelGeometry.h" "$prefix/$includedir/OrvelGeometry.h" || fail "installed OrvelGeometry.h differs from include/OrvelGeometry.h"
 cmp -s "$source_dir/include/OrvelLines.h" "$prefix/$includedir/OrvelLines.h" || fail "installed OrvelLines.h differs from include/OrvelLines.h"
 
 # liborvel.so -> liborvel.so.MAJOR -> liborvel.so.VERSION, SONAME liborvel.so.MAJOR.

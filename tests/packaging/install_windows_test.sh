@@ -44,6 +44,7 @@ expect_file "$prefix/$includedir/Orvel.h"
 cmp -s "$source_dir/include/Orvel.h" "$prefix/$includedir/Orvel.h" || fail "installed Orvel.h differs from include/Orvel.h"
 cmp -s "$source_dir/include/OrvelPage.h" "$prefix/$includedir/OrvelPage.h" || fail "installed OrvelPage.h differs from include/OrvelPage.h"
 cmp -s "$source_dir/include/OrvelChannels.h" "$prefix/$includedir/OrvelChannels.h" || fail "installed OrvelChannels.h differs from include/OrvelChannels.h"
+cmp -s "$source_dir/include/OrvelGeometry.h" "$prefix/$includedir/OrvelGeometry.h" || fail "installed OrvelGeometry.h differs from include/OrvelGeometry.h"
 
 cmake_dir="$prefix/$libdir/cmake/Orvel"
 for f in OrvelConfig.cmake OrvelConfigVersion.cmake OrvelTargets.cmake; do

@@ -141,7 +141,10 @@ TEST(PageChannels, WritesGroupsThatThePullParserReads) {
             for (int i = 0; i < group.channelCount(); ++i) {
                 const Orvel::ChannelRecord& r = group.channelAt(i);
                 line += " " + std::string(r.name, static_cast<size_t>(r.nameLength)) + "=";
-                for (int k = 0; k < r.count; ++k) line += (k ? "," : "") + std::to_string(r.valueAt(k));
+                for (int k = 0; k < r.count; ++k) {
+                    if (k != 0) line += ',';
+                    line += std::to_string(r.valueAt(k));
+                }
             }
             seen.push_back(line);
             inGroup = false;
@@ -213,9 +216,12 @@ std::string channelsText(const OrvelPageChannels& c, int64_t strokes) {
         const uint32_t* v = static_cast<const uint32_t*>(ch.values);
         for (int64_t s = 0; s < strokes; ++s) {
             out += " [";
-            for (int64_t k = ch.offsets[s]; k < ch.offsets[s + 1]; ++k)
-                out += (k > ch.offsets[s] ? "," : "") + std::to_string(v[k]);
-            out += "]@" + std::to_string(ch.origins[s]);
+            for (int64_t k = ch.offsets[s]; k < ch.offsets[s + 1]; ++k) {
+                if (k > ch.offsets[s]) out += ',';
+                out += std::to_string(v[k]);
+            }
+            out += "]@";
+            out += std::to_string(ch.origins[s]);
         }
         out += "\n";
     }
@@ -230,11 +236,13 @@ std::string inputText(const ChannelsInput& in, int64_t strokes) {
         for (int64_t s = 0; s < strokes; ++s) {
             out += " [";
             for (int64_t k = ch.offsets[static_cast<size_t>(s)]; k < ch.offsets[static_cast<size_t>(s) + 1];
-                 ++k)
-                out += (k > ch.offsets[static_cast<size_t>(s)] ? "," : "") +
-                       std::to_string(ch.values[static_cast<size_t>(k)]);
+                 ++k) {
+                if (k > ch.offsets[static_cast<size_t>(s)]) out += ',';
+                out += std::to_string(ch.values[static_cast<size_t>(k)]);
+            }
             bool has = ch.offsets[static_cast<size_t>(s) + 1] != ch.offsets[static_cast<size_t>(s)];
-            out += "]@" + std::to_string(has ? ch.origins[static_cast<size_t>(s)] : 0);
+            out += "]@";
+            out += std::to_string(has ? ch.origins[static_cast<size_t>(s)] : 0);
         }
         out += "\n";
     }
@@ -258,7 +266,10 @@ std::string pageText(orvel::PageReader& r) {
         out += std::to_string(page.tags[s]) + ">" + std::to_string(page.strokeContainer[s]) + "(" +
                std::to_string(page.pointOffsets[s + 1] - page.pointOffsets[s]) + ") ";
     out += "| containers";
-    for (int64_t c = 0; c < page.containerCount; ++c) out += " " + std::to_string(page.containerTag[c]);
+    for (int64_t c = 0; c < page.containerCount; ++c) {
+        out += ' ';
+        out += std::to_string(page.containerTag[c]);
+    }
     out += "\n" + channelsText(channels, page.strokeCount);
     return out;
 }
@@ -434,7 +445,9 @@ TEST(PageChannels, AGroupBeyondThePagesChannelsIsAnOrdinaryContainer) {
         for (int i = 0; i <= ORVEL_PAGE_MAX_CHANNELS; ++i) {
             s->startTag(92);
             Orvel::writePathData(s, 84, &track);
-            Bytes b = channelPayload("c" + std::to_string(i), 1);
+            std::string name = "c";
+            name += std::to_string(i);
+            Bytes b = channelPayload(name, 1);
             s->writeBytes(224, b.data(), static_cast<int>(b.size()));
             s->endTag(92);
         }

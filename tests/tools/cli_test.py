@@ -259,7 +259,8 @@ def test_help_version():
     p = run(["--help"], expect=0)
     out = p.stdout.decode()
     check(out.startswith("usage: orvel"), "--help: %r" % out[:100])
-    for cmd in ["dump", "to-json", "from-json", "from-inkml", "to-inkml", "svg", "png", "stat", "check"]:
+    for cmd in ["dump", "to-json", "from-json", "from-inkml", "to-inkml", "svg", "png", "stat", "check", "bbox",
+                "simplify", "resample", "smooth"]:
         check(cmd in out, "--help does not name %s" % cmd)
         p = run([cmd, "--help"], expect=0)
         check(p.stdout.decode().startswith("usage: orvel " + cmd), "%s --help: %r" % (cmd, p.stdout[:100]))
@@ -1081,6 +1082,173 @@ def test_corpus():
     for n in names:
         check(read(os.path.join(committed, n)) == read(os.path.join(out, n)),
               "examples/corpus/%s differs from what scripts/make-corpus makes (run it again)" % n)
+
+
+def pen_tracks(doc_json):
+    """Every track of the document after its transform: [(x, y, half-width)], with the svg command's pen
+    (the width attribute, 2 by default, times the transform's scale, times 0.2 + 1.6 x the pressure)."""
+    tracks = []
+
+    def visit(items, m):
+        width = 2.0
+        for it in items:
+            if it["tag"] == 48 and "width" in it.get("attributes", {}):
+                width = it["attributes"]["width"]
+        scale = math.sqrt(abs(m[0] * m[4] - m[1] * m[3]))
+        for it in items:
+            if it["tag"] == 84 and "points" in it:
+                p, z = it["points"], it["pressure"]
+                tracks.append([apply(m, p[i], p[i + 1]) + (max(0.3, width * scale * (0.2 + 1.6 * z[min(i // 2, len(z) - 1)])) / 2,)
+                               for i in range(0, len(p), 2)])
+
+    walk_scopes(doc_json["body"], visit)
+    return tracks
+
+
+def pen_distance(x, y, track):
+    """How far (x, y) lies inside (< 0) or outside the pen's track: the union of the discs at its points and
+    the shapes swept between them, the radius changing linearly along each segment."""
+    best = min(math.hypot(x - px, y - py) - h for px, py, h in track)
+    for (ax, ay, ah), (bx, by, bh) in zip(track, track[1:]):
+        dx, dy = bx - ax, by - ay
+        l2 = dx * dx + dy * dy
+        if l2 == 0:
+            continue
+        t = max(0.0, min(1.0, ((x - ax) * dx + (y - ay) * dy) / l2))
+        best = min(best, math.hypot(x - ax - t * dx, y - ay - t * dy) - (ah + t * (bh - ah)))
+    return best
+
+
+def test_render_one_shape_per_stroke():
+    """One element per stroke, and the tracks' pixels where an independent rasterisation of the pen puts them."""
+    import json
+    need_rsvg()
+    make_fixtures()
+    doc = work("strokes.orvel")
+    fixture = src("tests", "tools", "fixtures", "strokes.json")
+    run(["from-json", fixture, "-o", doc], expect=0)
+    svg = work("strokes.svg")
+    run(["svg", doc, "-o", svg], expect=0)
+    text = read(svg).decode()
+    shapes = len(re.findall(r"<(path|circle|polyline|line) ", text))
+    check(shapes == 6, "strokes.svg: %d elements for 6 strokes" % shapes)
+    check("<line " not in text, "strokes.svg still draws segments")
+    run(["svg", work("sample.orvel"), "-o", work("sample-shapes.svg")], expect=0)
+    check(len(re.findall(r"<(path|circle|polyline|line) ", read(work("sample-shapes.svg")).decode())) == 6,
+          "sample: one element per stroke")
+    png = work("strokes-wide.png")
+    run(["png", doc, "--width", "500", "-o", png], expect=0)
+    r = Raster(svg, png)
+    tracks = pen_tracks(json.loads(read(fixture)))
+    check(len(tracks) == 4, "the fixture's tracks: %d" % len(tracks))
+    margin = 1.5 / r.sx  # document units of 1.5 pixels
+    inside = outside = wrong_in = wrong_out = 0
+    for track in tracks:
+        xs, ys = [x for x, _, _ in track], [y for _, y, _ in track]
+        hmax = max(h for _, _, h in track) + 2 * margin
+        x0, y0 = r.to_px(min(xs) - hmax, min(ys) - hmax)
+        x1, y1 = r.to_px(max(xs) + hmax, max(ys) + hmax)
+        for py in range(max(0, y0), min(r.h, y1 + 1)):
+            for px in range(max(0, x0), min(r.w, x1 + 1)):
+                x, y = r.vb[0] + (px + 0.5) / r.sx, r.vb[1] + (py + 0.5) / r.sy
+                d = min(pen_distance(x, y, t) for t in tracks)
+                c = r.px(px, py)
+                blue = c[3] > 128 and c[2] > c[0] + 40  # the tracks' #1a3c8f, not paper or the red outlines
+                if d < -margin:
+                    inside += 1
+                    wrong_in += not blue
+                elif d > margin:
+                    outside += 1
+                    wrong_out += blue
+    print("render: %d pixels inside the pen, %d near it outside; %d and %d wrong" % (inside, outside, wrong_in, wrong_out))
+    check(inside > 500 and outside > 500, "too few pixels compared")
+    check(wrong_in <= inside // 100, "%d of %d pixels inside the pen are not ink" % (wrong_in, inside))
+    check(wrong_out <= outside // 50, "%d of %d pixels outside the pen are ink" % (wrong_out, outside))
+
+
+def stat_count(path, label):
+    """A count of orvel stat's output (its line starting with label)."""
+    for line in run(["stat", path], expect=0).stdout.decode().splitlines():
+        if line.startswith(label + " "):
+            return int(line.split()[1])
+    fail("stat %s: no %s line" % (path, label))
+    return -1
+
+
+def test_geometry_commands():
+    make_fixtures()
+    doc = work("strokes.orvel")
+    run(["from-json", src("tests", "tools", "fixtures", "strokes.json"), "-o", doc], expect=0)
+    points = stat_count(doc, "points")
+    golden("bbox_strokes.txt", run(["bbox", doc], expect=0).stdout.decode())
+    golden("bbox_strokes_transformed.txt", run(["bbox", doc, "--transformed", "--widths"], expect=0).stdout.decode())
+    # Simplify drops points, keeps every stroke, and gives a document that reads whole.
+    out = work("simplified.orvel")
+    run(["simplify", doc, "--epsilon", "1", "-o", out], expect=0)
+    run(["check", out], expect=0)
+    check(stat_count(out, "strokes") == 6, "simplify kept every stroke")
+    check(0 < stat_count(out, "points") < points, "simplify dropped points")
+    # At epsilon 0 nothing on a curve goes; smoothing by 0 is the same bytes.
+    run(["smooth", doc, "--amount", "0", "-o", out], expect=0)
+    check(read(out) == read(doc), "smooth --amount 0 gives the document back")
+    run(["smooth", doc, "--amount", "0.5", "--passes", "3", "-o", out], expect=0)
+    check(read(out) != read(doc) and stat_count(out, "points") == points, "smooth moves points, keeps them all")
+    run(["resample", doc, "--count", "5", "-o", out], expect=0)
+    check(stat_count(out, "points") == 30, "resample --count 5 gives 5 points per stroke")
+    run(["resample", doc, "--spacing", "0.5", "-o", out], expect=0)
+    check(stat_count(out, "points") > points, "resample --spacing 0.5 adds points")
+    p = run(["resample", doc, "--spacing", "0.5"], expect=0)
+    check(p.stdout == read(out), "resample to standard output gives the same bytes")
+    # Usage errors, documents that would lose records, damage.
+    run(["resample", doc, "-o", out], expect=2)
+    run(["resample", doc, "--spacing", "1", "--count", "3", "-o", out], expect=2)
+    run(["simplify", doc, "--epsilon", "-1", "-o", out], expect=2)
+    run(["smooth", doc, "--passes", "65", "-o", out], expect=2)
+    if os.path.exists(work("nothing.orvel")):
+        os.remove(work("nothing.orvel"))
+    p = run(["simplify", work("sample.orvel"), "-o", work("nothing.orvel")], expect=1)
+    check(b"do not keep" in p.stderr and not os.path.exists(work("nothing.orvel")),
+          "simplify refuses a document with sources: %r" % p.stderr)
+    write(work("cut.orvel"), read(doc)[:40])
+    p = run(["bbox", work("cut.orvel")], expect=1)
+    check(p.stderr.startswith(b"orvel: ") and p.stdout == b"", "bbox of a damaged document: %r" % p.stderr)
+
+
+def test_datasets():
+    """orvel import and export (docs/datasets.md): the formats in the help, a summary, warnings
+    with their places, --strict, -j giving the same bytes, the way back to ndjson."""
+    out = run(["import", "--help"], expect=0).stdout.decode()
+    for name, ext in (("sketch-ndjson", ".ndjson"), ("sketch-binary", ".bin"), ("whiteboard", ".xml"),
+                      ("unipen", ".dat"), ("pot", ".pot"), ("inkml", ".inkml")):
+        check(re.search(r"^  %s +[^\n]*%s" % (re.escape(name), re.escape(ext)), out, re.M) is not None,
+              "import --help does not list %s with %s" % (name, ext))
+    os.makedirs(work(""), exist_ok=True)
+    lines = ['{"word":"cat","countrycode":"US","timestamp":"2017-03-08 19:22:14.94367 UTC","recognized":true,'
+             '"key_id":"%d","drawing":[[[1.5,2,%d],[3,4.25,5],[0,8,16]]]}' % (k, k) for k in range(5)]
+    write(work("a.ndjson"), ("\n".join(lines[:3]) + "\n{oops\n").encode())
+    write(work("b.ndjson"), ("\n".join(lines[3:]) + "\n").encode())
+    p = run(["import", "sketch-ndjson", work("a.ndjson"), work("b.ndjson"), "-o", work("j1")], expect=0)
+    check(p.stdout.decode() == "imported 2 of 2 inputs: 5 drawings, 5 strokes, 15 points, 1 skipped; "
+          "2 documents written\n", "import summary: %r" % p.stdout)
+    check(p.stderr.decode() == "orvel: %s: line 4: damaged line (not JSON), skipped\n" % work("a.ndjson"),
+          "import warning: %r" % p.stderr)
+    run(["import", "sketch-ndjson", work("a.ndjson"), work("b.ndjson"), "-o", work("j2"), "-j", "2"], expect=0)
+    for name in ("a.orvel", "b.orvel", "a.orvel.texts"):
+        check(read(work("j1/" + name)) == read(work("j2/" + name)), "-j 2 wrote another " + name)
+    p = run(["import", "sketch-ndjson", work("a.ndjson"), "-o", work("strict.orvel"), "--strict"], expect=1)
+    check(not os.path.exists(work("strict.orvel")), "--strict left its document")
+    check("--strict" in p.stderr.decode(), "--strict message: %r" % p.stderr)
+    back = run(["export", "sketch-ndjson", work("j1/b.orvel")], expect=0).stdout.decode()
+    check(back == "\n".join(lines[3:]) + "\n", "export sketch-ndjson: %r" % back)
+    p = run(["import", "nope", work("a.ndjson"), "-o", work("x")], expect=2)
+    check("unknown format 'nope'" in p.stderr.decode(), "unknown format: %r" % p.stderr)
+    # A pot sample (啊, stored A1 B0) goes on to InkML with its label.
+    body = struct.pack("<hhhhhhhh", 10, 20, 30, 40, -1, 0, -1, -1)
+    write(work("c.pot"), struct.pack("<H", 8 + len(body)) + b"\xa1\xb0\0\0" + struct.pack("<H", 1) + body)
+    run(["import", "pot", work("c.pot"), "-o", work("c.orvel")], expect=0)
+    x = run(["to-inkml", work("c.orvel")], expect=0).stdout.decode()
+    check('<annotation type="label">啊</annotation>' in x, "pot label in InkML: %r" % x[-400:])
+    check("<trace>10 20, 30 40</trace>" in x, "pot points in InkML: %r" % x[-400:])
 
 
 def main():

@@ -42,21 +42,15 @@ uint8_t* BulkWrite::arena(size_t bytes) {
     return reinterpret_cast<uint8_t*>(arena_.reserve((bytes + sizeof(double) - 1) / sizeof(double)));
 }
 
-int BulkWrite::write(size_t bytes) {
-    document_ = OrvelPageDocument{};
+int BulkWrite::page(size_t bytes, OrvelPage& p) {
     message_.clear();
-    if (!writer_) writer_ = orvel_page_writer_new();
-    if (!writer_) {
-        message_ = "out of memory";
-        return ORVEL_PAGE_NO_MEMORY;
-    }
     if (bytes > arenaBytes_ || bytes < kHeadFields * sizeof(int32_t)) {
         message_ = "the page's arrays do not fit the arena";
         return ORVEL_PAGE_BAD_ARGUMENT;
     }
     const uint8_t* a = reinterpret_cast<const uint8_t*>(arena_.data());
     const int32_t* head = reinterpret_cast<const int32_t*>(a);
-    OrvelPage p{};
+    p = OrvelPage{};
     p.strokeCount = head[kStrokes];
     p.pointCount = head[kPoints];
     p.pressureCount = head[kPressure];
@@ -90,7 +84,24 @@ int BulkWrite::write(size_t bytes) {
     p.pointOffsets = widen(po, strokes + 1, pointOffsets_);
     p.pressureOffsets = widen(ro, strokes + 1, pressureOffsets_);
     p.verbOffsets = widen(vo, strokes + 1, verbOffsets_);
-    if (!readChannels(a, bytes, head, strokes)) return ORVEL_PAGE_BAD_ARGUMENT;
+    return ORVEL_PAGE_OK;
+}
+
+int BulkWrite::write(size_t bytes) {
+    document_ = OrvelPageDocument{};
+    message_.clear();
+    if (!writer_) writer_ = orvel_page_writer_new();
+    if (!writer_) {
+        message_ = "out of memory";
+        return ORVEL_PAGE_NO_MEMORY;
+    }
+    OrvelPage p;
+    if (int status = page(bytes, p); status != ORVEL_PAGE_OK) return status;
+    const uint8_t* a = reinterpret_cast<const uint8_t*>(arena_.data());
+    const int32_t* head = reinterpret_cast<const int32_t*>(a);
+    const bool fitted = head[kFit] != 0;
+    const double* realXY = fitted ? arrayAt<double>(a, bytes, head, kAtRealXY, 2 * p.pointCount) : nullptr;
+    if (!readChannels(a, bytes, head, p.strokeCount)) return ORVEL_PAGE_BAD_ARGUMENT;
     OrvelPageChannels channels{};
     channels.structSize = sizeof channels;
     channels.channelCount = static_cast<int64_t>(channels_.size());

@@ -81,6 +81,9 @@ public:
     // Writes the page laid out in the first `bytes` bytes of the arena; an
     // ORVEL_PAGE_ result.
     int write(size_t bytes);
+    // The page laid out there, pointing into the arena (valid until the next
+    // call); an ORVEL_PAGE_ result, with message() on an error.
+    int page(size_t bytes, OrvelPage& page);
 
     const OrvelPageDocument& document() const { return document_; }
     // After a fitted write: the map chosen.

@@ -193,5 +193,37 @@ TEST(FloatChars, FixedDecimals) {
     EXPECT_EQ(std::string(buf, putFixed(buf, 1e300, 3)).size(), 305u);
 }
 
+// The exact text of putThreeDecimals: %.3f, trailing zeros and point dropped, "-0" as "0".
+std::string threeDecimals(double v) {
+    char buf[kFixedCharsRoom];
+    std::string t(buf, putFixed(buf, std::isfinite(v) ? v : 0, 3));
+    while (t.back() == '0') t.pop_back();
+    if (t.back() == '.') t.pop_back();
+    return t == "-0" ? "0" : t;
+}
+
+TEST(OutputBuffer, ThreeDecimalsAreTheExactRoundingFastOrNot) {
+    std::vector<double> values = {0,      -0.0,    0.0004,       -0.0004, 0.0005,   -0.0005,
+                                  0.0625, -0.0625, 2.0005,       1.0015,  123.4565, 4095.9375,
+                                  -1.25,  1e-9,    1999999.9995, 2e6,     -2e6,     3e9,
+                                  1e300,  NAN,     INFINITY,     0.1,     0.7,      1234.5675};
+    std::mt19937_64 rng(9);
+    for (int i = 0; i < 200000; ++i) {
+        int64_t k = int64_t(rng() % 8000000) - 4000000;
+        values.push_back(double(k) / 1000 + (double(rng() % 2001) - 1000) * 1e-9);  // near every thousandth
+        values.push_back(double(k) / 16);
+        values.push_back(std::ldexp(double(rng() >> 11), -int(rng() % 60)) * (rng() % 2 ? 1 : -1));
+    }
+    OutputBuffer o;
+    for (double v : values) {
+        o.putThreeDecimals(v);
+        o.put(' ');
+    }
+    std::string want;
+    for (double v : values) want += threeDecimals(v) + " ";
+    ASSERT_EQ(o.text().size(), want.size());
+    EXPECT_TRUE(o.text() == want);
+}
+
 }  // namespace
 }  // namespace ot

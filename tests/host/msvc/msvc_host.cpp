@@ -7,6 +7,7 @@
 // passed.
 #include "Orvel.h"
 #include "OrvelLines.h"
+#include "OrvelGeometry.h"
 #include "OrvelPage.h"
 #include "bare_runtime.h"
 
@@ -677,14 +678,83 @@ void checkPageChannels() {
         if (off > fit.step / 2 || -off > fit.step / 2) within = false;
     }
     check(within, "the fitted points come back within half a step");
+    int64_t fittedSize = doc.size;
+    check(orvel_page_write_mapped(writer, &in, real, &list, &fit, &doc) == ORVEL_PAGE_OK &&
+              doc.size == fittedSize,
+          "orvel_page_write_mapped with the map of the fit writes the same page");
     orvel_page_reader_free(reader);
     orvel_page_writer_free(writer);
+}
+
+// The geometry interface: every function once, on a page of one track.
+void checkGeometry() {
+    const float points[] = {0, 0, 10, 0, 10, 10};
+    const float pressure[] = {0.5f, 0.5f, 0.5f};
+    const int64_t offsets[] = {0, 3}, none[] = {0, 0};
+    const unsigned char tags[] = {84};
+    const int32_t strokeContainer[] = {0}, containerTag[] = {85}, containerParent[] = {-1}, minusOne[] = {-1};
+    OrvelPage in = {};
+    in.strokeCount = 1;
+    in.pointCount = 3;
+    in.pressureCount = 3;
+    in.containerCount = 1;
+    in.points = points;
+    in.pressure = pressure;
+    in.pointOffsets = offsets;
+    in.pressureOffsets = offsets;
+    in.verbOffsets = none;
+    in.tags = tags;
+    in.strokeContainer = strokeContainer;
+    in.containerTag = containerTag;
+    in.containerParent = containerParent;
+    in.containerTransform = minusOne;
+    OrvelGeometry* g = orvel_geometry_new();
+    check(g != 0, "orvel_geometry_new gives a handle");
+    const OrvelGeometryBox* boxes = 0;
+    OrvelGeometryBox all;
+    check(orvel_geometry_bounds(g, &in, 0, &boxes, &all) == ORVEL_PAGE_OK && all.maxX == 10 && all.maxY == 10,
+          "orvel_geometry_bounds gives the page's box");
+    OrvelGeometryPage out;
+    check(orvel_geometry_resample(g, &in, 0, 5, &out) == ORVEL_PAGE_OK && out.page.pointCount == 5,
+          "orvel_geometry_resample at 5 gives 5 points");
+    check(orvel_geometry_resample_count(g, &in, 0, 7, &out) == ORVEL_PAGE_OK && out.page.pointCount == 7,
+          "orvel_geometry_resample_count gives 7 points");
+    check(orvel_geometry_simplify(g, &in, 0, 1, &out) == ORVEL_PAGE_OK && out.page.pointCount == 3,
+          "orvel_geometry_simplify keeps the corner");
+    check(orvel_geometry_smooth(g, &in, 0, 0, 1, &out) == ORVEL_PAGE_OK &&
+              sameFloats(out.page.points, points, 6),
+          "orvel_geometry_smooth by 0 leaves the points");
+    const double dab[] = {10, 5};
+    check(
+        orvel_geometry_erase(g, &in, 0, dab, 1, 1, 0, 0, &out) == ORVEL_PAGE_OK && out.page.strokeCount == 2,
+        "orvel_geometry_erase cuts the track in two");
+    const int64_t* found = 0;
+    int64_t count = 0;
+    check(orvel_geometry_hit_point(g, &in, 5, 1, 1, 0, 0, &found, &count) == ORVEL_PAGE_OK && count == 1,
+          "orvel_geometry_hit_point finds the track");
+    check(
+        orvel_geometry_hit_rect(g, &in, 20, 20, 30, 30, 0, 0, &found, &count) == ORVEL_PAGE_OK && count == 0,
+        "orvel_geometry_hit_rect misses it");
+    const double lasso[] = {-1, -1, 30, -1, 30, 30};
+    check(orvel_geometry_hit_lasso(g, &in, lasso, 3, ORVEL_GEOMETRY_LASSO_WHOLLY, 0, 0, &found, &count) ==
+                  ORVEL_PAGE_OK &&
+              count == 1,
+          "orvel_geometry_hit_lasso finds it inside");
+    const double xy[] = {0, 0, 10, 0}, widths[] = {2, 2};
+    const OrvelGeometryOutlineNode* nodes = 0;
+    check(orvel_geometry_outline(g, xy, widths, 2, &nodes, &count) == ORVEL_PAGE_OK && count == 5,
+          "orvel_geometry_outline gives a closed path");
+    check(orvel_geometry_simplify(g, &in, 0, -1, &out) == ORVEL_PAGE_BAD_ARGUMENT &&
+              orvel_geometry_message(g)[0] != 0,
+          "orvel_geometry_simplify refuses a negative tolerance with a message");
+    orvel_geometry_free(g);
 }
 
 }  // namespace
 
 extern "C" void hostMain() {
     checkLineSink();
+    checkGeometry();
     checkPage();
     checkPageChannels();
     checkTrivialItems();

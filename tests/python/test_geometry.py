@@ -1,0 +1,124 @@
+"""Geometry on a Page (orvel.geometry, and the same as Page methods): the operations' properties on
+random pages with numpy, the page they give written back, refusals, and threads side by side."""
+import threading
+
+import numpy as np
+import pytest
+from hypothesis import given
+from hypothesis import strategies as st
+
+import orvel
+
+
+def page_of(tracks):
+    """A Page of tracks in the body: each a list of (x, y) on the 1/16 grid, pressure 0.5."""
+    pts = np.array([p for t in tracks for p in t], np.float32).reshape(-1, 2)
+    offsets = np.cumsum([0] + [len(t) for t in tracks]).astype(np.int64)
+    s = len(tracks)
+    written = orvel.write_arrays({
+        "points": pts, "pressure_values": np.full(len(pts), 0.5, np.float32), "pressure_offsets": offsets,
+        "verbs": np.zeros(0, np.uint8), "verb_offsets": np.zeros(s + 1, np.int64), "offsets": offsets,
+        "tag": np.full(s, 84, np.uint8), "container": np.zeros(s, np.int32),
+        "container_tag": np.array([85], np.int32), "container_parent": np.array([-1], np.int32),
+        "container_transform": np.array([-1], np.int32), "container_attribute_flags": np.zeros(1, np.uint8),
+        "container_attribute_int": np.zeros(1, np.int32), "container_attribute_fraction": np.zeros(1, np.float32),
+        "transform_own": np.zeros((0, 6), np.float32)})
+    return orvel.read_arrays(written.data)
+
+
+grid = st.integers(0, 65535).map(lambda k: k / 16)
+tracks = st.lists(st.lists(st.tuples(grid, grid), min_size=1, max_size=40), min_size=1, max_size=6)
+
+
+def segment_distance(p, a, b):
+    d = b - a
+    l2 = float(d @ d)
+    t = 0.0 if l2 == 0 else min(1.0, max(0.0, float((p - a) @ d) / l2))
+    return float(np.hypot(*(a + t * d - p)))
+
+
+@given(tracks, st.sampled_from([0.0, 1.0, 2.0, 10.0]))
+def test_simplify_keeps_ends_and_stays_within_epsilon(ts, eps):
+    page = page_of(ts)
+    out = page.simplify(eps)
+    assert len(out) == len(page)
+    for i in range(len(page)):
+        src, kept = page.stroke(i).points.astype(np.float64), out.stroke(i).points.astype(np.float64)
+        assert (kept[0] == src[0]).all() and (kept[-1] == src[-1]).all()
+        j = 0
+        for k, p in enumerate(src):
+            if j < len(kept) and (p == kept[j]).all():
+                last, j = p, j + 1
+                continue
+            assert segment_distance(p, last, kept[j]) <= eps + 1e-9
+
+
+@given(tracks, st.integers(1, 20))
+def test_resample_to_a_count_and_at_its_own_spacing(ts, count):
+    page = page_of(ts)
+    out = orvel.geometry.resample(page, count=count)
+    assert (np.diff(out.offsets) == count).all()
+    assert (out.pressure == 0.5).all()
+    once = page.resample(spacing=3.0)
+    twice = once.resample(spacing=3.0)
+    assert np.array_equal(once.points, twice.points) and np.array_equal(once.offsets, twice.offsets)
+
+
+@given(tracks, st.tuples(grid, grid), st.floats(1, 400))
+def test_erase_leaves_pieces_outside(ts, centre, radius):
+    page = page_of(ts)
+    out, source = page.erase([centre], radius, return_source=True)
+    assert len(source) == len(out) and (np.diff(source) >= 0).all()
+    d = np.hypot(*(out.points.astype(np.float64) - np.array(centre)).T)
+    assert (d >= radius - 1e-3).all()
+    # A stroke of the input wholly clear of the eraser comes out as it was.
+    for i in range(len(page)):
+        p = page.stroke(i).points.astype(np.float64)
+        if len(p) > 1 or np.hypot(*(p[0] - centre)) > radius + 1e-3:
+            continue
+        assert i not in source
+
+
+def test_bounds_hits_and_the_page_written_back(sample):
+    page = orvel.read_arrays(sample)
+    boxes, whole = page.bounds()
+    assert boxes.shape == (len(page), 4)
+    assert whole[0] == boxes[:, 0].min() and whole[3] == boxes[:, 3].max()
+    tboxes, _ = page.bounds(transformed=True, widths=True)
+    assert (tboxes[:, 2] - tboxes[:, 0] > boxes[:, 2] - boxes[:, 0]).all()  # the letters are scaled by 1.5
+    x, y = page.points[0]
+    assert 0 in page.hit_point(x, y, 0.5)
+    assert 0 in page.hit_rect(x - 1, y - 1, x + 1, y + 1)
+    assert list(page.hit_lasso([[-1e4, -1e4], [1e4, -1e4], [0, 1e4]], wholly=True)) == list(range(len(page)))
+    smoothed = page.smooth(0.5, 2)
+    assert np.array_equal(smoothed.color, page.color) and np.array_equal(smoothed.container, page.container)
+    plain = page_of([[(0, 0), (5, 5), (10, 0)], [(3, 3)]])
+    back = orvel.read_arrays(orvel.write_arrays(plain.simplify(0.5)).data)
+    assert back == plain.simplify(0.5) and len(back) == 2
+
+
+def test_bad_arguments_raise():
+    page = page_of([[(0, 0), (10, 0)]])
+    for call in (lambda: page.simplify(-1), lambda: page.resample(spacing=0), lambda: page.smooth(2),
+                 lambda: page.erase([[0, 0]], 0), lambda: page.hit_lasso([[0, 0], [1, 1]]),
+                 lambda: page.hit_rect(1, 1, 0, 0), lambda: page.erase([[0, float("nan")]], 1)):
+        with pytest.raises(ValueError):
+            call()
+    with pytest.raises(TypeError):
+        page.resample()
+
+
+def test_threads_side_by_side():
+    page = page_of([[(k / 16, (k * k % 977) / 16) for k in range(2000)] for _ in range(20)])
+    want = page.simplify(1.0).points
+    results = []
+
+    def work():
+        results.append(all(np.array_equal(page.simplify(1.0).points, want) for _ in range(5)))
+
+    threads = [threading.Thread(target=work) for _ in range(4)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    assert results == [True] * 4
