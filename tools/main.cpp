@@ -30,8 +30,8 @@
 
 #include "base/base.h"
 #include "cli_help.h"
-#include "import/import.h"
 #include "geometry/geometry.h"
+#include "import/import.h"
 #include "inkml/inkml.h"
 #include "json/json.h"
 #include "json_stream/json_stream_reader.h"
@@ -187,7 +187,7 @@ struct Args {
     int width = 0;                  // png
     std::string out, images, texts, imagesOut, textsOut;
     bool verbose = false, strict = false, noCheck = false;
-    ImportCommand import;  // import
+    ImportCommand import;      // import
     GeometryOptions geometry;  // bbox, simplify, resample, smooth
 };
 
@@ -358,7 +358,9 @@ void addOutputs(CLI::App* c, Args& a, const char* what) {
 }
 
 // -o of a command that reads one document.
-void addOutput(CLI::App* c, Args& a, const char* what) { c->add_option("-o,--output", a.out, what)->type_name("OUT"); }
+void addOutput(CLI::App* c, Args& a, const char* what) {
+    c->add_option("-o,--output", a.out, what)->type_name("OUT");
+}
 
 void addStrict(CLI::App* c, Args& args) {
     c->add_flag("--strict", args.strict,
