@@ -213,7 +213,8 @@ test-python: demo
 # liborvel.so of the native build and Orvel.dll of the win32 build.
 DOTNET_OUT := build/dotnet
 DOTNET_FIXTURES := examples/sample.json tests/tools/fixtures/small.json tests/tools/fixtures/sources.json \
-    $(wildcard examples/corpus/*.orvel)
+    $(wildcard examples/corpus/*.orvel) \
+    $(addprefix tests/tools/fixtures/inkml/,tilt-time.inkml pixels.inkml word-cm.inkml normalised.inkml)
 .PHONY: dotnet test-dotnet
 
 dotnet: build

@@ -53,6 +53,51 @@ namespace Orvel
         public IntPtr Texts;
     }
 
+    /// <summary>The layout of the C struct OrvelPageChannel.</summary>
+    [StructLayout(LayoutKind.Sequential)]
+    internal struct NativeChannel
+    {
+        public IntPtr Name;
+        public IntPtr Units;
+        public int Kind;
+        public int Reserved;
+        public double Scale;
+        public IntPtr Values;
+        public IntPtr Offsets;
+        public IntPtr Origins;
+    }
+
+    /// <summary>The layout of the C struct OrvelPageChannels.</summary>
+    [StructLayout(LayoutKind.Sequential)]
+    internal struct NativeChannels
+    {
+        public long StructSize;
+        public long ChannelCount;
+        public IntPtr Channels;
+    }
+
+    /// <summary>The layout of the C struct OrvelPageFit.</summary>
+    [StructLayout(LayoutKind.Sequential)]
+    internal struct NativeFit
+    {
+        public long StructSize;
+        public int Exponent;
+        public int Reserved;
+        public double Scale;
+        public double Tx;
+        public double Ty;
+        public double Step;
+    }
+
+    /// <summary>The layout of the C struct OrvelGeometryPage.</summary>
+    [StructLayout(LayoutKind.Sequential)]
+    internal struct NativeGeometryPage
+    {
+        public NativePage Page;
+        public IntPtr SourceStroke;
+        public IntPtr Channels;
+    }
+
     internal static class NativeMethods
     {
         // "orvel" finds liborvel.so on Linux (Mono and .NET alike) and
@@ -95,6 +140,74 @@ namespace Orvel
 
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
         internal static extern IntPtr orvel_page_writer_message(WriterHandle writer);
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        internal static extern int orvel_page_reader_channels(ReaderHandle reader, ref NativeChannels channels);
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        internal static extern int orvel_page_write_channels(WriterHandle writer, ref NativePage page,
+                                                             ref NativeChannels channels, out NativeDocument document);
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        internal static extern int orvel_page_fit(double[] xy, long pointCount, double resolution, ref NativeFit fit);
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        internal static extern int orvel_page_write_fitted(WriterHandle writer, ref NativePage page, double[] realXY,
+                                                           ref NativeChannels channels, ref NativeFit fit,
+                                                           out NativeDocument document);
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        internal static extern GeometryHandle orvel_geometry_new();
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        internal static extern void orvel_geometry_free(IntPtr geometry);
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        internal static extern IntPtr orvel_geometry_message(GeometryHandle geometry);
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        internal static extern int orvel_geometry_bounds(GeometryHandle g, ref NativePage page, int flags,
+                                                         out IntPtr strokeBoxes, out GeometryBox pageBox);
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        internal static extern int orvel_geometry_resample(GeometryHandle g, ref NativePage page,
+                                                           ref NativeChannels channels, double spacing,
+                                                           out NativeGeometryPage result);
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        internal static extern int orvel_geometry_resample_count(GeometryHandle g, ref NativePage page,
+                                                                 ref NativeChannels channels, long count,
+                                                                 out NativeGeometryPage result);
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        internal static extern int orvel_geometry_simplify(GeometryHandle g, ref NativePage page,
+                                                           ref NativeChannels channels, double epsilon,
+                                                           out NativeGeometryPage result);
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        internal static extern int orvel_geometry_smooth(GeometryHandle g, ref NativePage page,
+                                                         ref NativeChannels channels, double amount, int passes,
+                                                         out NativeGeometryPage result);
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        internal static extern int orvel_geometry_erase(GeometryHandle g, ref NativePage page, ref NativeChannels channels,
+                                                        double[] path, long pathCount, double radius, int flags,
+                                                        IntPtr boxes, out NativeGeometryPage result);
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        internal static extern int orvel_geometry_hit_point(GeometryHandle g, ref NativePage page, double x, double y,
+                                                            double distance, int flags, IntPtr boxes,
+                                                            out IntPtr strokes, out long count);
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        internal static extern int orvel_geometry_hit_rect(GeometryHandle g, ref NativePage page, double minX,
+                                                           double minY, double maxX, double maxY, int flags,
+                                                           IntPtr boxes, out IntPtr strokes, out long count);
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        internal static extern int orvel_geometry_hit_lasso(GeometryHandle g, ref NativePage page, double[] polygon,
+                                                            long polygonCount, int mode, int flags, IntPtr boxes,
+                                                            out IntPtr strokes, out long count);
 
         /// <summary>A terminated UTF-8 line of the library, as a string ("" for null).</summary>
         internal static string Utf8(IntPtr line)

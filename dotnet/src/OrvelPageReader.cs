@@ -73,7 +73,11 @@ namespace Orvel
                     texts == null ? IntPtr.Zero : txt.AddrOfPinnedObject(), texts == null ? 0 : texts.Length / 2,
                     out native);
                 if (status != NativeMethods.Ok) throw Failure(status);
-                Copy(ref native, page);
+                var channels = new NativeChannels { StructSize = Marshal.SizeOf(typeof(NativeChannels)) };
+                if (NativeMethods.orvel_page_reader_channels(handle_, ref channels) != NativeMethods.Ok)
+                    throw new InvalidOperationException("orvel_page_reader_channels refused its arguments");
+                PageMarshal.CopyInto(ref native, page);
+                page.Channels = PageMarshal.CopyChannels(ref channels, native.StrokeCount);
             }
             finally
             {
@@ -93,71 +97,6 @@ namespace Orvel
             bool inImages = NativeMethods.orvel_page_reader_offset_in_images(handle_) != 0;
             if (status == NativeMethods.NoMemory) throw new OutOfMemoryException(message);
             return new OrvelException(message, (OrvelErrorKind)status, offset, inImages);
-        }
-
-        private static void Copy(ref NativePage p, Page to)
-        {
-            int strokes = checked((int)p.StrokeCount);
-            int containers = checked((int)p.ContainerCount);
-            int transforms = checked((int)p.TransformCount);
-            to.Points = Copy(p.Points, checked(2 * (int)p.PointCount), to.Points);
-            to.Pressure = Copy(p.Pressure, checked((int)p.PressureCount), to.Pressure);
-            to.Verbs = Copy(p.Verbs, checked((int)p.VerbCount), to.Verbs);
-            to.Offsets = Copy(p.PointOffsets, strokes + 1, to.Offsets);
-            to.PressureOffsets = Copy(p.PressureOffsets, strokes + 1, to.PressureOffsets);
-            to.VerbOffsets = Copy(p.VerbOffsets, strokes + 1, to.VerbOffsets);
-            to.Tags = Copy(p.Tags, strokes, to.Tags);
-            to.StrokeContainer = Copy(p.StrokeContainer, strokes, to.StrokeContainer);
-            to.AttributeFlags = Copy(p.AttributeFlags, strokes, to.AttributeFlags);
-            to.AttributeInt = Copy(p.AttributeInt, strokes, to.AttributeInt);
-            to.AttributeFraction = Copy(p.AttributeFraction, strokes, to.AttributeFraction);
-            to.StrokeTransform = Copy(p.StrokeTransform, strokes, to.StrokeTransform);
-            to.ContainerTag = Copy(p.ContainerTag, containers, to.ContainerTag);
-            to.ContainerParent = Copy(p.ContainerParent, containers, to.ContainerParent);
-            to.ContainerTransform = Copy(p.ContainerTransform, containers, to.ContainerTransform);
-            to.ContainerAttributeFlags = Copy(p.ContainerAttributeFlags, containers, to.ContainerAttributeFlags);
-            to.ContainerAttributeInt = Copy(p.ContainerAttributeInt, containers, to.ContainerAttributeInt);
-            to.ContainerAttributeFraction = Copy(p.ContainerAttributeFraction, containers, to.ContainerAttributeFraction);
-            to.TransformOwn = Copy(p.TransformOwn, checked(6 * transforms), to.TransformOwn);
-            to.TransformMatrix = Copy(p.TransformMatrix, checked(6 * transforms), to.TransformMatrix);
-        }
-
-
-        // n values from native memory into `reuse` when it has length n, else into a new array.
-        // (Marshal.Copy refuses a null source even for no values.)
-        private static float[] Copy(IntPtr from, int n, float[] reuse)
-        {
-            var a = reuse != null && reuse.Length == n ? reuse : new float[n];
-            if (n > 0) Marshal.Copy(from, a, 0, n);
-            return a;
-        }
-
-        private static double[] Copy(IntPtr from, int n, double[] reuse)
-        {
-            var a = reuse != null && reuse.Length == n ? reuse : new double[n];
-            if (n > 0) Marshal.Copy(from, a, 0, n);
-            return a;
-        }
-
-        private static byte[] Copy(IntPtr from, int n, byte[] reuse)
-        {
-            var a = reuse != null && reuse.Length == n ? reuse : new byte[n];
-            if (n > 0) Marshal.Copy(from, a, 0, n);
-            return a;
-        }
-
-        private static int[] Copy(IntPtr from, int n, int[] reuse)
-        {
-            var a = reuse != null && reuse.Length == n ? reuse : new int[n];
-            if (n > 0) Marshal.Copy(from, a, 0, n);
-            return a;
-        }
-
-        private static long[] Copy(IntPtr from, int n, long[] reuse)
-        {
-            var a = reuse != null && reuse.Length == n ? reuse : new long[n];
-            if (n > 0) Marshal.Copy(from, a, 0, n);
-            return a;
         }
     }
 }

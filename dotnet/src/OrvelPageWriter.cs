@@ -54,8 +54,7 @@ namespace Orvel
         public WrittenDocument Write(Page page)
         {
             WrittenDocument written = null;
-            WriteNative(page, d => written = new WrittenDocument(Bytes(d.Data, d.Size), Bytes(d.Images, d.ImageSize),
-                                                                 Bytes(d.Texts, checked(2 * d.TextUnits))));
+            WriteNative(page, d => written = Copy(d));
             return written;
         }
 
@@ -88,97 +87,85 @@ namespace Orvel
             return size;
         }
 
+        /// <summary>Frees the native writer. Documents written before stay valid.</summary>
+        public void Dispose() { handle_.Dispose(); }
+
         // Below the large-object threshold of both runtimes.
         private const int BufferSize = 64 << 10;
         private byte[] buffer_;
 
+        /// <summary>
+        /// Writes a page whose points are real coordinates (pixels, device units, 0 to 1: anything
+        /// finite) through the library's coordinate fit: the map it chooses (a power of two and an
+        /// offset) becomes the body's transform, and every point comes back within half its step.
+        /// </summary>
+        /// <param name="page">The page; its <see cref="Page.Points"/> are not read.</param>
+        /// <param name="realXY">The points, x and y interleaved, as many as the page's offsets say.</param>
+        /// <param name="fit">The map chosen.</param>
+        /// <returns>The document.</returns>
+        /// <exception cref="ArgumentNullException"><paramref name="page"/> or <paramref name="realXY"/> is null.</exception>
+        /// <exception cref="OrvelException">The page cannot be written as given, or no map holds the ink.</exception>
+        public WrittenDocument WriteFitted(Page page, double[] realXY, out OrvelFit fit)
+        {
+            if (realXY == null) throw new ArgumentNullException("realXY");
+            if (page == null) throw new ArgumentNullException("page");
+            long points = page.Offsets == null || page.Offsets.Length == 0 ? 0 : page.Offsets[page.Offsets.Length - 1];
+            if (realXY.LongLength != 2 * points)
+                throw PageMarshal.BadArgument("realXY holds " + realXY.Length + " values where " + 2 * points +
+                                              " are needed");
+            var withoutPoints = page.ShallowCopy();
+            withoutPoints.Points = new float[2 * points];  // the counts; the fitted write does not read them
+            var native = new NativeFit { StructSize = Marshal.SizeOf(typeof(NativeFit)) };
+            WrittenDocument written = null;
+            Run(withoutPoints, (ref NativePage n, ref NativeChannels c) =>
+            {
+                NativeDocument d;
+                int status = NativeMethods.orvel_page_write_fitted(handle_, ref n, realXY, ref c, ref native, out d);
+                if (status == NativeMethods.Ok) written = Copy(d);
+                return status;
+            });
+            fit = new OrvelFit(native);
+            return written;
+        }
+
+        private delegate int NativeWrite(ref NativePage page, ref NativeChannels channels);
+
         // Writes the page and hands the native document to `take` while the page is pinned.
         private void WriteNative(Page page, Action<NativeDocument> take)
         {
+            Run(page, (ref NativePage n, ref NativeChannels c) =>
+            {
+                NativeDocument d;
+                int status = c.ChannelCount == 0 ? NativeMethods.orvel_page_write(handle_, ref n, out d)
+                                                 : NativeMethods.orvel_page_write_channels(handle_, ref n, ref c, out d);
+                if (status == NativeMethods.Ok) take(d);
+                return status;
+            });
+        }
+
+        // Pins the page and its channels for one native write; a failure as an exception.
+        private void Run(Page page, NativeWrite write)
+        {
             if (page == null) throw new ArgumentNullException("page");
             if (handle_.IsClosed) throw new ObjectDisposedException("OrvelPageWriter");
-            var pins = new List<GCHandle>(24);
-            try
+            using (var pins = new Pins())
             {
-                var n = new NativePage
-                {
-                    StrokeCount = page.StrokeCount,
-                    PointCount = Length(page.Points) / 2,
-                    PressureCount = Length(page.Pressure),
-                    VerbCount = Length(page.Verbs),
-                    ContainerCount = page.ContainerCount,
-                    TransformCount = Length(page.TransformOwn) / 6,
-                    Points = Pin(pins, page.Points),
-                    Pressure = Pin(pins, page.Pressure),
-                    Verbs = Pin(pins, page.Verbs),
-                    PointOffsets = Pin(pins, page.Offsets),
-                    PressureOffsets = Pin(pins, page.PressureOffsets),
-                    VerbOffsets = Pin(pins, page.VerbOffsets),
-                    Tags = Pin(pins, page.Tags),
-                    StrokeContainer = Pin(pins, page.StrokeContainer),
-                    AttributeFlags = Pin(pins, page.AttributeFlags),
-                    AttributeInt = Pin(pins, page.AttributeInt),
-                    AttributeFraction = Pin(pins, page.AttributeFraction),
-                    StrokeTransform = Pin(pins, page.StrokeTransform),
-                    ContainerTag = Pin(pins, page.ContainerTag),
-                    ContainerParent = Pin(pins, page.ContainerParent),
-                    ContainerTransform = Pin(pins, page.ContainerTransform),
-                    ContainerAttributeFlags = Pin(pins, page.ContainerAttributeFlags),
-                    ContainerAttributeInt = Pin(pins, page.ContainerAttributeInt),
-                    ContainerAttributeFraction = Pin(pins, page.ContainerAttributeFraction),
-                    TransformOwn = Pin(pins, page.TransformOwn),
-                };
-                if (Length(page.Points) % 2 != 0) throw BadArgument("Points holds an odd number of floats");
-                if (Length(page.TransformOwn) % 6 != 0) throw BadArgument("TransformOwn is not six values an entry");
-                CheckLength("Offsets", page.Offsets, page.StrokeCount + 1);
-                CheckLength("PressureOffsets", page.PressureOffsets, page.StrokeCount + 1);
-                CheckLength("VerbOffsets", page.VerbOffsets, page.StrokeCount + 1);
-                foreach (var a in new Array[] { page.StrokeContainer, page.AttributeFlags, page.AttributeInt,
-                                                page.AttributeFraction, page.StrokeTransform })
-                    CheckLength("a per-stroke array", a, page.StrokeCount);
-                foreach (var a in new Array[] { page.ContainerParent, page.ContainerTransform,
-                                                page.ContainerAttributeFlags, page.ContainerAttributeInt,
-                                                page.ContainerAttributeFraction })
-                    CheckLength("a per-container array", a, page.ContainerCount);
-                NativeDocument d;
-                int status = NativeMethods.orvel_page_write(handle_, ref n, out d);
+                NativePage n = PageMarshal.Describe(page, pins);
+                NativeChannels c = PageMarshal.DescribeChannels(page, pins);
+                int status = write(ref n, ref c);
                 if (status != NativeMethods.Ok)
                 {
                     string message = NativeMethods.Utf8(NativeMethods.orvel_page_writer_message(handle_));
                     if (status == NativeMethods.NoMemory) throw new OutOfMemoryException(message);
                     throw new OrvelException(message, (OrvelErrorKind)status, -1, false);
                 }
-                take(d);
-            }
-            finally
-            {
-                foreach (var h in pins) h.Free();
             }
         }
 
-        /// <summary>Frees the native writer. Documents written before stay valid.</summary>
-        public void Dispose() { handle_.Dispose(); }
-
-        private static long Length(Array a) { return a == null ? 0 : a.LongLength; }
-
-        // A null or empty array goes over as a null pointer, which the writer accepts for no values.
-        private static IntPtr Pin(List<GCHandle> pins, Array a)
+        private static WrittenDocument Copy(NativeDocument d)
         {
-            if (a == null || a.Length == 0) return IntPtr.Zero;
-            var h = GCHandle.Alloc(a, GCHandleType.Pinned);
-            pins.Add(h);
-            return h.AddrOfPinnedObject();
-        }
-
-        private static void CheckLength(string name, Array a, long expected)
-        {
-            if (Length(a) < expected)
-                throw BadArgument(name + " holds " + Length(a) + " values where " + expected + " are needed");
-        }
-
-        private static OrvelException BadArgument(string message)
-        {
-            return new OrvelException(message, OrvelErrorKind.BadArgument, -1, false);
+            return new WrittenDocument(Bytes(d.Data, d.Size), Bytes(d.Images, d.ImageSize),
+                                       Bytes(d.Texts, checked(2 * d.TextUnits)));
         }
 
         private static byte[] Bytes(IntPtr from, long n)

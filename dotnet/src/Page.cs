@@ -58,6 +58,26 @@ namespace Orvel
         /// <summary>Per transform entry, the six values the strokes under it get (its own composed with those of the containers around it).</summary>
         public double[] TransformMatrix { get; set; }
 
+        /// <summary>
+        /// The page's per-point channels beyond x, y and pressure (time, tilt, width, ...): one entry
+        /// per distinct name, kind, units and scale, in the order the document first has them.
+        /// Written back as each stroke's channel group. Never null after a read.
+        /// </summary>
+        public List<PageChannel> Channels { get; set; }
+
+        /// <summary>The channel named <paramref name="name"/> (the first of that name), or null.</summary>
+        /// <param name="name">Its name, e.g. "T".</param>
+        public PageChannel Channel(string name)
+        {
+            if (Channels == null) return null;
+            foreach (PageChannel c in Channels)
+                if (c.Name == name) return c;
+            return null;
+        }
+
+        /// <summary>A page sharing this one's arrays (and its list of channels).</summary>
+        public Page ShallowCopy() { return (Page)MemberwiseClone(); }
+
         /// <summary>The number of strokes.</summary>
         public int StrokeCount { get { return Tags == null ? 0 : Tags.Length; } }
 
@@ -92,6 +112,7 @@ namespace Orvel
                 ContainerTag = new[] { 85 }, ContainerParent = new[] { -1 }, ContainerTransform = new[] { -1 },
                 ContainerAttributeFlags = new byte[] { 0 }, ContainerAttributeInt = new[] { 0 },
                 ContainerAttributeFraction = new[] { 0f }, TransformOwn = new float[0], TransformMatrix = new double[0],
+                Channels = new List<PageChannel>(),
             };
         }
     }

@@ -30,4 +30,18 @@ namespace Orvel
             return true;
         }
     }
+
+    /// <summary>Owns a native geometry handle; frees it exactly once, by Dispose or by the finaliser.</summary>
+    internal sealed class GeometryHandle : SafeHandle
+    {
+        private GeometryHandle() : base(IntPtr.Zero, true) { }
+
+        public override bool IsInvalid { get { return handle == IntPtr.Zero; } }
+
+        protected override bool ReleaseHandle()
+        {
+            NativeMethods.orvel_geometry_free(handle);
+            return true;
+        }
+    }
 }

@@ -100,6 +100,20 @@ namespace Orvel
             }
         }
 
+        /// <summary>
+        /// The values of its channel <paramref name="name"/> (int32 channels as their raw integers
+        /// converted to double, then (origin + raw) × scale; floats × scale), or null when it has none.
+        /// </summary>
+        /// <param name="name">The channel's name, e.g. "T" (seconds) or "OTx".</param>
+        public double[] ChannelValues(string name)
+        {
+            PageChannel c = page_.Channel(name);
+            if (c == null || !c.Covers(index_)) return null;
+            var v = new double[PointCount];
+            for (int k = 0; k < v.Length; k++) v[k] = c.Real(index_, k);
+            return v;
+        }
+
         private ArraySegment<T> Run<T>(T[] values, long[] offsets)
         {
             long start = offsets[index_];

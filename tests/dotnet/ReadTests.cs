@@ -42,13 +42,16 @@ namespace Orvel.Tests
             using (var reader = new OrvelPageReader())
             {
                 Page page = ReadFile(reader, path);
-                Assert.AreEqual(expected.Length, page.StrokeCount, "strokes");
-                int i = 0;
+                string[] strokes = expected.Where(l => !l.StartsWith("channel ", StringComparison.Ordinal)).ToArray();
+                Assert.AreEqual(strokes.Length, page.StrokeCount, "strokes");
+                var got = new List<string>();
                 foreach (Stroke s in page)
                 {
-                    Assert.AreEqual(expected[i], Describe(s), "stroke " + i);
-                    i++;
+                    got.Add(Describe(s));
+                    got.AddRange(page.Channels.Where(c => c.Covers(s.Index)).Select(c => DescribeChannel(c, s.Index))
+                                     .OrderBy(l => l, StringComparer.Ordinal));
                 }
+                CollectionAssert.AreEqual(expected, got);
             }
         }
 
@@ -61,6 +64,20 @@ namespace Orvel.Tests
             parts.AddRange(s.Pressure.Select(Repr));
             parts.Add("verbs");
             parts.AddRange(s.Verbs.Select(v => v.ToString(CultureInfo.InvariantCulture)));
+            return string.Join(" ", parts);
+        }
+
+        // A channel of a stroke in the fixture's words (make_fixtures.py's channel lines).
+        private static string DescribeChannel(PageChannel c, int stroke)
+        {
+            int start = (int)c.Offsets[stroke], n = (int)(c.Offsets[stroke + 1] - start);
+            var parts = new List<string> { "channel", c.Name, c.Kind == ChannelKind.Int32 ? "int32" : "float32",
+                                           c.Units.Length == 0 ? "-" : c.Units, ((double)c.Scale).ToString("R", CultureInfo.InvariantCulture),
+                                           c.Origins[stroke].ToString(CultureInfo.InvariantCulture) };
+            if (!parts[4].Contains(".") && !parts[4].Contains("E")) parts[4] += ".0";
+            for (int k = 0; k < n; k++)
+                parts.Add(c.Kind == ChannelKind.Int32 ? c.IntValues[start + k].ToString(CultureInfo.InvariantCulture)
+                                                      : Repr(c.FloatValues[start + k]));
             return string.Join(" ", parts);
         }
 

@@ -94,7 +94,7 @@ namespace Orvel.Tests
             page.AttributeFlags = new byte[strokes];
             page.AttributeInt = new int[strokes];
             page.AttributeFraction = new float[strokes];
-            page.StrokeTransform = new int[strokes];
+            page.StrokeTransform = Enumerable.Repeat(-1, strokes).ToArray();  // the writer does not read it
             page.ContainerTag = tag.ToArray();
             page.ContainerParent = parent.ToArray();
             page.ContainerTransform = transform.ToArray();
@@ -167,7 +167,7 @@ namespace Orvel.Tests
             }
         }
 
-        private static void Run(string tool, string arguments)
+        internal static void Run(string tool, string arguments)
         {
             var start = new ProcessStartInfo(tool, arguments) { UseShellExecute = false, RedirectStandardError = true };
             using (var p = Process.Start(start))

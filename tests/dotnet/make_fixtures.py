@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """Fixtures of the .NET tests: documents made by the orvel tool, and beside
 each its strokes as the tool's JSON form gives them (one line a stroke: the
-tag, then "points", "pressure" and "verbs" each followed by its values), so
+tag, then "points", "pressure" and "verbs" each followed by its values; after
+a stroke of a channel group, a line per channel, sorted), so
 that the binding's reading is compared with the tool's.
 
-    make_fixtures.py ORVEL_TOOL OUT_DIR (JSON | DOC.orvel)...
+    make_fixtures.py ORVEL_TOOL OUT_DIR (JSON | DOC.orvel | INKML)...
 """
 import json
 import pathlib
@@ -12,9 +13,23 @@ import subprocess
 import sys
 
 
+def channel_lines(items):
+    """A channel group's channel records, one line each: "channel NAME KIND UNITS SCALE ORIGIN values"."""
+    lines = []
+    for item in items:
+        c = item.get("channel")
+        if c is not None:
+            lines.append(" ".join(["channel", c["name"], c["kind"], c["units"] or "-", repr(float(c["scale"])),
+                                   str(c["origin"])] + [repr(v) for v in c["values"]]))
+    return lines
+
+
 def strokes(items, out, top=True):
     for item in items:
-        if "children" in item:
+        if item.get("tag") == 92 and "children" in item and any("channel" in c for c in item["children"]):
+            strokes([c for c in item["children"] if "channel" not in c], out, False)
+            out.extend(sorted(channel_lines(item["children"])))
+        elif "children" in item:
             strokes(item["children"], out, False)
         elif "points" in item and not (top and item["tag"] == 83):
             # (an outline at the top level is a shape that reads as nothing)
@@ -50,7 +65,9 @@ def main():
     for source in sources:
         name = pathlib.Path(source).stem
         doc = out_dir / (name + ".orvel")
-        if source.endswith(".orvel"):  # a document of the corpus, with its pools
+        if source.endswith(".inkml"):
+            subprocess.run([tool, "from-inkml", source, "-o", str(doc)], check=True, capture_output=True)
+        elif source.endswith(".orvel"):  # a document of the corpus, with its pools
             for suffix in ("", ".images", ".texts"):
                 src = pathlib.Path(source + suffix)
                 if src.exists():
