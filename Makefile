@@ -28,6 +28,9 @@
 #   make test-float-sweep  the WebAssembly float text against std::to_chars for every float
 #   make test-wasm    the C++ suite of the WebAssembly build under Node, the npm package's tests
 #                     and the viewer's in headless Chromium
+#   make dotnet       the .NET binding (Mono), its example and the NuGet package, build/dotnet
+#   make test-dotnet  the binding's NUnit tests under Mono, the example, the package's files checked
+#   make bench-dotnet the binding's Read and Write against the native bulk calls on the ink page
 #   make clean        remove build/
 
 SHELL := /bin/bash
@@ -203,6 +206,50 @@ test-python: demo
 	$(PYTHON) -m venv --system-site-packages $(PYTHON_VENV)
 	JOBS=$(JOBS) $(PYTHON_VENV)/bin/pip install --no-build-isolation --no-index ./python
 	$(PYTHON_VENV)/bin/python examples/python/first_document.py build/sample.orvel
+
+# ---- .NET (Mono) ---------------------------------------------------------------
+# The C# binding (dotnet/) compiled with Mono's mcs beside liborvel.so (Mono and
+# .NET find the native library beside the assembly), and the NuGet package with
+# liborvel.so of the native build and Orvel.dll of the win32 build.
+DOTNET_OUT := build/dotnet
+DOTNET_FIXTURES := examples/sample.json tests/tools/fixtures/small.json tests/tools/fixtures/sources.json \
+    $(wildcard examples/corpus/*.orvel) \
+    $(addprefix tests/tools/fixtures/inkml/,tilt-time.inkml pixels.inkml word-cm.inkml normalised.inkml)
+.PHONY: dotnet test-dotnet
+
+dotnet: build
+	$(INSTALL_DEPS) dotnet
+	dotnet/build.sh $(DOTNET_OUT)
+	cp -L build/native/lib/liborvel.so $(DOTNET_OUT)/liborvel.so
+	build/native/bin/orvel from-json examples/sample.json -o $(DOTNET_OUT)/sample.orvel
+	$(MAKE) configure-win32 >/dev/null
+	$(CMAKE) --build build/win32 -j$(JOBS) --target orvel
+	$(PYTHON) dotnet/pack.py --version 1.0.0 --assembly $(DOTNET_OUT)/Orvel.Net.dll \
+	    --linux-x64 $(DOTNET_OUT)/liborvel.so --win-x86 build/win32/bin/Orvel.dll \
+	    $(if $(wildcard LICENSE),--license LICENSE) -o $(DOTNET_OUT)/Orvel.1.0.0.nupkg
+
+test-dotnet: dotnet
+	$(PYTHON) tests/dotnet/make_fixtures.py build/native/bin/orvel $(DOTNET_OUT)/fixtures $(DOTNET_FIXTURES)
+	cd $(DOTNET_OUT) && ORVEL_DOTNET_FIXTURES=$(CURDIR)/$(DOTNET_OUT)/fixtures ORVEL_TOOL=$(CURDIR)/build/native/bin/orvel \
+	    nunit-console -nologo -noresult Orvel.Tests.dll
+	mono $(DOTNET_OUT)/orvel-example.exe $(DOTNET_OUT)/sample.orvel
+	mono $(DOTNET_OUT)/orvel-example.exe examples/corpus/inkml-office.orvel $(DOTNET_OUT)/office-copy.orvel
+	$(PYTHON) tests/dotnet/check_package.py $(DOTNET_OUT)/Orvel.1.0.0.nupkg
+
+# The binding on the benchmarks' ink page, against the native calls it wraps
+# (the Release library of build/bench).
+.PHONY: bench-dotnet
+bench-dotnet: dotnet
+	$(INSTALL_DEPS) base bench tool
+	$(CMAKE) -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -g -DNDEBUG" \
+	    -DORVEL_BUILD_BENCH=ON -DORVEL_BUILD_TESTS=OFF $(CONFIGURE_ARGS)
+	$(CMAKE) --build build/bench --target orvel_bench orvel -j$(JOBS)
+	mkdir -p build/bench/dotnet
+	build/bench/bin/orvel_bench --save-ink-page=build/bench/dotnet/ink_page.orvel
+	cp -L build/bench/lib/liborvel.so $(DOTNET_OUT)/Orvel.Net.dll build/bench/dotnet/
+	mcs -nologo -langversion:6 -warnaserror+ -r:build/bench/dotnet/Orvel.Net.dll \
+	    -out:build/bench/dotnet/Orvel.Bench.exe bench/dotnet/Bench.cs
+	mono --optimize=all build/bench/dotnet/Orvel.Bench.exe build/bench/dotnet/ink_page.orvel $(or $(ROUNDS),7)
 
 # ---- WebAssembly (emscripten) ------------------------------------------------------
 # The library, its test programs and the npm package's module (wasm/, js/,
