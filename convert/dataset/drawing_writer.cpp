@@ -140,6 +140,14 @@ void DrawingWriter::writeLabels(const Drawing& d) {
     }
 }
 
+// The channel in channel_ as a record of the group open. Its fields are the
+// readers' (names, units and scales they checked), so it always encodes.
+void DrawingWriter::putChannel() {
+    if (!writeChannel(channel_, bytes_)) return;
+    s_->writeBytes(kChannelRecord, bytes_.data(), int(bytes_.size()));
+    estimate_ += 16 + bytes_.size();
+}
+
 bool DrawingWriter::writeStrokes(const Drawing& d, std::string& err) {
     (void)err;
     bool grouped = !d.t.empty() || !d.channels.empty();
@@ -150,18 +158,22 @@ bool DrawingWriter::writeStrokes(const Drawing& d, std::string& err) {
         estimate_ += 32 + 8 * n;
         if (!d.t.empty()) {
             int64_t origin = d.t[b];
-            values_.resize(n);
-            for (size_t i = 0; i < n; ++i) values_[i] = int32_t(d.t[b + i] - origin);
-            encodeIntChannel("T", d.timeUnits, d.tick, origin, values_.data(), n, bytes_);
-            s_->writeBytes(kChannelRecord, bytes_.data(), int(bytes_.size()));
-            estimate_ += 16 + bytes_.size();
+            channel_.name = "T";
+            channel_.units = d.timeUnits;
+            channel_.scale = d.tick;
+            channel_.origin = origin;
+            channel_.ints.resize(n);
+            for (size_t i = 0; i < n; ++i) channel_.ints[i] = int32_t(d.t[b + i] - origin);
+            putChannel();
         }
         for (const IntChannel& c : d.channels) {
-            values_.resize(n);
-            for (size_t i = 0; i < n; ++i) values_[i] = int32_t(c.values[b + i]);
-            encodeIntChannel(c.name, c.units, c.scale, 0, values_.data(), n, bytes_);
-            s_->writeBytes(kChannelRecord, bytes_.data(), int(bytes_.size()));
-            estimate_ += 16 + bytes_.size();
+            channel_.name = c.name;
+            channel_.units = c.units;
+            channel_.scale = c.scale;
+            channel_.origin = 0;
+            channel_.ints.resize(n);
+            for (size_t i = 0; i < n; ++i) channel_.ints[i] = int32_t(c.values[b + i]);
+            putChannel();
         }
         if (grouped) s_->endTag(kChannelGroup);
     }

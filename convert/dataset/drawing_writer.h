@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "dataset/channel_record.h"
 #include "dataset/drawing.h"
 
 class Serializer;
@@ -79,8 +80,9 @@ private:
     uint64_t estimate_ = 0;
     Counts counts_;
     std::vector<float> points_;
-    std::vector<int32_t> values_;
+    ChannelData channel_;  // the channel being written, its values kept grown
     std::vector<uint8_t> bytes_;
+    void putChannel();
 };
 
 // The shortest decimal within half a step of v (the map's value of a code):

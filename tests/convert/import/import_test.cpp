@@ -574,7 +574,13 @@ TEST(Import, EveryFormatGoesOnToInkmlWithItsLabels) {
 TEST(ChannelRecord, TheImportersRecordsDecodeWithTheHostsDecoder) {
     std::vector<int32_t> v = {0, 16, -33, 2147483647};
     std::vector<uint8_t> b;
-    dataset::encodeIntChannel("T", "s", 0.001, 1489000934000, v.data(), v.size(), b);
+    ChannelData c;
+    c.name = "T";
+    c.units = "s";
+    c.scale = 0.001;
+    c.origin = 1489000934000;
+    c.ints = v;
+    ASSERT_TRUE(writeChannel(c, b));
     // Read by the decoder hosts have.
     Orvel::ChannelRecord view;
     ASSERT_TRUE(Orvel::decodeChannelRecord(b.data(), int(b.size()), &view));
