@@ -73,7 +73,8 @@ test('erase and resample carry the channels: points made on a segment get values
     pressureOffsets: Uint32Array.of(0, 2, 2),
     tag: Uint8Array.of(84, 50),
     channels: [
-      { name: 'T', kind: 'int32', units: 's', scale: 0.001, values: [0, 100], offsets: [0, 2, 2], origins: [1700000000000n, 0n] },
+      { name: 'T', kind: 'int32', units: 's', scale: 0.001, values: [0, 100], offsets: [0, 2, 2],
+        origins: [1700000000000n, 0n] },
       { name: 'W', kind: 'float32', values: [1, 3], offsets: [0, 2, 2] },
     ],
   };

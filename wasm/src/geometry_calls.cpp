@@ -137,9 +137,9 @@ val geometryPage(int op, double bytes, double a, double b, val path) {
             break;
         default: {
             const std::vector<double>& xy = numbersOf(g, path);
-            status =
-                orvel_geometry_erase(g.handle, &page, &channels, xy.data(), static_cast<int64_t>(xy.size() / 2),
-                                     a, static_cast<int>(b), nullptr, &r);
+            status = orvel_geometry_erase(g.handle, &page, &channels, xy.data(),
+                                          static_cast<int64_t>(xy.size() / 2), a, static_cast<int>(b),
+                                          nullptr, &r);
         }
     }
     if (status != ORVEL_PAGE_OK) return failure(status, orvel_geometry_message(g.handle));
