@@ -15,6 +15,7 @@
 #   make format-check list the files that clang-format would change
 #   make bench        benchmarks (Release, -O2) against protobuf and the decode floor, build/bench
 #   make bench-inkml  the tool's InkML conversions on 100,000 traces, build/bench
+#   make bench-datasets  the data-set importers against their floors, -j, memory
 #   make bench-geometry  the geometry operations beside plain loops, and the queries, build/bench
 #   make package      Debian package of the native build, checked, build/native/packages
 #   make install-check  the README's Install commands (g++ and clang, Release) and hosts against them
@@ -308,6 +309,17 @@ bench-inkml:
 	    -DORVEL_BUILD_BENCH=ON -DORVEL_BUILD_TESTS=OFF $(CONFIGURE_ARGS)
 	$(CMAKE) --build build/bench --target orvel_inkml_bench -j$(JOBS)
 	build/bench/bin/orvel_inkml_bench $(BENCH_ARGS)
+
+# The data-set importers (bench/datasets/): ndjson against simdjson's parse, the
+# binary forms against a plain read, -j 6 against one thread, peak memory.
+.PHONY: bench-datasets
+bench-datasets:
+	$(INSTALL_DEPS) base bench tool python
+	$(CMAKE) -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -g -DNDEBUG" \
+	    -DORVEL_BUILD_BENCH=ON -DORVEL_BUILD_TESTS=OFF $(CONFIGURE_ARGS)
+	$(CMAKE) --build build/bench --target orvel_dataset_bench orvel_python -j$(JOBS)
+	build/bench/bin/orvel_dataset_bench $(BENCH_ARGS)
+	$(PYTHON) bench/dataset_python_bench.py --module-dir build/bench/python
 
 # ---- formatting --------------------------------------------------------------
 FORMAT_FILES = $(shell find include src convert tests tools examples bench fuzz python/src wasm/src \

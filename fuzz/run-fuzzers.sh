@@ -14,7 +14,7 @@ set -euo pipefail
 build=${1:?build directory}
 seconds=${2:?seconds}
 # fuzz_render reads fuzz_parse's inputs: it starts from that corpus too.
-targets=(parse write inkml render geometry)
+targets=(parse write inkml render geometry import)
 
 for t in "${targets[@]}"; do
     mkdir -p "$build/grown/$t" "$build/findings/fuzz_$t" "$build/corpus/$t"

@@ -31,6 +31,7 @@
 #include "base/base.h"
 #include "cli_help.h"
 #include "geometry/geometry.h"
+#include "import/import.h"
 #include "inkml/inkml.h"
 #include "json/json.h"
 #include "json_stream/json_stream_reader.h"
@@ -38,6 +39,7 @@
 #include "records/records.h"
 #include "render/render.h"
 #include "report/report.h"
+#include "sketch/sketch.h"
 #include "terminal_progress.h"
 #include "tool_io.h"
 
@@ -150,6 +152,22 @@ const char* kToInkmlHelp =
     "(images, plain values, outline verbs) is named in one warning per kind; with\n"
     "--strict that is an error (exit status 1, nothing written).";
 
+const char* kImportHelp =
+    "Converts the files of a public handwriting data set (docs/datasets.md): each\n"
+    "drawing, text line or sample becomes a container holding its coordinate map,\n"
+    "its labels as annotations and its strokes, with the time of each point as the\n"
+    "channel T. One document per input (and its text pool, DOC.texts), or with\n"
+    "--shard N documents of N drawings; a document is cut before 2 GiB. Bad input\n"
+    "(a damaged line, an empty stroke, a truncated record, a label that does not\n"
+    "decode, a missing include) is skipped with a warning naming its line or byte;\n"
+    "with --strict that input fails (status 1, its documents removed). A summary\n"
+    "line tells the drawings, strokes and points written and what was skipped.";
+
+const char* kExportHelp =
+    "Writes the drawings of a document made by orvel import as a data set's format:\n"
+    "sketch-ndjson, one JSON object a line, the labels as its fields in their order\n"
+    "and the strokes' x, y (and t when they have time) in source units.";
+
 int usageError(const std::string& msg) {
     std::fputs(usageLine(msg).c_str(), stderr);
     return 2;
@@ -169,6 +187,7 @@ struct Args {
     int width = 0;                  // png
     std::string out, images, texts, imagesOut, textsOut;
     bool verbose = false, strict = false, noCheck = false;
+    ImportCommand import;      // import
     GeometryOptions geometry;  // bbox, simplify, resample, smooth
 };
 
@@ -262,6 +281,22 @@ int cmdToInkml(const Args& a) {
     return toInkml({a.in, a.out, a.images, a.texts, "", a.strict}, p.io).status;
 }
 
+int cmdImport(const Args& a) {
+    ProgramIo p;
+    ImportCommand c = a.import;
+    c.out = a.out;
+    c.strict = a.strict;
+    return importDataset(c, p.io).status;
+}
+
+int cmdExport(const Args& a) {
+    ProgramIo p;
+    if (a.import.format != "sketch-ndjson") {
+        p.io.usageError("export: unknown format '" + a.import.format + "' (formats: sketch-ndjson)");
+        return 2;
+    }
+    return sketch::exportNdjson({a.in, a.texts, a.out}, p.io).status;
+}
 int cmdGeometry(const Args& a, const char* operation) {
     return onDocument(a, [&a, operation](const DocumentBytes& b, CommandIo& io) {
         GeometryOptions g = a.geometry;
@@ -320,6 +355,11 @@ void addDocInputs(CLI::App* c, Args& a) {
 void addOutputs(CLI::App* c, Args& a, const char* what) {
     c->add_option("-o,--output", a.out, std::string(what) + "; with several inputs, the folder FOLDER/")
         ->type_name("OUT");
+}
+
+// -o of a command that reads one document.
+void addOutput(CLI::App* c, Args& a, const char* what) {
+    c->add_option("-o,--output", a.out, what)->type_name("OUT");
 }
 
 void addStrict(CLI::App* c, Args& args) {
@@ -416,6 +456,33 @@ void checkOptions(CLI::App* c, Args& a) {
     c->add_option("--texts", a.texts, "the text pool of a single DOC")->type_name("FILE");
 }
 
+void importOptions(CLI::App* c, Args& a) {
+    c->add_option("FORMAT", a.import.format, "the data set's format (below)")->required();
+    c->add_option("INPUT", a.import.inputs, "the input files")->required();
+    c->add_option(
+         "-o,--output", a.out,
+         "the document, or the folder of the documents (several inputs, --shard, or a name ending in /)")
+        ->type_name("OUTPUT")
+        ->required();
+    c->add_option("--shard", a.import.shard, "documents of N drawings each, named INPUT-00000.orvel, ...")
+        ->type_name("N")
+        ->check(CLI::Range(uint64_t(1), uint64_t(1) << 40).description(""));
+    c->add_option("-j,--jobs", a.import.jobs, "read N inputs at a time (the output is the same)")
+        ->type_name("N")
+        ->check(CLI::Range(1, 256).description(""));
+    addStrict(c, a);
+    std::string formats = "formats:\n";
+    for (const ImportFormat& f : importFormats())
+        formats += strprintf("  %-14s %-15s %s\n", f.name, f.extensions, f.summary);
+    c->footer(std::string(kImportHelp) + "\n\n" + formats);
+}
+
+void exportOptions(CLI::App* c, Args& a) {
+    c->add_option("FORMAT", a.import.format, "the format: sketch-ndjson")->required();
+    addDocInput(c, a);
+    addOutput(c, a, "write the ndjson to OUT (default: standard output)");
+}
+
 // The commands in the order of `orvel --help`: name, summary, long help, the
 // files read and written (by their usual extension), the options and the
 // function that runs the command. A new command adds its line here.
@@ -447,6 +514,10 @@ const Command kCommands[] = {
      cmdStat},
     {"check", "tell whether documents read whole, one line per file", kCheckHelp, ".orvel", "", checkOptions,
      cmdCheck},
+    {"import", "convert public handwriting data sets to documents (docs/datasets.md)", kImportHelp,
+     ".ndjson .bin .xml .dat .pot .inkml", ".orvel", importOptions, cmdImport},
+    {"export", "write a document made by import in a data set's format (sketch-ndjson)", kExportHelp,
+     ".orvel", ".ndjson", exportOptions, cmdExport},
     {"bbox", "print the bounding box of the page and of every stroke", kBboxHelp, ".orvel", "", bboxOptions,
      cmdBbox},
     {"simplify", "write the document with its strokes simplified (Ramer-Douglas-Peucker)", kSimplifyHelp,

@@ -6,6 +6,7 @@
 #ifndef ORVEL_CONVERT_BASE_BASE_H
 #define ORVEL_CONVERT_BASE_BASE_H
 
+#include "base/channel_record.h"
 #include "base/command_io.h"
 #include "base/deep_stack.h"
 #include "base/library_lines.h"

@@ -5,6 +5,7 @@
 // sink one at a time, each stroke made from its trace's text as it comes.
 #include <algorithm>
 #include <array>
+#include <cfloat>
 #include <cmath>
 #include <limits>
 
@@ -20,6 +21,7 @@ public:
 
     bool run(const Tree& tree, ItemSink& out, std::string& err) {
         const Node& top = tree.top;
+        channelStats_ = &tree.channels;
         Ranges r;
         measure(top, r);
         if (!chooseMap(tree, r, err)) return false;
@@ -52,10 +54,23 @@ public:
         float s = float(map_.scale());
         m.m = {s, 0, float(map_.tx), 0, s, float(map_.ty)};
         out.item(transformItem(m));
+        coordinateUnits(out);
         items(top, out);
         out.endContainer();
         if (loss_.values) reportLoss(top, r, loss_);
         if (fClamped_) report_.lose("channel F values outside the declared range (made 0 or 1)", fClamped_);
+        for (const auto& [name, n] : floatChannels_)
+            report_.notes.push_back(strprintf(
+                "channel %s: the values of %zu trace%s are beyond what 32-bit integers hold at their last "
+                "digit, kept as 32-bit floats",
+                name.c_str(), n, n == 1 ? "" : "s"));
+        if (floatsClamped_)
+            report_.lose("channel values beyond 32-bit floats (made the largest float)", floatsClamped_);
+        if (timestampsLeft_)
+            report_.lose(
+                "<timestamp> of traces whose T channel has no units of time (or a step it is no whole number "
+                "of)",
+                timestampsLeft_);
         return true;
     }
 
@@ -109,7 +124,7 @@ private:
                     r.see(r.loX, r.hiX, t.hiX);
                     r.see(r.loY, r.hiY, t.loY);
                     r.see(r.loY, r.hiY, t.hiY);
-                    r.decimals = std::max(r.decimals, t.decimals);
+                    r.decimals = std::max(r.decimals, int(t.decimals));
                     if (t.hasF && !t.fDeclared()) r.fMax = std::max(r.fMax, t.hiF);
                 }
             } else if (b > a) {  // a view of part of the trace
@@ -123,7 +138,12 @@ private:
             }
             if (t.hasF && !t.fDeclared() && b > a) r.fUndeclared = true, ++r.fTraces;
             if (b > a) r.declare(t.fmt()), ++r.strokes;
-            if (b > a && xUnitCm_ == 0) xUnitCm_ = t.fmt().ch[size_t(t.fmt().x)].unitCm;
+            if (b > a && !xChannel_) {
+                xChannel_ = &t.fmt().ch[size_t(t.fmt().x)];
+                yChannel_ = &t.fmt().ch[size_t(t.fmt().y)];
+                xUnitCm_ = xChannel_->unitCm;
+                if (xChannel_->resolution > 0) xUnitCm_ /= xChannel_->resolution;
+            }
         }
         for (const Node& k : n.children) measure(k, r);
     }
@@ -289,7 +309,126 @@ private:
         return it;
     }
 
-    double xUnitCm_ = 0;  // the length of the X unit of the first trace whose X channel has units
+    double xUnitCm_ = 0;  // the length of one X value of the first trace whose X channel has units
+    // The X and Y channels of the first trace with points: their units and
+    // resolution are the file's coordinate units.
+    const Channel* xChannel_ = nullptr;
+    const Channel* yChannel_ = nullptr;
+    const std::map<std::string, ChannelStat>* channelStats_ = nullptr;
+    std::map<std::string, size_t> floatChannels_;  // traces whose channel is kept as floats, by name
+    size_t timestampsLeft_ = 0;
+    size_t floatsClamped_ = 0;  // channel values beyond the 32-bit floats
+    Item channelItem_;          // a channel record being made
+    ChannelData channel_;       // and its values
+    std::vector<int> present_;  // the kept channels the trace being made gives
+
+    static constexpr size_t kMaxUnits = 31;  // the longest units a channel record holds
+
+    // The units of a channel as a record holds them (too long: none, counted).
+    std::string recordUnits(const std::string& u) {
+        if (u.size() <= kMaxUnits && holdsAsChannelText(u)) return u;
+        report_.lose("channel units longer than 31 bytes or not UTF-8 (left out)");
+        return "";
+    }
+
+    // After the map, the units of the file's coordinates, when its X or Y
+    // channel has units or a resolution: for each, a channel record without
+    // values (one coordinate unit is scale units), so that widths with units
+    // are drawn as wide and the channels are declared again on the way back.
+    void coordinateUnits(ItemSink& out) {
+        if (!xChannel_) return;
+        const Channel* cs[2] = {xChannel_, yChannel_};
+        ChannelData ds[2];
+        bool any = false;
+        for (int k = 0; k < 2; ++k) {
+            ds[k].name = cs[k]->name;
+            ds[k].units = recordUnits(cs[k]->units);
+            ds[k].scale = cs[k]->resolution > 0 ? 1.0 / cs[k]->resolution : 1.0;
+            any = any || !ds[k].units.empty() || ds[k].scale != 1.0;
+        }
+        if (!any) return;
+        for (const ChannelData& d : ds) {
+            Item it;
+            it.kind = IK::Bytes;
+            it.tag = Orvel::CHANNEL_RECORD_TAG;
+            if (writeChannel(d, it.bytes)) out.item(it);
+        }
+    }
+
+    // Seconds per unit of a unit of time, 0 for other units.
+    static double secondsPer(const std::string& u) {
+        if (u == "s") return 1;
+        if (u == "ms") return 1e-3;
+        if (u == "us" || u == "\u00b5s") return 1e-6;
+        if (u == "ns") return 1e-9;
+        return 0;
+    }
+    static double powerOfTen(int d) {
+        static const double p[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+        return p[std::clamp(d, 0, 22)];
+    }
+
+    // The channel record of kept channel k for the points [a, b) of a trace:
+    // int32 at the file's last written digit of the channel (T from the
+    // trace's start, its absolute start the origin), float32 where those
+    // integers do not fit.
+    bool makeChannel(const TraceRec& t, int k, size_t a, size_t b, const TraceValues& tv) {
+        const Format& f = t.fmt();
+        const Channel& c = f.ch[size_t(k)];
+        const ChannelStat& st = channelStats_->at(c.name);
+        size_t nch = f.ch.size();
+        auto v = [&](size_t i) { return tv.v[i * nch + size_t(k)]; };
+        bool isTime = c.name == "T";
+        double perUnit = secondsPer(c.units);
+        ChannelData& d = channel_;
+        d.name = c.name;
+        d.units = perUnit > 0 ? "s" : recordUnits(c.units);
+        double unit = perUnit > 0 ? perUnit : 1.0, res = c.resolution > 0 ? c.resolution : 1.0;
+        double p10 = powerOfTen(st.decimals);
+        d.ints.clear();
+        d.floats.clear();
+        d.origin = 0;
+        const double kInt = 2147483647.0;
+        bool ints = st.decimals <= 15 && st.maxAbs * p10 < 0x1p53 && st.maxSpan * p10 <= kInt;
+        if (ints) {
+            d.kind = ChannelKind::Int32;
+            d.scale = unit / p10 / res;
+            auto tick = [&](double x) { return int64_t(std::llround(x * p10)); };
+            if (isTime || st.maxAbs * p10 > kInt) d.origin = tick(v(a));
+            if (isTime) d.origin += timeBase(t, c, perUnit, p10);
+            int64_t first = isTime || st.maxAbs * p10 > kInt ? tick(v(a)) : 0;
+            for (size_t i = a; i < b; ++i) d.ints.push_back(int32_t(tick(v(i)) - first));
+        } else {
+            d.kind = ChannelKind::Float32;
+            d.scale = unit / res;
+            for (size_t i = a; i < b; ++i) {
+                double x = std::clamp(v(i), -double(FLT_MAX), double(FLT_MAX));
+                if (x != v(i)) ++floatsClamped_;
+                d.floats.push_back(float(x));
+            }
+            ++floatChannels_[c.name];
+        }
+        channelItem_.kind = IK::Bytes;
+        channelItem_.tag = Orvel::CHANNEL_RECORD_TAG;
+        return writeChannel(d, channelItem_.bytes);
+    }
+
+    // The ticks of T before a trace's first value: its context's timestamp
+    // and its own timeOffset.
+    int64_t timeBase(const TraceRec& t, const Channel&, double perUnit, double p10) {
+        int64_t base = 0;
+        if (!std::isnan(t.timeOffset)) base += std::llround(t.timeOffset * p10);
+        double ms = t.ctx->timeMs;
+        if (std::isnan(ms)) return base;
+        double q = perUnit > 0 ? ms * p10 * (1e-3 / perUnit) : NAN;
+        if (perUnit == 1e-3) q = ms * p10;
+        if (!(std::fabs(q) < 0x1p62) || std::fabs(q - std::round(q)) > 1e-6) {
+            ++timestampsLeft_;
+            return base;
+        }
+        return base + std::llround(q);
+    }
 
     uint16_t code(double v, double t) const {
         double c = std::round((v - t) / map_.step());
@@ -330,7 +469,30 @@ private:
             it.pressure.resize(b - a);
             for (size_t i = a; i < b; ++i) it.pressure[i - a] = pressure(t, p.f[i]);
         }
+        // The kept channels that the trace gives: a channel group around the stroke.
+        const Format& f = t.fmt();
+        size_t nch = f.ch.size();
+        present_.clear();
+        for (int k : f.kept) {
+            bool given = size_t(k) < f.regular;
+            for (size_t i = a; i < b && !given; ++i) given = p.values.given[i * nch + size_t(k)];
+            if (given) present_.push_back(k);
+        }
+        if (present_.empty()) {
+            out.item(it);
+            return;
+        }
+        out.beginContainer(container(Orvel::CHANNEL_GROUP_TAG));
         out.item(it);
+        for (int k : present_) {
+            if (makeChannel(t, k, a, b, p.values)) {
+                out.item(channelItem_);
+            } else {
+                report_.lose("channel " + f.ch[size_t(k)].name +
+                             " whose name or units a channel record cannot hold");
+            }
+        }
+        out.endContainer();
     }
 
     void items(const Node& parent, ItemSink& out) {

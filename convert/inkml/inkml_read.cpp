@@ -64,6 +64,7 @@ public:
         returnFreedMemory();
         for (const auto& f : formats_) tree.formats.push_back(f.second.get());
         tree.unknownValues = unknownValues_;
+        tree.channels = std::move(channels_);
         tree.traces = tracesRead_;
         tree.withoutXY = withoutXY_;
         tree.withoutPoints = withoutPoints_;
@@ -104,10 +105,13 @@ private:
     std::unordered_set<const void*> placed_;                 // already in the tree
     std::unordered_set<const void*> active_;                 // being resolved (reference cycles)
     size_t unknownValues_ = 0;
+    std::map<std::string, ChannelStat> channels_;
+    std::unordered_set<const void*> propertiesRead_;  // ink sources whose channelProperties are read
     size_t tracesRead_ = 0, withoutXY_ = 0, withoutPoints_ = 0;
     std::string withoutXYLines_, withoutPointsLines_;
-    static const size_t kLinesNamed = 5;  // lines named in a warning; the count says the rest
-    int depth_ = 0;                       // groups open while the tree is built
+    static const size_t kMaxChannelName = 63;  // the longest name a channel record holds
+    static const size_t kLinesNamed = 5;       // lines named in a warning; the count says the rest
+    int depth_ = 0;                            // groups open while the tree is built
 
     // Documents are read back only up to this nesting (the library's limit,
     // less the file's container, a trace's container and the stroke).
@@ -309,7 +313,8 @@ private:
         auto add = [&f](xml_node c, bool intermittent) {
             Channel ch;
             ch.name = c.attribute("name").value();
-            ch.unitCm = centimetres(c.attribute("units").value());
+            ch.units = c.attribute("units").value();
+            ch.unitCm = centimetres(ch.units.c_str());
             double v;
             if (c.attribute("min") && number(c.attribute("min").value(), v)) ch.hasMin = true, ch.min = v;
             if (c.attribute("max") && number(c.attribute("max").value(), v)) ch.hasMax = true, ch.max = v;
@@ -339,10 +344,84 @@ private:
             }
         }
         if (!ok) return nullptr;
+        // The resolutions of an ink source hold for the format it holds.
+        if (isElement(n.parent(), "inkSource")) channelProperties(n.parent(), f.get());
+        keptChannels(*f);
         layoutOf(*f);
         Format* p = f.get();
         formats_.emplace(key(n), std::move(f));
         return p;
+    }
+
+    // The channels other than X, Y and F that become channel records: a
+    // name a record holds (1 to 63 bytes), the first of each name.
+    void keptChannels(Format& f) {
+        std::unordered_set<std::string> names;
+        for (size_t k = 0; k < f.ch.size(); ++k) {
+            const std::string& n = f.ch[k].name;
+            if (int(k) == f.x || int(k) == f.y || int(k) == f.f) continue;
+            if (n == "X" || n == "Y" || n == "F" || !names.insert(n).second) {
+                report_.lose("channel " + n + " declared twice in one format (the second is left out)");
+            } else if (n.empty() || n.size() > kMaxChannelName || !holdsAsChannelText(n)) {
+                report_.lose("channel without a name, or with one longer than 63 bytes or not UTF-8");
+            } else if (f.kept.size() == size_t(Orvel::CHANNEL_MAX_COUNT)) {
+                report_.lose("channel beyond the 32 a stroke holds: " + n);
+            } else {
+                f.kept.push_back(int(k));
+            }
+        }
+    }
+
+    // <channelProperties> of an ink source: the resolution of its format's
+    // channels (values per unit, "1/units" or no units).
+    void channelProperties(xml_node src, const Format* fmt) {
+        if (!fmt || !propertiesRead_.insert(key(src)).second) return;
+        // The formats are the reader's own: made while reading, held in formats_.
+        Format& f = const_cast<Format&>(*fmt);
+        for (xml_node props : src.children()) {
+            if (!isElement(props, "channelProperties")) continue;
+            for (xml_node p : props.children()) {
+                if (!isElement(p, "channelProperty")) continue;
+                std::string name = p.attribute("name").value(), channel = p.attribute("channel").value();
+                Channel* c = nullptr;
+                for (Channel& ch : f.ch)
+                    if (ch.name == channel && !c) c = &ch;
+                double v = 0;
+                std::string units = p.attribute("units").value();
+                if (!c) {
+                    report_.lose("<channelProperty> of a channel the format does not have");
+                } else if (name != "resolution") {
+                    report_.lose("<channelProperty name=\"" + name + "\">");
+                } else if (!number(p.attribute("value").value(), v) || !(v > 0) ||
+                           !(units.empty() || units == "1/" + c->units)) {
+                    // (Office exports give F and T a resolution of 0 "1/dev": no scale to keep.)
+                    if (v != 0)
+                        report_.lose("<channelProperty name=\"resolution\"> that is not above 0 per unit");
+                } else if (c->resolution == 0) {
+                    c->resolution = v;
+                }
+            }
+        }
+    }
+
+    // Milliseconds since 1970-01-01 UTC of a timestamp: its time, or its
+    // timeString (YYYY-MM-DDThh:mm:ss[.fff][Z]); NaN when neither reads.
+    static double timestampMs(xml_node t) {
+        double v;
+        if (t.attribute("time") && number(t.attribute("time").value(), v)) return v;
+        int y, mo, d, h = 0, mi = 0;
+        double sec = 0;
+        const char* s = t.attribute("timeString").value();
+        if (std::sscanf(s, "%d-%d-%dT%d:%d:%lf", &y, &mo, &d, &h, &mi, &sec) < 3) return NAN;
+        if (mo < 1 || mo > 12 || d < 1 || d > 31) return NAN;
+        // Days from the civil date (proleptic Gregorian).
+        int yy = y - (mo <= 2);
+        int era = (yy >= 0 ? yy : yy - 399) / 400;
+        int yoe = yy - era * 400;
+        int doy = (153 * (mo + (mo > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+        int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+        double days = double(era) * 146097 + doe - 719468;
+        return std::round(((days * 24 + h) * 60 + mi) * 60000 + sec * 1000);
     }
 
     bool colour(const char* s, uint32_t& rgb) {
@@ -382,6 +461,8 @@ private:
         xml_node base;
         if (!ref(n, "brushRef", "brush", base)) return false;
         if (base && !brush(base, d)) return false;
+        double height = 0;
+        std::string heightText, widthText;
         for (xml_node p : n.children()) {
             if (!isElement(p, "brushProperty")) {
                 if (p.type() == pugi::node_element)
@@ -407,10 +488,17 @@ private:
                 d.fixed = uint16_t(fx);
                 d.flags |= 2;
                 d.widthCm = v * centimetres(p.attribute("units").value());
+                widthText = value;
+            } else if (name == "height" && number(value, v) && v >= 0) {
+                height = v * centimetres(p.attribute("units").value());
+                heightText = value;
             } else {
                 report_.lose("<brushProperty name=\"" + name + "\">");
             }
         }
+        // One width holds a round pen: a height that differs is what is lost.
+        if (!heightText.empty() && !((d.flags & 2) && (height == d.widthCm || heightText == widthText)))
+            report_.lose("<brushProperty name=\"height\"> other than the width");
         active_.erase(key(n));
         brushes_.emplace(key(n), d);
         out = d;
@@ -530,6 +618,9 @@ private:
         xml_node src;
         if (!ref(n, "inkSourceRef", "inkSource", src)) return false;
         if (src && !formatOf(src, c.fmt)) return false;
+        if (src) channelProperties(src, c.fmt);
+        if (!ref(n, "timestampRef", "timestamp", r)) return false;
+        if (r) c.timeMs = timestampMs(r);
         if (!ref(n, "brushRef", "brush", r)) return false;
         if (r && !brush(r, c.brush)) return false;
         if (!ref(n, "canvasTransformRef", "canvasTransform", r)) return false;
@@ -540,6 +631,9 @@ private:
             std::string_view name = k.type() == pugi::node_element ? localName(k.name()) : "";
             if (name == "inkSource") {
                 if (!formatOf(k, c.fmt)) return false;
+                channelProperties(k, c.fmt);
+            } else if (name == "timestamp") {
+                c.timeMs = timestampMs(k);
             } else if (name == "brush") {
                 if (!brush(k, c.brush)) return false;
             } else if (name == "canvasTransform") {
@@ -555,9 +649,10 @@ private:
         std::string_view name = localName(n.name());
         if (name == "inkSource") {
             for (xml_node c : n.children())
-                if (c.type() == pugi::node_element && !isElement(c, "traceFormat"))
+                if (c.type() == pugi::node_element && !isElement(c, "traceFormat") &&
+                    !isElement(c, "channelProperties"))
                     report_.lose("<inkSource> <" + std::string(localName(c.name())) + ">");
-        } else if (name == "timestamp" || name == "canvas") {
+        } else if (name == "canvas") {
             report_.lose("<" + std::string(name) + ">");
         } else if (name == "context") {
             for (xml_node c : n.children()) {
@@ -584,7 +679,8 @@ private:
         auto same = [](const Ctx& a, const Ctx& b) {
             const DrawValue &p = a.brush, &q = b.brush;
             return a.fmt == b.fmt && p.flags == q.flags && p.i == q.i && p.fixed == q.fixed &&
-                   p.widthCm == q.widthCm && a.xf == b.xf;
+                   p.widthCm == q.widthCm && a.xf == b.xf &&
+                   (a.timeMs == b.timeMs || (std::isnan(a.timeMs) && std::isnan(b.timeMs)));
         };
         if (traceCtx_.empty() || !same(traceCtx_.back(), c)) traceCtx_.push_back(c);
         return traceCtx_.back();
@@ -630,8 +726,17 @@ private:
         std::string type = t.attribute("type").value();
         if (!type.empty() && type != "penDown") report_.lose("<trace type=\"" + type + "\">");
         if (t.attribute("continuation")) report_.lose("<trace continuation>");
-        if (t.attribute("timeOffset") || t.attribute("duration"))
-            report_.lose("<trace> timeOffset or duration");
+        if (t.attribute("duration")) report_.lose("<trace> duration");
+        if (t.attribute("timeOffset")) {
+            double v;
+            int d = decimalsOfText(t.attribute("timeOffset").value());
+            if (number(t.attribute("timeOffset").value(), v) && d >= 0) {
+                rec.timeOffset = v;
+                rec.timeOffsetDecimals = uint8_t(d);
+            } else {
+                report_.lose("<trace> timeOffset that is not a decimal number");
+            }
+        }
         c.fmt = f;
         rec.ctx = &sharedCtx(c);
         ++tracesRead_;
@@ -640,7 +745,7 @@ private:
         } else {
             // Only measured: the values are read again from the text when the items are made.
             size_t nch = f->ch.size();
-            rec.points = tv.points;
+            rec.points = uint32_t(std::min(tv.points, size_t(UINT32_MAX)));
             bool fGiven = false;
             for (size_t i = 0; i < tv.points; ++i) {
                 double x = tv.v[i * nch + size_t(f->x)], y = tv.v[i * nch + size_t(f->y)];
@@ -648,8 +753,8 @@ private:
                 rec.hiX = std::max(rec.hiX, x);
                 rec.loY = std::min(rec.loY, y);
                 rec.hiY = std::max(rec.hiY, y);
-                rec.decimals = std::max({rec.decimals, int(tv.decimals[i * nch + size_t(f->x)]),
-                                         int(tv.decimals[i * nch + size_t(f->y)])});
+                rec.decimals = int16_t(std::max({int(rec.decimals), int(tv.decimals[i * nch + size_t(f->x)]),
+                                                 int(tv.decimals[i * nch + size_t(f->y)])}));
                 if (f->f >= 0) fGiven = fGiven || tv.given[i * nch + size_t(f->f)];
             }
             if (f->f >= 0 && (size_t(f->f) < f->regular || fGiven)) {
@@ -657,14 +762,43 @@ private:
                 for (size_t i = 0; i < tv.points; ++i)
                     rec.hiF = std::max(rec.hiF, tv.v[i * nch + size_t(f->f)]);
             }
-            for (size_t k = 0; k < nch; ++k) {
-                if (int(k) == f->x || int(k) == f->y || int(k) == f->f) continue;
-                report_.lose("channel " + f->ch[k].name + " (traces)");
-            }
+            measureChannels(*f, tv, rec);
             if (tv.points == 0) skipped(t, withoutPoints_, withoutPointsLines_);
         }
         traceIndex_.emplace(key(t), traces_.size() - 1);
         return true;
+    }
+
+    // The kept channels' decimals and ranges over the file (one scale each).
+    void measureChannels(const Format& f, const TraceValues& tv, const TraceRec& rec) {
+        size_t nch = f.ch.size();
+        for (int k : f.kept) {
+            bool present = size_t(k) < f.regular;
+            for (size_t i = 0; i < tv.points && !present; ++i) present = tv.given[i * nch + size_t(k)];
+            if (!present || !tv.points) continue;
+            ChannelStat& st = channels_[f.ch[size_t(k)].name];
+            double lo = INFINITY, hi = -INFINITY;
+            for (size_t i = 0; i < tv.points; ++i) {
+                double v = tv.v[i * nch + size_t(k)];
+                lo = std::min(lo, v);
+                hi = std::max(hi, v);
+                st.decimals = std::max(st.decimals, int(tv.decimals[i * nch + size_t(k)]));
+            }
+            st.maxAbs = std::max({st.maxAbs, std::fabs(lo), std::fabs(hi)});
+            st.maxSpan = std::max(st.maxSpan, hi - lo);
+            if (f.ch[size_t(k)].name == "T" && !std::isnan(rec.timeOffset))
+                st.decimals = std::max(st.decimals, int(rec.timeOffsetDecimals));
+        }
+    }
+
+    // The decimals a number is written with, -1 for text that is not one.
+    static int decimalsOfText(const char* s) {
+        const char* p = std::strchr(s, '.');
+        if (std::strpbrk(s, "eE")) return -1;
+        if (!p) return 0;
+        int d = 0;
+        while (p[1 + d] >= '0' && p[1 + d] <= '9') ++d;
+        return d;
     }
 
     // A trace left out: counted, and the line of the first few kept for the warning.
@@ -719,7 +853,10 @@ private:
                         Xf x;
                         err_.clear();
                         if (!mapping(d, x) && !err_.empty()) return false;
-                    } else if (dn == "inkSource" || dn == "timestamp" || dn == "canvas") {
+                    } else if (dn == "timestamp") {
+                        // Taken where a context refers to it; one without a time has nothing to give.
+                        if (std::isnan(timestampMs(d))) report_.lose("<timestamp>");
+                    } else if (dn == "inkSource" || dn == "canvas") {
                         reportDefinition(d);
                     } else if (dn == "annotation" || dn == "annotationXML") {
                         report_.lose("<" + std::string(dn) + "> inside <definitions>");

@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -19,7 +20,11 @@ namespace ot::inkml {
 
 struct Channel {
     std::string name;
+    std::string units;  // as the file gives them
     double unitCm = 0;  // the length of one unit in centimetres when its units are known, else 0
+    // Values per unit (<channelProperty name="resolution">), 0 when not given:
+    // one value is units / resolution.
+    double resolution = 0;
     bool hasMin = false, hasMax = false;
     double min = 0, max = 0, def = 0;
 };
@@ -28,6 +33,9 @@ struct Format {
     std::vector<Channel> ch;
     size_t regular = 0;
     int x = -1, y = -1, f = -1;
+    // The other channels, kept as channel records: every one with a name
+    // that a record holds, the first of each name.
+    std::vector<int> kept;
     TraceLayout layout;  // how a trace of this format is parsed (made from ch and regular)
 };
 
@@ -55,6 +63,15 @@ struct Ctx {  // what a trace or group is drawn with
     const Format* fmt = nullptr;
     DrawValue brush;
     Xf xf;
+    double timeMs = NAN;  // its <timestamp>: milliseconds since 1970-01-01 UTC
+};
+
+// What the first pass learns of a kept channel over the whole file, by name:
+// one scale for all its records.
+struct ChannelStat {
+    int decimals = 0;    // the most a value was written with (for T, also a trace's timeOffset)
+    double maxAbs = 0;   // the largest magnitude of a value
+    double maxSpan = 0;  // the largest range of its values within one trace
 };
 
 // A trace as the first pass over its text measures it. Its values are not
@@ -65,12 +82,13 @@ struct TraceRec {
     // The trace's text: in the file's buffer, or, for a trace given in
     // several pieces (CDATA sections), in a copy the reader keeps.
     std::string_view text;
-    size_t points = 0;
-    // Over all the points: the X and Y ranges, the largest F value, the most
-    // decimals an X or Y value was written with.
-    double loX = INFINITY, hiX = -INFINITY, loY = INFINITY, hiY = -INFINITY, hiF = -INFINITY;
-    int decimals = 0;
+    uint32_t points = 0;   // (a trace of more would be a file of tens of gigabytes)
+    int16_t decimals = 0;  // the most decimals an X or Y value was written with
+    uint8_t timeOffsetDecimals = 0;
     bool hasF = false;
+    // Over all the points: the X and Y ranges, the largest F value.
+    double loX = INFINITY, hiX = -INFINITY, loY = INFINITY, hiY = -INFINITY, hiF = -INFINITY;
+    double timeOffset = NAN;  // the trace's timeOffset, in units of its T channel
     // What it is drawn with, its format always given; contexts that traces
     // share are held once, by the reader, as long as the tree.
     const Ctx* ctx = nullptr;
@@ -121,7 +139,8 @@ struct Tree {
     Node top;
     std::vector<const Format*> formats;
     size_t unknownValues = 0;
-    size_t traces = 0;  // <trace> elements read
+    std::map<std::string, ChannelStat> channels;  // the kept channels
+    size_t traces = 0;                            // <trace> elements read
     // Traces left out for want of X and Y channels or of points, and the
     // lines of the first few of each.
     size_t withoutXY = 0, withoutPoints = 0;

@@ -76,6 +76,97 @@ double decimalValue(std::string_view t) {
     return negative ? -v : v;
 }
 
+const double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+const int kMostDecimals = 15;
+const int64_t kYear2000Ms = 946684800000;  // 2000-01-01 UTC in milliseconds since 1970
+
+// An integer of ticks written with d decimals, every one of them (so that
+// the reader finds the same last digit).
+void putTicks(OutputBuffer& o, int64_t v, int d) {
+    char buf[32];
+    uint64_t m = v < 0 ? uint64_t(0) - uint64_t(v) : uint64_t(v);
+    auto r = std::to_chars(buf, buf + sizeof buf, m);
+    std::string_view digits(buf, size_t(r.ptr - buf));
+    if (v < 0) o.put('-');
+    if (d == 0) {
+        o.put(digits);
+        return;
+    }
+    if (digits.size() <= size_t(d)) {
+        o.put("0.");
+        o.spaces(0);
+        for (size_t k = digits.size(); k < size_t(d); ++k) o.put('0');
+        o.put(digits);
+        return;
+    }
+    o.put(digits.substr(0, digits.size() - size_t(d)));
+    o.put('.');
+    o.put(digits.substr(digits.size() - size_t(d)));
+}
+
+// The shortest resolution r for which unit / r is the scale (as the reader
+// computes it); empty when no decimal gives it.
+std::string resolutionOf(double unit, double scale) {
+    char buf[64];
+    auto shortest = std::to_chars(buf, buf + sizeof buf, unit / scale);
+    if (unit / parsed(std::string_view(buf, size_t(shortest.ptr - buf))) == scale)
+        return std::string(buf, shortest.ptr);
+    for (int p = 1; p <= 17; ++p) {
+        auto r = std::to_chars(buf, buf + sizeof buf, unit / scale, std::chars_format::general, p);
+        if (unit / parsed(std::string_view(buf, size_t(r.ptr - buf))) == scale)
+            return std::string(buf, r.ptr);
+    }
+    return "";
+}
+
+// How a channel's values are written: the units, the decimals, and the
+// resolution when no power of ten of the units is the scale. The reader's
+// scale is (seconds per unit, for time) / 10^decimals / resolution: the
+// first choice that gives the record's scale bit for bit is taken.
+struct ChannelText {
+    std::string units;
+    int decimals = 0;
+    std::string resolution;  // empty: none
+};
+
+ChannelText channelText(const ChannelView& c) {
+    struct Unit {
+        const char* name;
+        double perUnit;
+    };
+    static const Unit time[] = {{"ms", 1e-3}, {"s", 1}, {"us", 1e-6}, {"ns", 1e-9}};
+    std::vector<Unit> units;
+    std::string own(c.units);
+    if (own == "s") {
+        units.assign(std::begin(time), std::end(time));
+    } else {
+        units.push_back({nullptr, 1});
+    }
+    ChannelText t;
+    t.units = own;
+    if (c.kind == ChannelKind::Float32) {  // the reader's scale: per unit / resolution
+        if (c.scale != 1.0) t.resolution = resolutionOf(1.0, c.scale);
+        return t;
+    }
+    for (bool withResolution : {false, true})
+        for (const Unit& u : units)
+            for (int d = 0; d <= kMostDecimals; ++d) {
+                double step = u.perUnit / kPow10[d];
+                std::string r;
+                if (withResolution ? (r = resolutionOf(step, c.scale)).empty() : step / 1.0 != c.scale)
+                    continue;
+                if (u.name) t.units = u.name;
+                t.decimals = d;
+                t.resolution = r;
+                return t;
+            }
+    t.units = own;  // no decimal text gives the scale: written under the nearest resolution
+    t.decimals = 0;
+    t.resolution = num(1.0 / c.scale);
+    return t;
+}
+
 // The code a value of a coordinate channel reads back as (as the reader computes it).
 double codeOf(double v, double t, double step) { return std::round((v - t) / step); }
 
@@ -204,6 +295,90 @@ struct Scope {
     }
 };
 
+// Hands the items on, with each channel group of the convention's shape (a
+// stroke, then one valid channel record per channel, as many values as
+// points, names distinct) given as its stroke with the channels' payloads;
+// any other container of that tag as it came.
+class ChannelGroupFolder : public ItemSink {
+public:
+    void to(ItemSink* s) { out_ = s; }
+    void beginContainer(const Item& c) override {
+        if (depth_) {
+            ++depth_;
+            held_.push_back({0, c});
+            return;
+        }
+        if (c.tag != Orvel::CHANNEL_GROUP_TAG) return out_->beginContainer(c);
+        depth_ = 1;
+        held_.clear();
+        group_ = c;
+    }
+    void endContainer() override {
+        if (!depth_) return out_->endContainer();
+        if (--depth_) {
+            held_.push_back({2, Item()});
+            return;
+        }
+        if (fold()) {
+            out_->item(held_[0].second);
+        } else {
+            out_->beginContainer(group_);
+            for (const auto& [k, it] : held_) {
+                if (k == 0) out_->beginContainer(it);
+                if (k == 1) out_->item(it);
+                if (k == 2) out_->endContainer();
+            }
+            out_->endContainer();
+        }
+        held_.clear();
+    }
+    void item(const Item& it) override {
+        if (!depth_) return out_->item(it);
+        held_.push_back({1, it});
+    }
+
+private:
+    ItemSink* out_ = nullptr;
+    int depth_ = 0;
+    Item group_;
+    std::vector<std::pair<int, Item>> held_;  // 0 begin, 1 item, 2 end
+
+    bool fold() {
+        if (held_.size() < 2 || held_.size() > size_t(Orvel::CHANNEL_MAX_COUNT) + 1 || held_[0].first != 1 ||
+            !isStroke(held_[0].second))
+            return false;
+        Item& stroke = held_[0].second;
+        size_t n = stroke.points.size() / 2;
+        std::vector<std::string_view> names;
+        for (size_t k = 1; k < held_.size(); ++k) {
+            const Item& c = held_[k].second;
+            ChannelView v;
+            if (held_[k].first != 1 || c.kind != IK::Bytes || c.tag != Orvel::CHANNEL_RECORD_TAG ||
+                !readChannel(c.bytes.data(), c.bytes.size(), v) || v.count != n)
+                return false;
+            for (std::string_view m : names)
+                if (m == v.name) return false;
+            names.push_back(v.name);
+        }
+        stroke.channels.clear();
+        for (size_t k = 1; k < held_.size(); ++k) stroke.channels.push_back(std::move(held_[k].second.bytes));
+        return true;
+    }
+};
+
+// A channel of the file's trace format beyond X, Y and F: as its first
+// record gives it.
+struct ChannelDecl {
+    std::string name, units;
+    ChannelKind kind = ChannelKind::Int32;
+    double scale = 1;
+    ChannelText text;
+    size_t strokes = 0;     // strokes that have it
+    int64_t minOrigin = 0;  // T: the earliest start
+    bool regular = false;
+    size_t column = 0;  // its place among the values of a point
+};
+
 // What a container becomes.
 enum class Form { Group, Annotation, AnnotationXml, Trace };
 
@@ -251,6 +426,7 @@ public:
 
     void item(const Item& it) override {
         if (writing_) return writeItem(it);
+        if (coordinateRecord(it)) return;
         if (open_.empty()) ++topItems_;
         // The first child of the first container: the coordinate map?
         if (firstChild_ && open_.size() == 1 && open_.back() == 0 && firstIsInk_) haveMap_ = mapOf(it, map_);
@@ -260,6 +436,7 @@ public:
         (b ? b->scope : topScope_).see(it);
         if (b && open_.back() == 0 && !first) b->scopeAfterMap.see(it);
         if (isStroke(it)) {
+            declareChannels(it);
             (it.kind == IK::Track ? track_ : plain_) = true;
             if (integral_) integral_ = integralUnder(CoordMap(), it);
             if (integralMapped_ && haveMap_ && !open_.empty() && open_[0] == 0)
@@ -289,21 +466,35 @@ public:
 
         xml_node defs = head_.append_child("definitions");
         defs_ = defs;
-        xml_node tf = defs.append_child("traceFormat");
+        bool resolutions = hasResolutions();
+        xml_node source = resolutions ? defs.append_child("inkSource") : xml_node();
+        if (source) source.append_attribute("xml:id") = "source";
+        xml_node tf = (source ? source : defs).append_child("traceFormat");
         tf.append_attribute("xml:id") = "format";
-        channel(tf, "X", map_.tx);
-        channel(tf, "Y", map_.ty);
-        if (track_) {
-            xml_node parent = fRegular_ ? tf : tf.append_child("intermittentChannels");
-            xml_node f = parent.append_child("channel");
-            f.append_attribute("name") = "F";
-            f.append_attribute("type") = "decimal";
-            f.append_attribute("min") = "0";
-            f.append_attribute("max") = "1";
-        }
+        channel(tf, "X", map_.tx, mapped_ ? &coordX_ : nullptr);
+        channel(tf, "Y", map_.ty, mapped_ ? &coordY_ : nullptr);
+        planChannels();
+        xml_node intermittent;
+        auto section = [&](bool regular) {
+            if (regular) return tf;
+            if (!intermittent) intermittent = tf.append_child("intermittentChannels");
+            return intermittent;
+        };
+        if (track_ && fRegular_) pressureChannel(tf);
+        for (const ChannelDecl& c : decls_)
+            if (c.regular) declare(section(true), c);
+        if (track_ && !fRegular_) pressureChannel(section(false));
+        for (const ChannelDecl& c : decls_)
+            if (!c.regular) declare(section(false), c);
+        if (source) properties(source);
         xml_node cur = head_.append_child("context");
         cur.append_attribute("xml:id") = "ctx";
         cur.append_attribute("traceFormatRef") = "#format";
+        if (timeMs_) {
+            xml_node ts = cur.append_child("timestamp");
+            ts.append_attribute("xml:id") = "start";
+            ts.append_attribute("time") = std::to_string(timeMs_).c_str();
+        }
 
         // The definitions in the order a walk of the tree meets them.
         scopeIds(mapped_ ? boxes_[0].scopeAfterMap : topScope_, topCtx_, topBrush_);
@@ -335,8 +526,15 @@ public:
 
     void finish() { out_->put("</ink>\n"); }
 
+    // The items with their channel groups folded into their strokes.
+    ItemSink& folded() {
+        fold_.to(this);
+        return fold_;
+    }
+
 private:
     Report& report_;
+    ChannelGroupFolder fold_;
 
     // The first walk.
     std::vector<Box> boxes_;
@@ -346,8 +544,15 @@ private:
     bool firstIsInk_ = false, haveMap_ = false, mapped_ = false, firstChild_ = false;
     bool track_ = false, plain_ = false, integral_ = true, integralMapped_ = true;
     int depth_ = 0;  // of the containers
+    size_t strokes_ = 0;
+    bool coordsSeen_ = false;      // a coordinate units record was met
+    ChannelData coordX_, coordY_;  // the file's coordinate units, when the document gives them
+    std::map<std::string, size_t> declIndex_;
 
     // What the two walks share.
+    std::vector<ChannelDecl> decls_;
+    int64_t timeRef_ = 0;   // the ticks of T that the file's timestamp stands for
+    long long timeMs_ = 0;  // and its milliseconds (0: no timestamp)
     CoordMap map_;
     bool fRegular_ = false;
     int firstDigits_ = 0;  // the fewest decimals worth trying
@@ -372,6 +577,150 @@ private:
     char text_[64];
 
     // -- looking
+    // The units of the coordinates that a document made from InkML gives
+    // after its map: channel records of X and Y without values.
+    bool coordinateRecord(const Item& it) {
+        if (!(firstIsInk_ && haveMap_ && open_.size() == 1 && open_[0] == 0 && !coordsSeen_2_)) return false;
+        ChannelView v;
+        if (it.kind != IK::Bytes || it.tag != Orvel::CHANNEL_RECORD_TAG ||
+            !readChannel(it.bytes.data(), it.bytes.size(), v) || v.count != 0 ||
+            v.kind != ChannelKind::Int32 || (v.name != "X" && v.name != "Y")) {
+            coordsSeen_2_ = true;
+            return false;
+        }
+        ChannelData& d = v.name == "X" ? coordX_ : coordY_;
+        d.name = std::string(v.name);
+        d.units = std::string(v.units);
+        d.scale = v.scale;
+        coordsSeen_ = true;
+        return true;
+    }
+    bool coordsSeen_2_ = false;  // an item other than a coordinate units record followed the map
+
+    void declareChannels(const Item& it) {
+        ++strokes_;
+        std::vector<std::string> order;
+        for (const std::vector<uint8_t>& p : it.channels) {
+            ChannelView v;
+            readChannel(p.data(), p.size(), v);
+            std::string name(v.name);
+            order.push_back(name);
+            auto f = declIndex_.find(name);
+            if (f == declIndex_.end()) {
+                ChannelDecl d;
+                d.name = name;
+                d.units = std::string(v.units);
+                d.kind = v.kind;
+                d.scale = v.scale;
+                d.text = channelText(v);
+                d.minOrigin = v.origin;
+                f = declIndex_.emplace(name, decls_.size()).first;
+                decls_.push_back(std::move(d));
+            }
+            ChannelDecl& d = decls_[f->second];
+            if (d.units != v.units || d.kind != v.kind || d.scale != v.scale) {
+                report_.lose("channel " + name + " in other units or steps than its first record (left out)");
+                continue;
+            }
+            ++d.strokes;
+            d.minOrigin = std::min(d.minOrigin, v.origin);
+            if (v.kind == ChannelKind::Float32)
+                report_.lose("channel " + name +
+                             " of 32-bit floats (written as decimals, read back at their digits)");
+            if (!finite(v))
+                report_.lose("channel " + name + " with values that are not finite numbers (left out)");
+        }
+        if (!order.empty()) ++orders_[order];
+    }
+    std::map<std::vector<std::string>, size_t> orders_;  // the strokes' orders of their channels
+
+    // Whether every value of a float32 channel is a number XML can write.
+    static bool finite(const ChannelView& v) {
+        if (v.kind != ChannelKind::Float32) return true;
+        for (size_t i = 0; i < v.count; ++i)
+            if (!std::isfinite(v.value(i))) return false;
+        return true;
+    }
+
+    // The order of the channels, and the timestamp that T's starts are given from.
+    void planChannels() {
+        // Regular while every stroke has them, in the order first met (a
+        // stroke's channels are read back in the format's order).
+        bool regular = true;
+        for (ChannelDecl& d : decls_) d.regular = regular = regular && d.strokes == strokes_;
+        size_t col = 0;
+        for (ChannelDecl& d : decls_) d.column = col++;
+        for (size_t k = 0; k < decls_.size(); ++k) declIndex_[decls_[k].name] = k;
+        for (const auto& [order, n] : orders_)
+            for (size_t k = 1; k < order.size(); ++k)
+                if (declIndex_[order[k]] < declIndex_[order[k - 1]]) {
+                    report_.lose("strokes whose channels stand in another order than the file's format's", n);
+                    break;
+                }
+        auto t = declIndex_.find("T");
+        if (t == declIndex_.end()) return;
+        const ChannelDecl& d = decls_[t->second];
+        if (d.kind != ChannelKind::Int32 || !d.text.resolution.empty() || d.units != "s" ||
+            (d.text.units != "ms" && d.text.units != "s"))
+            return;
+        // The milliseconds of the earliest start, rounded down to a whole one.
+        int64_t perMs = 1, msPer = 1;  // ticks per millisecond, or milliseconds per tick
+        if (d.text.units == "ms") {
+            perMs = int64_t(kPow10[d.text.decimals]);
+        } else if (d.text.decimals >= 3) {
+            perMs = int64_t(kPow10[d.text.decimals - 3]);
+        } else {
+            msPer = int64_t(kPow10[3 - d.text.decimals]);
+        }
+        int64_t o = d.minOrigin;
+        int64_t ms = (o >= 0 ? o : o - perMs + 1) / perMs;  // floor
+        // Only a start that is a date (after 2000) is given as one.
+        if (ms < kYear2000Ms / msPer || ms > (int64_t(1) << 50) / msPer) return;
+        timeRef_ = ms * perMs;
+        timeMs_ = (long long)(ms * msPer);
+    }
+
+    bool hasResolutions() const {
+        if (mapped_ &&
+            ((coordX_.scale != 1 && !coordX_.name.empty()) || (coordY_.scale != 1 && !coordY_.name.empty())))
+            return true;
+        for (const ChannelDecl& d : decls_)
+            if (!d.text.resolution.empty()) return true;
+        return false;
+    }
+
+    static void pressureChannel(xml_node parent) {
+        xml_node f = parent.append_child("channel");
+        f.append_attribute("name") = "F";
+        f.append_attribute("type") = "decimal";
+        f.append_attribute("min") = "0";
+        f.append_attribute("max") = "1";
+    }
+
+    static void declare(xml_node parent, const ChannelDecl& d) {
+        xml_node c = parent.append_child("channel");
+        c.append_attribute("name") = d.name.c_str();
+        c.append_attribute("type") =
+            d.kind == ChannelKind::Int32 && d.text.decimals == 0 ? "integer" : "decimal";
+        if (!d.text.units.empty()) c.append_attribute("units") = d.text.units.c_str();
+    }
+
+    void properties(xml_node source) {
+        xml_node props = source.append_child("channelProperties");
+        auto one = [&](const std::string& name, const std::string& units, const std::string& value) {
+            xml_node p = props.append_child("channelProperty");
+            p.append_attribute("channel") = name.c_str();
+            p.append_attribute("name") = "resolution";
+            p.append_attribute("value") = value.c_str();
+            if (!units.empty()) p.append_attribute("units") = ("1/" + units).c_str();
+        };
+        for (const ChannelData* c : {&coordX_, &coordY_})
+            if (mapped_ && !c->name.empty() && c->scale != 1)
+                one(c->name, c->units, resolutionOf(1.0, c->scale));
+        for (const ChannelDecl& d : decls_)
+            if (!d.text.resolution.empty()) one(d.name, d.text.units, d.text.resolution);
+    }
+
     bool fits(Box& b, const Item& it) {
         bool ok;
         if (b.tag == kTraceTag) {
@@ -489,12 +838,13 @@ private:
     }
 
     // -- the definitions
-    void channel(xml_node tf, const char* name, double lo) {
+    void channel(xml_node tf, const char* name, double lo, const ChannelData* units) {
         xml_node c = tf.append_child("channel");
         c.append_attribute("name") = name;
         c.append_attribute("type") = integral_ ? "integer" : "decimal";
         c.append_attribute("min") = num(lo).c_str();
         c.append_attribute("max") = num(lo + 65535 * map_.step()).c_str();
+        if (units && !units->units.empty()) c.append_attribute("units") = units->units.c_str();
     }
 
     void scopeIds(const Scope& s, int& ctx, int& brush) {
@@ -691,20 +1041,77 @@ private:
         indent(depth());
         o.put("<trace");
         refs(ctx, brush);
+        strokeChannels(it);
         o.put('>');
         size_t n = it.points.size() / 2;
         size_t np = it.kind == IK::Track ? it.pressure.size() : 0;
+        // The intermittent values a point gives: F, then the channels up to
+        // the last one the stroke has (* for one it has not).
+        size_t lastGiven = 0;
+        for (size_t k = 0; k < given_.size(); ++k)
+            if (given_[k] && !decls_[k].regular) lastGiven = k + 1;
         for (size_t i = 0; i < n; ++i) {
             if (i) o.put(", ");
             coord(it.points[2 * i], map_.tx);
             o.put(' ');
             coord(it.points[2 * i + 1], map_.ty);
-            if (np) {
+            if (np && fRegular_) {
                 o.put(' ');
                 pressure(it.pressure[std::min(i, np - 1)]);
             }
+            size_t k = 0;
+            for (; k < decls_.size() && decls_[k].regular; ++k) channelValue(k, i);
+            if (track_ && !fRegular_ && (np || lastGiven > k)) {
+                o.put(' ');
+                if (np)
+                    pressure(it.pressure[std::min(i, np - 1)]);
+                else
+                    o.put('*');
+            }
+            for (; k < lastGiven; ++k) channelValue(k, i);
         }
         o.put("</trace>\n");
+    }
+
+    // The channel records of the stroke being written, by column of the
+    // format (given_ says which it has), and its timeOffset.
+    std::vector<ChannelView> views_;
+    std::vector<unsigned char> given_;
+    void strokeChannels(const Item& it) {
+        views_.assign(decls_.size(), ChannelView());
+        given_.assign(decls_.size(), 0);
+        for (const std::vector<uint8_t>& p : it.channels) {
+            ChannelView v;
+            readChannel(p.data(), p.size(), v);
+            auto f = declIndex_.find(std::string(v.name));
+            const ChannelDecl& d = decls_[f->second];
+            if (d.units != v.units || d.kind != v.kind || d.scale != v.scale || !finite(v)) continue;
+            views_[f->second] = v;
+            given_[f->second] = 1;
+            if (v.name == "T" && v.kind == ChannelKind::Int32 && v.origin != timeRef_) {
+                out_->put(" timeOffset=\"");
+                putTicks(*out_, v.origin - timeRef_, d.text.decimals);
+                out_->put('"');
+            }
+        }
+    }
+
+    void channelValue(size_t k, size_t i) {
+        OutputBuffer& o = *out_;
+        o.put(' ');
+        if (!given_[k]) {
+            o.put('*');
+            return;
+        }
+        const ChannelView& v = views_[k];
+        const ChannelDecl& d = decls_[k];
+        if (v.kind == ChannelKind::Float32) {
+            o.put(num(double(v.floatValue(i))));  // the raw value: its scale is the resolution
+        } else if (v.name == "T") {
+            putTicks(o, int64_t(v.intValue(i)), d.text.decimals);
+        } else {
+            putTicks(o, v.origin + int64_t(v.intValue(i)), d.text.decimals);
+        }
     }
 
     // The shortest decimal that reads back as the same code and stays within
@@ -767,11 +1174,11 @@ private:
 
 InkmlWriter::InkmlWriter(Report& report) : impl_(std::make_unique<Writer>(report)) {}
 InkmlWriter::~InkmlWriter() = default;
-ItemSink& InkmlWriter::look() { return *impl_; }
+ItemSink& InkmlWriter::look() { return static_cast<Writer&>(*impl_).folded(); }
 void InkmlWriter::planned() { static_cast<Writer&>(*impl_).planned(); }
 ItemSink& InkmlWriter::write(OutputBuffer& out) {
     static_cast<Writer&>(*impl_).start(out);
-    return *impl_;
+    return static_cast<Writer&>(*impl_).folded();
 }
 void InkmlWriter::end() { static_cast<Writer&>(*impl_).finish(); }
 

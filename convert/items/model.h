@@ -49,6 +49,8 @@ struct Item {
     uint16_t daFixed = 0;  // the fraction in 1/256 units
     std::vector<float> points, pressure;
     std::vector<uint8_t> verbs;
+    // A stroke of a channel group, as the InkML writer takes it: the payloads of its channel records.
+    std::vector<std::vector<uint8_t>> channels;
     std::vector<Item> children;
 };
 

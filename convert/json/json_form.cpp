@@ -198,13 +198,59 @@ struct Reader {
         return true;
     }
 
+    // A channel record given by its fields (docs/json.md).
+    bool channelValue(const json& j, const Where& p, std::vector<uint8_t>& out) {
+        if (!j.is_object()) return fail(p, "expected an object, got " + kindName(j));
+        for (auto& kv : j.items()) {
+            static const char* keys[] = {"name", "kind", "units", "scale", "origin", "values"};
+            bool ok = false;
+            for (const char* k : keys) ok = ok || kv.key() == k;
+            if (!ok) return fail(p, "unknown key \"" + kv.key() + "\"");
+        }
+        ChannelData c;
+        if (!j.contains("name") || !j["name"].is_string()) return fail(p + "/name", "expected a string");
+        c.name = j["name"].get<std::string>();
+        if (!j.contains("kind") || !j["kind"].is_string() || (j["kind"] != "int32" && j["kind"] != "float32"))
+            return fail(p + "/kind", "expected \"int32\" or \"float32\"");
+        c.kind = j["kind"] == "int32" ? ChannelKind::Int32 : ChannelKind::Float32;
+        if (j.contains("units")) {
+            if (!j["units"].is_string()) return fail(p + "/units", "expected a string");
+            c.units = j["units"].get<std::string>();
+        }
+        if (!j.contains("scale") || !j["scale"].is_number()) return fail(p + "/scale", "expected a number");
+        c.scale = j["scale"].get<double>();
+        if (j.contains("origin")) {
+            if (c.kind == ChannelKind::Float32) return fail(p + "/origin", "a float32 channel has no origin");
+            if (!j["origin"].is_number_integer()) return fail(p + "/origin", "expected an integer");
+            c.origin = j["origin"].get<int64_t>();
+        }
+        if (!j.contains("values") || !j["values"].is_array()) return fail(p + "/values", "expected an array");
+        const json& v = j["values"];
+        for (size_t i = 0; i < v.size(); ++i) {
+            Where e = p + ("/values/" + std::to_string(i));
+            if (c.kind == ChannelKind::Int32) {
+                int64_t x;
+                if (!getInt(v[i], e, INT32_MIN, INT32_MAX, x)) return false;
+                c.ints.push_back(int32_t(x));
+            } else {
+                uint32_t bits;
+                if (!getFloatBits(v[i], e, bits)) return false;
+                c.floats.push_back(bitsFloat(bits));
+            }
+        }
+        if (!writeChannel(c, out))
+            return fail(p,
+                        "not a channel record: a name of 1 to 63 bytes, units of up to 31, a scale above 0");
+        return true;
+    }
+
     bool item(const json& j, const Where& path, bool top, Item& it, int depth = 0) {
         if (!j.is_object()) return fail(path, "expected an object, got " + kindName(j));
         if (depth > int(orvel::kMaxNesting))
             return fail(path, strprintf("containers nested deeper than %u levels", orvel::kMaxNesting));
-        static const char* known[] = {"tag",   "children", "int",       "float",      "hex",    "base64",
-                                      "text",  "rect",     "transform", "attributes", "points", "pressure",
-                                      "verbs", "section",  "orphan",    "pad",        "comment"};
+        static const char* known[] = {"tag",   "children", "int",       "float",      "hex",     "base64",
+                                      "text",  "rect",     "transform", "attributes", "points",  "pressure",
+                                      "verbs", "section",  "orphan",    "pad",        "comment", "channel"};
         for (auto& kv : j.items()) {
             bool ok = false;
             for (const char* k : known) ok = ok || kv.key() == k;
@@ -236,8 +282,8 @@ struct Reader {
                 path + "/tag",
                 strprintf("tag %d: draw attributes are written as {\"tag\": 48, \"attributes\": {...}}", t));
 
-        static const char* valueKeys[] = {"children", "int",  "float",     "hex",        "base64",
-                                          "text",     "rect", "transform", "attributes", "points"};
+        static const char* valueKeys[] = {"children", "int",       "float",      "hex",    "base64", "text",
+                                          "rect",     "transform", "attributes", "points", "channel"};
         std::string vk;
         for (const char* k : valueKeys)
             if (j.contains(k)) {
@@ -251,6 +297,7 @@ struct Reader {
         bool okKind = (vk == "children" && isContainerTag(t)) || (vk == "int" && isIntegerTag(t)) ||
                       (vk == "float" && isFloatTag(t)) ||
                       ((vk == "hex" || vk == "base64") && isBytesTag(t)) || (vk == "text" && isTextTag(t)) ||
+                      (vk == "channel" && t == Orvel::CHANNEL_RECORD_TAG) ||
                       (vk == "rect" && orvel::recordKind(t) == orvel::RecordKind::kRect) ||
                       (vk == "transform" && t == orvel::kTagTransformIndex) ||
                       (vk == "attributes" && t == orvel::kTagDrawAttribIndex) ||
@@ -317,6 +364,9 @@ struct Reader {
             if (t == orvel::kTagOffsetsRun && it.bytes.empty())
                 return fail(path + "/hex", "empty offsets: the serializer writes nothing for them");
             if (it.bytes.size() > 0x7fffffffu) return fail(path + "/" + vk, "too many bytes");
+        } else if (vk == "channel") {
+            it.kind = IK::Bytes;
+            if (!channelValue(j["channel"], path + "/channel", it.bytes)) return false;
         } else if (vk == "text") {
             it.kind = IK::Bytes;
             const json& s = j["text"];

@@ -79,6 +79,37 @@ void putJsonFloat(OutputBuffer& out, uint32_t bits) {
 
 size_t JsonWriter::format(float f, char* buf) { return size_t(numberText(buf, f) - buf); }
 size_t JsonWriter::format(uint32_t bits, char* buf) { return size_t(floatText(buf, bits) - buf); }
+size_t JsonWriter::format(int32_t v, char* buf) { return size_t(std::to_chars(buf, buf + 16, v).ptr - buf); }
+
+bool JsonWriter::channel(const std::vector<uint8_t>& bytes) {
+    ChannelView c;
+    if (!readChannel(bytes.data(), bytes.size(), c)) return false;
+    text(", \"channel\": {\"name\": ");
+    text(nlohmann::json(std::string(c.name)).dump());
+    text(c.kind == ChannelKind::Int32 ? ", \"kind\": \"int32\", \"units\": "
+                                      : ", \"kind\": \"float32\", \"units\": ");
+    text(nlohmann::json(std::string(c.units)).dump());
+    text(", \"scale\": ");
+    char buf[48];
+    text(std::string_view(buf, size_t(nlohmann::detail::to_chars(buf, buf + 40, c.scale) - buf)));
+    if (c.kind == ChannelKind::Int32) {
+        text(", \"origin\": ");
+        text(std::string_view(buf, size_t(std::to_chars(buf, buf + 24, c.origin).ptr - buf)));
+    }
+    text(", \"values\": ");
+    if (c.kind == ChannelKind::Int32) {
+        std::vector<int32_t> v(c.count);
+        for (size_t i = 0; i < c.count; ++i) v[i] = c.intValue(i);
+        array(v.data(), v.size());
+    } else {
+        std::vector<uint32_t> v(c.count);
+        for (size_t i = 0; i < c.count; ++i) v[i] = floatBits(c.floatValue(i));
+        array(v.data(), v.size());
+    }
+    text("}");
+    return true;
+}
+
 size_t JsonWriter::format(uint8_t verb, char* buf) {
     return size_t(std::to_chars(buf, buf + 4, verb).ptr - buf);
 }
@@ -191,6 +222,8 @@ void JsonWriter::item(const Item& it) {
                 utf16leToUtf8(it.bytes.data(), it.bytes.size(), s);
                 text(", \"text\": ");
                 text(nlohmann::json(s).dump());
+            } else if (it.tag == Orvel::CHANNEL_RECORD_TAG && !it.pad && channel(it.bytes)) {
+                // a channel record, readable
             } else if (image) {
                 text(", \"base64\": \"");
                 text(toBase64(it.bytes.data(), it.bytes.size()));

@@ -44,6 +44,9 @@ private:
     static size_t format(float f, char* buf);
     static size_t format(uint32_t bits, char* buf);
     static size_t format(uint8_t verb, char* buf);
+    static size_t format(int32_t v, char* buf);
+    // A channel record's fields (docs/json.md), when its bytes are one.
+    bool channel(const std::vector<uint8_t>& bytes);
 
     OutputBuffer& out_;
     size_t column_ = 0;

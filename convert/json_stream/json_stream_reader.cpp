@@ -212,6 +212,10 @@ private:
             std::string s(str(v));
             std::string why;
             if (key == "hex" ? !fromHex(s, it.bytes, why) : !fromBase64(s, it.bytes, why)) doubt();
+        } else if (key == "channel") {
+            if (t != Orvel::CHANNEL_RECORD_TAG) doubt();
+            it.kind = IK::Bytes;
+            channel(v, it.bytes);
         } else if (key == "text") {
             if (!isTextTag(t)) doubt();
             it.kind = IK::Bytes;
@@ -262,6 +266,50 @@ private:
             doubt();
         }
     }
+
+    // A channel record by its fields; anything unusual is the checking reader's.
+    void channel(value v, std::vector<uint8_t>& out) {
+        ChannelData& c = channel_;
+        c = ChannelData();
+        bool name = false, kind = false, scale = false, values = false, units = false, origin = false;
+        for (auto f : take(v.get_object())) {
+            simdjson::ondemand::field field = take(std::move(f));
+            std::string_view k = take(field.unescaped_key());
+            value fv = field.value();
+            if (k == "name" && !name) {
+                name = true;
+                c.name = std::string(str(fv));
+            } else if (k == "kind" && !kind) {
+                kind = true;
+                std::string_view s = str(fv);
+                if (s != "int32" && s != "float32") doubt();
+                c.kind = s == "int32" ? ChannelKind::Int32 : ChannelKind::Float32;
+            } else if (k == "units" && !units) {
+                units = true;
+                c.units = std::string(str(fv));
+            } else if (k == "scale" && !scale) {
+                scale = true;
+                c.scale = number(fv);
+            } else if (k == "origin" && !origin) {
+                origin = true;
+                c.origin = integer(fv, INT64_MIN, INT64_MAX);
+            } else if (k == "values" && !values && kind) {
+                values = true;
+                for (auto e : take(fv.get_array())) {
+                    value x = take(std::move(e));
+                    if (c.kind == ChannelKind::Int32)
+                        c.ints.push_back(int32_t(integer(x, INT32_MIN, INT32_MAX)));
+                    else
+                        c.floats.push_back(bitsFloat(floatBitsOf(x)));
+                }
+            } else {
+                doubt();
+            }
+        }
+        if (!name || !kind || !scale || !values || (origin && c.kind == ChannelKind::Float32)) doubt();
+        if (!writeChannel(c, out)) doubt();
+    }
+    ChannelData channel_;
 
     // The checks that need the whole item.
     static void finish(const Item& it, bool havePressure, bool haveVerbs, bool havePad) {

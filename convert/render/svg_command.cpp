@@ -37,8 +37,43 @@ using Matrix = orvel::Affine;
 
 struct Style {
     uint32_t color = 0;  // 0xRRGGBB
-    double width = 2.0;
+    double width = 0;    // 0: none given, drawn at the ink's own width (inkWidth)
+    double unitCm = 0;   // the length of a coordinate unit, when the document gives it
 };
+
+// The width a stroke without one is drawn at: 1/300 of the diagonal of the
+// bounds of the page's ink (after the transforms), so that ink of any
+// coordinate range draws neither blank nor as a blob. No width is drawn
+// finer than a tenth of it.
+constexpr double kInkWidthPerDiagonal = 1.0 / 300;
+double inkWidth(double w, double h) {
+    double d = std::hypot(w, h);
+    return d > 0 && std::isfinite(d) ? d * kInkWidthPerDiagonal : 1.0;
+}
+
+// A per-point width channel (W) of a channel group, in drawing units: a
+// length in its units through the length of a coordinate unit, else a value
+// in coordinate units.
+struct WidthChannel {
+    ChannelView v;
+    double unitsCm = 0;  // centimetres of one of its units, 0 when they are no length
+    double at(size_t i, double coordinateUnitCm) const {
+        double w = v.value(std::min(i, size_t(v.count ? v.count - 1 : 0)));
+        if (unitsCm > 0 && coordinateUnitCm > 0) w = w * unitsCm / coordinateUnitCm;
+        return std::isfinite(w) && w > 0 ? w : 0;
+    }
+};
+
+double lengthCm(std::string_view u) {
+    static const struct {
+        const char* name;
+        double cm;
+    } lengths[] = {{"cm", 1},         {"mm", 0.1},      {"m", 100},          {"in", 2.54},
+                   {"pt", 2.54 / 72}, {"pc", 2.54 / 6}, {"himetric", 0.001}, {"um", 1e-4}};
+    for (const auto& l : lengths)
+        if (u == l.name) return l.cm;
+    return 0;
+}
 
 // What a container sets for its records.
 struct Look {
@@ -47,6 +82,9 @@ struct Look {
     bool hasColor = false, hasWidth = false;
     uint32_t color = 0;
     double width = 0;
+    double unitCm = 0;             // its coordinate units record (X): the length of one unit
+    bool hasWidthChannel = false;  // a channel group: its W channel
+    WidthChannel widthChannel;
     bool hasFrame = false;  // the first rectangle, which holds the sources
     std::array<uint16_t, 4> frame{};
     uint32_t images = 0, texts = 0;
@@ -105,12 +143,9 @@ public:
     LookFinder() { open_.push_back(0); }
 
 protected:
-    void openScope(const Record& r, const Place&, uint64_t ordinal) override {
-        if (r.poolMissing) ++missingImages;
-        open_.push_back(ordinal);
-    }
-    void closeScope(const Record&, const Place&) override { open_.pop_back(); }
     void record(const Record& r, const Place&) override {
+        if (r.kind == RecordKind::Track || r.kind == RecordKind::Points || r.kind == RecordKind::PointsVerbs)
+            seeStroke(r);
         if (r.kind == RecordKind::TransformIndex) {
             Look& l = looks[open_.back()];
             if (!l.hasTransform) {
@@ -129,6 +164,8 @@ protected:
                 l.hasWidth = true;
                 l.width = e.fixed * 0.00390625;
             }
+        } else if (r.kind == RecordKind::ByteArray && r.tag == Orvel::CHANNEL_RECORD_TAG) {
+            channel(r);
         } else if (r.kind == RecordKind::Rect) {
             Look& l = looks[open_.back()];
             if (!l.hasFrame) {
@@ -146,22 +183,56 @@ protected:
     void unwindTo(const Record& r) override {
         if (r.kind == RecordKind::Proxy) dropped.insert(open_.size() > 1 ? open_[1] : 0);
         open_.resize(r.kind == RecordKind::Proxy ? 2 : 1);
+        groupOpen_.assign(open_.size(), false);
+    }
+    void openScope(const Record& r, const Place&, uint64_t ordinal) override {
+        if (r.poolMissing) ++missingImages;  // a proxy whose record lies in the missing image pool
+        open_.push_back(ordinal);
+        groupOpen_.push_back(r.tag == Orvel::CHANNEL_GROUP_TAG && r.kind == RecordKind::Container);
+        strokeSeen_ = 0;
+    }
+    void closeScope(const Record&, const Place&) override {
+        open_.pop_back();
+        groupOpen_.pop_back();
     }
 
 private:
     std::vector<uint64_t> open_;
+    std::vector<bool> groupOpen_{false};
+    size_t strokeSeen_ = 0;  // points of the stroke of the channel group open
+
+    void seeStroke(const Record& r) {
+        if (groupOpen_.back()) strokeSeen_ = r.pointCount;
+    }
+    // A W channel of a channel group drawn as its stroke's widths; a channel
+    // record X without values directly in a container, the length of one
+    // unit of its coordinates.
+    void channel(const Record& r) {
+        ChannelView v;
+        if (!readChannel(r.bytes.data, r.bytes.size, v)) return;
+        Look& l = looks[open_.back()];
+        if (v.count == 0 && v.name == "X" && !groupOpen_.back()) {
+            l.unitCm = lengthCm(v.units) * v.scale;
+        } else if (groupOpen_.back() && v.name == "W" && v.count > 0 && v.count == strokeSeen_) {
+            l.hasWidthChannel = true;
+            l.widthChannel.v = v;
+            l.widthChannel.unitsCm = lengthCm(v.units);
+        }
+    }
 };
 
 // Second and third walks: the records drawn with their container's transform and style.
 class Drawing : public ScopeWalk {
 public:
     double minx = INFINITY, miny = INFINITY, maxx = -INFINITY, maxy = -INFINITY, maxw = 0;
+    bool inkWidthUsed = false;  // a stroke drawn at the ink's width
 
     ~Drawing() override { orvel_geometry_free(geometry_); }
     Drawing(const Drawing&) = delete;
     Drawing& operator=(const Drawing&) = delete;
-    Drawing(const LookFinder& looks, const DocumentBytes& bytes, OutputBuffer* out)
-        : looks_(looks), bytes_(bytes), out_(out) {
+    // inkWidth: the width of a stroke without one (0 while the bounds are measured).
+    Drawing(const LookFinder& looks, const DocumentBytes& bytes, OutputBuffer* out, double inkWidth = 0)
+        : inkWidth_(inkWidth), looks_(looks), bytes_(bytes), out_(out) {
         scopes_.push_back(Scope{Matrix(), Style(), 0, true});
         auto body = looks_.looks.find(0);
         if (body != looks_.looks.end()) scopes_.back().look = &body->second;
@@ -198,6 +269,7 @@ protected:
             }
             if (l.hasColor) s.st.color = l.color;
             if (l.hasWidth) s.st.width = l.width;
+            if (l.unitCm > 0) s.st.unitCm = l.unitCm;
         }
         scopes_.push_back(s);
     }
@@ -256,10 +328,22 @@ private:
 
     // The pen's width at a pressure (0 to 1); base is the style's width scaled
     // by the transform.
-    static double penWidth(double base, double pressure) {
-        return std::max(0.3, base * (0.2 + 1.6 * pressure));
+    double penWidth(double base, double pressure) const {
+        return std::max(inkWidth_ / 10, base * (0.2 + 1.6 * pressure));
     }
-    static double baseWidth(const Scope& s) { return s.st.width * s.m.scale(); }
+    double baseWidth(const Scope& s) {
+        if (s.st.width > 0) return s.st.width * s.m.scale();
+        inkWidthUsed = true;
+        return inkWidth_;
+    }
+    // The W channel of the stroke's channel group, if it has one.
+    static const WidthChannel* widthChannel(const Scope& s) {
+        return s.look && s.look->hasWidthChannel ? &s.look->widthChannel : nullptr;
+    }
+    double channelWidth(const WidthChannel& c, const Scope& s, size_t i) const {
+        return std::max(inkWidth_ / 10, c.at(i, s.st.unitCm));
+    }
+    double inkWidth_;
 
     // A dot where a stroke has a single point.
     void dot(const Scope& s, const char* indent, const char* cls, double x, double y, double w) {
@@ -287,7 +371,9 @@ private:
     void points(const Record& r, const Scope& s) {
         size_t n = r.pointCount;
         if (n == 0) return;
-        double w = penWidth(baseWidth(s), kMiddlePressure);
+        const WidthChannel* wc = widthChannel(s);
+        if (wc && n > 1) return track(r, s);  // widths that change along the stroke: its pen's outline
+        double w = wc ? channelWidth(*wc, s, 0) : penWidth(baseWidth(s), kMiddlePressure);
         if (n == 1) {
             double x, y;
             point(s, r, 0, x, y);
@@ -341,12 +427,14 @@ private:
             if (p.size == 0) return kMiddlePressure;
             return p.data[std::min(i, p.size - 1)] * 0.00390625;
         };
+        // The pen's width at each point: its W channel's, else the pressure's.
+        const WidthChannel* wc = widthChannel(s);
         xy_.resize(2 * n);
         widths_.resize(n);
         bool even = true;
         for (size_t i = 0; i < n; ++i) {
             point(s, r, i, xy_[2 * i], xy_[2 * i + 1]);
-            widths_[i] = penWidth(base, pr(i));
+            widths_[i] = wc ? channelWidth(*wc, s, i) : penWidth(base, pr(i));
             even = even && widths_[i] == widths_[0];
             see(xy_[2 * i], xy_[2 * i + 1], widths_[i]);
         }
@@ -456,10 +544,13 @@ private:
     OrvelGeometry* geometry_ = orvel_geometry_new();
 };
 
-void header(OutputBuffer& o, const Drawing& bounds) {
+void header(OutputBuffer& o, const Drawing& bounds, double inkWidth) {
     double x0 = 0, y0 = 0, w = 1, h = 1;
     if (bounds.minx <= bounds.maxx) {
-        double margin = bounds.maxw / 2 + 2;
+        // The widest stroke's half and a border, which for small ink is a
+        // share of it rather than two units.
+        double maxw = std::max(bounds.maxw, bounds.inkWidthUsed ? 1.8 * inkWidth : 0.0);
+        double margin = maxw / 2 + std::min(2.0, 300 * inkWidth / 20);
         x0 = bounds.minx - margin;
         y0 = bounds.miny - margin;
         w = bounds.maxx - bounds.minx + 2 * margin;
@@ -531,8 +622,10 @@ bool writeSvg(const std::string& name, const DocumentBytes& bytes, OutputBuffer&
         io.error(err);
         return false;
     }
-    header(o, bounds);
-    Drawing drawing(looks, bytes, &o);
+    double unit =
+        bounds.minx <= bounds.maxx ? inkWidth(bounds.maxx - bounds.minx, bounds.maxy - bounds.miny) : 1.0;
+    header(o, bounds, unit);
+    Drawing drawing(looks, bytes, &o, unit);
     RecordFramer third(bytes);
     third.drawSourcesOfMissingPools();
     ProgressVisitor thirdProgress(drawing, progress, 2 * bytes.document.size);

@@ -4,6 +4,7 @@
 #include <Orvel.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -44,6 +45,32 @@ std::string pointsPreview(const float* p, int nValues, const float* pr, int npr,
         if (pr && i < npr) s += " p" + fl(pr[i]);
     }
     if (n > max) s += " ...";
+    return s;
+}
+
+// The fewest significant digits that read back as v (snprintf's correctly
+// rounded digits: emscripten's library has no floating-point to_chars).
+std::string shortestDouble(double v) {
+    char buf[40];
+    for (int p = 1; p <= 17; ++p) {
+        std::snprintf(buf, sizeof buf, "%.*g", p, v);
+        if (std::strtod(buf, nullptr) == v) break;
+    }
+    return buf;
+}
+
+// A channel record: its name, kind, units, scale and origin, then its first values.
+std::string channelText(const ChannelView& c) {
+    std::string s =
+        strprintf("channel %.*s, %s, %u value%s", int(c.name.size()), c.name.data(),
+                  c.kind == ChannelKind::Int32 ? "int32" : "float32", c.count, c.count == 1 ? "" : "s");
+    if (!c.units.empty()) s += strprintf(" in %.*s", int(c.units.size()), c.units.data());
+    s += " x " + shortestDouble(c.scale);
+    if (c.origin) s += strprintf(" from %lld", (long long)c.origin);
+    s += ":";
+    for (size_t i = 0; i < c.count && i < 8; ++i)
+        s += c.kind == ChannelKind::Int32 ? strprintf(" %d", c.intValue(i)) : " " + fl(c.floatValue(i));
+    if (c.count > 8) s += " ...";
     return s;
 }
 
@@ -102,6 +129,8 @@ std::string valueText(PullParser* p, const Expect* ex, bool& strokeUnchecked) {
         }
         return strprintf("text, %d bytes (not UTF-16LE): %s", n, bytesPreview(b, n).c_str());
     }
+    ChannelView c;
+    if (tag == Orvel::CHANNEL_RECORD_TAG && readChannel(b, size_t(n), c)) return channelText(c);
     float f[9];
     if (orvel::recordKind(tag) == orvel::RecordKind::kRect && n == 16) {
         std::memcpy(f, b, 16);

@@ -23,6 +23,17 @@ struct Counts {
     std::map<std::pair<int, const char*>, std::pair<size_t, size_t>, ByName> records;
     size_t tracks = 0, outlines = 0, barePoints = 0, points = 0, pressure = 0, verbs = 0, images = 0,
            imageBytes = 0, texts = 0, textBytes = 0, candidates = 0;
+    // Channel records in channel groups, by name, in the order first met: strokes and values.
+    std::vector<std::pair<std::string, std::pair<size_t, size_t>>> channels;
+    void channel(std::string_view name, size_t values, size_t strokes = 1) {
+        for (auto& c : channels)
+            if (c.first == name) {
+                c.second.first += strokes;
+                c.second.second += values;
+                return;
+            }
+        channels.push_back({std::string(name), {strokes, values}});
+    }
 
     void add(const Counts& o) {
         for (const auto& kv : o.records) {
@@ -40,6 +51,7 @@ struct Counts {
         texts += o.texts;
         textBytes += o.textBytes;
         candidates += o.candidates;
+        for (const auto& c : o.channels) channel(c.first, c.second.second, c.second.first);
     }
 };
 
@@ -50,6 +62,7 @@ public:
     void open(const Record& r, const Place& p) override {
         count(r, p);
         inShape_.push_back(r.kind == RecordKind::Shape);
+        inGroup_.push_back(r.kind == RecordKind::Container && r.tag == Orvel::CHANNEL_GROUP_TAG);
         if (p.top && r.kind == RecordKind::Proxy) {
             behindProxy_ = Counts();
             at_ = &behindProxy_;
@@ -57,6 +70,7 @@ public:
     }
     void close(const Record& r, const Place& p) override {
         inShape_.pop_back();
+        inGroup_.pop_back();
         if (p.top && r.kind == RecordKind::Proxy) {
             if (!proxyFailed_) total.add(behindProxy_);
             proxyFailed_ = false;
@@ -67,6 +81,7 @@ public:
     void broken(const Record& r, const Place& p) override { count(r, p); }
     void skippedPartFailed(const Record& r, const std::string&) override {
         inShape_.resize(1);
+        inGroup_.resize(1);
         // The records behind a top-level proxy that could not be read are not kept.
         if (r.kind == RecordKind::Proxy) proxyFailed_ = true;
     }
@@ -106,6 +121,13 @@ private:
             case RecordKind::Candidate:
                 c.candidates++;
                 break;
+            case RecordKind::ByteArray: {
+                ChannelView v;
+                if (r.tag == Orvel::CHANNEL_RECORD_TAG && !inGroup_.empty() && inGroup_.back() &&
+                    readChannel(r.bytes.data, r.bytes.size, v))
+                    c.channel(v.name, v.count);
+                break;
+            }
             default:
                 break;
         }
@@ -119,6 +141,7 @@ private:
     Counts* at_ = &total;
     bool proxyFailed_ = false;
     std::vector<bool> inShape_;
+    std::vector<bool> inGroup_{false};
 };
 
 void report(OutputBuffer& o, const std::string& name, const DocumentBytes& bytes, const RecordFramer& framer,
@@ -144,6 +167,13 @@ void report(OutputBuffer& o, const std::string& name, const DocumentBytes& bytes
     o.put(strprintf("images            %8zu (%zu bytes)\n", s.images, s.imageBytes));
     o.put(strprintf("texts             %8zu (%zu bytes)\n", s.texts, s.textBytes));
     o.put(strprintf("candidates        %8zu\n", s.candidates));
+    if (!s.channels.empty()) {  // (a line only for documents with channels)
+        std::string list;
+        for (const auto& c : s.channels)
+            list += strprintf("%s%s %zu stroke%s %zu values", list.empty() ? "" : ", ", c.first.c_str(),
+                              c.second.first, c.second.first == 1 ? "" : "s", c.second.second);
+        o.put(strprintf("channels          %8zu (%s)\n", s.channels.size(), list.c_str()));
+    }
     o.put("tables\n");
     const Tables& t = framer.tables();
     o.put(strprintf("  draw attributes %8zu entries (%zu bytes)\n", t.draw.size(), t.draw.size() * 8));

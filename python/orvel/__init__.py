@@ -20,6 +20,7 @@ from ._page import Page, read_arrays, read_arrays_many, write_arrays
 from . import _geometry as geometry  # also Page.bounds, .resample, .simplify, .smooth, .erase, .hit_*
 from ._channels import Channel, Fit, PageChannel, PageChannels, fit
 from ._page import Fitted
+from ._datasets import ImportedDocument, dask_import, from_stroke3, import_file, import_folder, import_formats
 
 __version__ = "1.0.0"
 
@@ -27,6 +28,7 @@ __all__ = [
     "read", "write", "from_json", "read_arrays", "read_arrays_many", "write_arrays", "Page", "Document", "Written", "Reader", "Writer", "DocumentError",
     "Container", "Stroke", "Value", "Rect", "Transform", "Attributes", "Image", "Text", "Points", "Node",
     "PullParser", "Serializer", "Event", "geometry",
+    "import_file", "import_folder", "import_formats", "from_stroke3", "dask_import", "ImportedDocument",
     "NONE", "START_DOCUMENT", "END_DOCUMENT", "START_TAG", "END_TAG", "VALUE", "ERROR",
     "VALUE_INT", "VALUE_FLOAT", "VALUE_BYTES", "VALUE_NONE", "ROOT_TAG", "TAG_TRACK", "TAG_OUTLINE",
     "Channel", "PageChannel", "PageChannels", "Fit", "Fitted", "fit",

@@ -123,6 +123,16 @@ class Page:
         s.channels = channels or None
         return s
 
+    def to_stroke3(self, flat: bool = False) -> Any:
+        """The sketch models' stroke-3 rows per drawing (orvel._datasets.page_to_stroke3)."""
+        from ._datasets import page_to_stroke3
+        return page_to_stroke3(self, flat)
+
+    def to_stroke5(self, max_len: Optional[int] = None) -> Any:
+        """The stroke-5 rows of every drawing, padded (orvel._datasets.page_to_stroke5)."""
+        from ._datasets import page_to_stroke5
+        return page_to_stroke5(self, max_len)
+
     def to_pandas(self) -> Tuple[Any, Any]:
         """(points, strokes): a table of every point (stroke, x, y, pressure, and a column per
         channel, named by it, of its values in units, NaN where a stroke has none) and a table of

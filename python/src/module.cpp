@@ -12,6 +12,7 @@
 #include "base/base.h"
 #include "errors.h"
 #include "geometry_binding.h"
+#include "import_binding.h"
 #include "json_bridge.h"
 #include "line_capture.h"
 #include "low_level.h"
@@ -88,6 +89,9 @@ PYBIND11_MODULE(_orvel, m) {
     }
     bindLowLevel(m);
     bindPage(m);
+#ifdef ORVEL_PYTHON_IMPORT
+    bindImport(m);
+#endif
     bindGeometry(m);
 
     m.def(

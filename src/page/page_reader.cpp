@@ -120,11 +120,20 @@ inline bool run(const uint8_t* p, const uint8_t* limit, uint8_t marker, uint32_t
     return true;
 }
 
-// Runs shorter than this are decoded here, without the codec's call: the
-// same exact arithmetic (a 16-bit code times a power of two).
+// Runs shorter than this take the codec's short decoders, or, near the end
+// of their container, the loops here: the same exact arithmetic (a 16-bit
+// code times a power of two).
 constexpr uint32_t kShortRun = 8;
+static_assert(kShortRun <= kShortDecodeRun, "the codec's short decoders take every short run");
 
-inline void decodeShortPoints(const uint8_t* in, uint32_t n, float* xy) {
+// With the codec's short decoder when the bytes before `end` reach far
+// enough for its whole loads.
+inline void decodeShortPoints(const StrokeCodec& codec, const uint8_t* in, uint32_t n, float* xy,
+                              const uint8_t* end) {
+    if (static_cast<size_t>(end - in) >= 2 * n + kShortPointsReach) {
+        codec.decodeShortPoints(in, n, xy);
+        return;
+    }
     const uint8_t* ys = in + 2 * n;
     for (uint32_t i = 0; i < n; ++i) {
         xy[2 * i] = static_cast<float>(loadU16(in + 2 * i)) * kCoordUnit;
@@ -132,7 +141,12 @@ inline void decodeShortPoints(const uint8_t* in, uint32_t n, float* xy) {
     }
 }
 
-inline void decodeShortPressure(const uint8_t* in, uint32_t n, float* z) {
+inline void decodeShortPressure(const StrokeCodec& codec, const uint8_t* in, uint32_t n, float* z,
+                                const uint8_t* end) {
+    if (static_cast<size_t>(end - in) >= kShortPressureReach) {
+        codec.decodeShortPressure(in, n, z);
+        return;
+    }
     for (uint32_t i = 0; i < n; ++i) z[i] = static_cast<float>(in[i]) * kFractionUnit;
 }
 
@@ -291,7 +305,7 @@ bool PageReader::walkDirect(const uint8_t* document, int32_t size) {
                     return false;
                 float* points = a.points.extend(2 * static_cast<size_t>(n));
                 if (n < kShortRun) {
-                    decodeShortPoints(xy, n, points);
+                    decodeShortPoints(codec, xy, n, points, limit);
                 } else {
                     codec.decodePoints(xy, n, points);
                 }
@@ -307,7 +321,7 @@ bool PageReader::walkDirect(const uint8_t* document, int32_t size) {
                     if (pressure) {
                         float* z = a.pressure.extend(m);
                         if (m < kShortRun) {
-                            decodeShortPressure(values, m, z);
+                            decodeShortPressure(codec, values, m, z, limit);
                         } else {
                             codec.decodePressure(values, m, z);
                         }

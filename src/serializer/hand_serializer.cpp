@@ -195,14 +195,11 @@ Node* HandSerializer::current() {
 
 namespace {
 
-// The draw attributes' host-side names 79 and 80 store nothing. 81 and 82 give
-// the values of the index record written at the end of their container, which
-// a leaf never writes (the values reached the table and no record named them),
-// and the index itself (48) would land in the leaf's payload: all three are
-// refused inside a leaf.
+// The draw attributes' host-side names (79 to 82) only mark values for the
+// record at the end of their container. The index itself (48) is a record:
+// opened or given a value inside a leaf, it would land in the leaf's payload.
 bool givenAnywhere(int tag) {
-    return recordKind(tag) == RecordKind::kDrawAttribIndex && tag != kTagDrawAttribIndex &&
-           tag != kTagDrawAttribFraction && tag != kTagDrawAttribInt;
+    return recordKind(tag) == RecordKind::kDrawAttribIndex && tag != kTagDrawAttribIndex;
 }
 
 }  // namespace

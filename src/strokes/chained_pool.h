@@ -24,18 +24,18 @@ public:
     // for `presize` values in one block (the caller bounds the figure).
     T* take(size_t k, size_t presize) {
         if (!sized_) start(presize);
-        if (blocks_.empty() || used_ + k > blocks_[current_].capacity) nextBlock(k);
-        T* out = blocks_[current_].data.get() + used_;
-        used_ += k;
+        if (blocks_.empty() || k > room()) nextBlock(k);
+        T* out = next_;
+        next_ += k;
         return out;
     }
 
     // The next k1 values and then the next k2, where two take() calls would
     // put them, with one test when both fit the current block.
     T* takePair(size_t k1, size_t k2, size_t presize, T** second) {
-        if (sized_ && !blocks_.empty() && used_ + k1 + k2 <= blocks_[current_].capacity) {
-            T* out = blocks_[current_].data.get() + used_;
-            used_ += k1 + k2;
+        if (sized_ && !blocks_.empty() && k1 + k2 <= room()) {
+            T* out = next_;
+            next_ += k1 + k2;
             *second = out + k1;
             return out;
         }
@@ -68,7 +68,7 @@ private:
         }
         sized_ = true;
         current_ = 0;
-        used_ = 0;
+        enter(0);
     }
 
     // Moves to the next block that holds k values, making one when none does.
@@ -84,12 +84,23 @@ private:
             next = blocks_.size() - 1;
         }
         current_ = next;
-        used_ = 0;
+        enter(next);
+    }
+
+    // What is left of the current block, and the move to the start of block b.
+    size_t room() const { return static_cast<size_t>(end_ - next_); }
+    void enter(size_t b) {
+        next_ = end_ = nullptr;
+        if (b >= blocks_.size()) return;
+        next_ = blocks_[b].data.get();
+        end_ = next_ + blocks_[b].capacity;
     }
 
     std::vector<Block> blocks_;
     size_t current_ = 0;
-    size_t used_ = 0;
+    // The current block's next free value and its end (null before the first block).
+    T* next_ = nullptr;
+    T* end_ = nullptr;
     bool sized_ = false;
 };
 

@@ -133,13 +133,15 @@ namespace {
 bool alwaysRunnable() { return true; }
 
 const StrokeCodec kVariants[] = {
-    // The portable encoders make no use of slack.
+    // The portable encoders make no use of slack, nor its short decoders of reach.
     {"portable", alwaysRunnable, encodePointsPortable, decodePointsPortable, encodePressurePortable,
-     decodePressurePortable, encodePointsPortable, encodePressurePortable},
+     decodePressurePortable, encodePointsPortable, encodePressurePortable, decodePointsPortable,
+     decodePressurePortable},
     {"wasm-simd128", wasmSimdRunnable, encodePointsPortable, decodePointsWasmSimd, encodePressurePortable,
-     decodePressureWasmSimd, encodePointsPortable, encodePressurePortable},
+     decodePressureWasmSimd, encodePointsPortable, encodePressurePortable, decodePointsWasmSimd,
+     decodePressureWasmSimd},
     {"avx2", avx2Runnable, encodePointsAvx2, decodePointsAvx2, encodePressureAvx2, decodePressureAvx2,
-     encodePointsWithSlackAvx2, encodePressureWithSlackAvx2},
+     encodePointsWithSlackAvx2, encodePressureWithSlackAvx2, decodeShortPointsAvx2, decodeShortPressureAvx2},
 };
 
 constexpr size_t kVariantCount = sizeof kVariants / sizeof kVariants[0];

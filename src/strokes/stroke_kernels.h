@@ -26,6 +26,9 @@ void decodePressureAvx2(const uint8_t* in, size_t n, float* values);
 // Runs shorter than eight in one step, whose stores reach into the slack.
 void encodePointsWithSlackAvx2(const float* xy, size_t n, uint8_t* out);
 void encodePressureWithSlackAvx2(const float* values, size_t n, uint8_t* out);
+// Runs shorter than eight in one step of whole loads and masked stores.
+void decodeShortPointsAvx2(const uint8_t* in, size_t n, float* xy);
+void decodeShortPressureAvx2(const uint8_t* in, size_t n, float* values);
 
 // WebAssembly SIMD (modules built with -msimd128): the decoders, eight
 // points or values per step; elsewhere the portable ones, and

@@ -163,6 +163,31 @@ __attribute__((target("avx2"))) void encodePressureWithSlackAvx2(const float* va
     storePressureCodes(_mm256_maskload_ps(values, firstLanes(static_cast<int>(n))), out);
 }
 
+// A run shorter than eight whose input may be read past its end (see
+// decodeShortPoints): eight codes loaded from each block, only the run's
+// floats stored. The lanes of the second store are all off up to four points,
+// where it goes to xy itself.
+__attribute__((target("avx2"))) void decodeShortPointsAvx2(const uint8_t* in, size_t n, float* xy) {
+    const __m256 unit = _mm256_set1_ps(kCoordUnit);
+    __m128i cx = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    __m128i cy = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 2 * n));
+    __m256 x = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_cvtepu16_epi32(cx)), unit);
+    __m256 y = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_cvtepu16_epi32(cy)), unit);
+    __m256 low = _mm256_unpacklo_ps(x, y);
+    __m256 high = _mm256_unpackhi_ps(x, y);
+    int values = static_cast<int>(2 * n);
+    _mm256_maskstore_ps(xy, firstLanes(values), _mm256_permute2f128_ps(low, high, 0x20));
+    _mm256_maskstore_ps(xy + (n > 4 ? 8 : 0), firstLanes(values - 8),
+                        _mm256_permute2f128_ps(low, high, 0x31));
+}
+
+__attribute__((target("avx2"))) void decodeShortPressureAvx2(const uint8_t* in, size_t n, float* values) {
+    const __m256 unit = _mm256_set1_ps(kFractionUnit);
+    __m128i codes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in));
+    __m256 v = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(codes)), unit);
+    _mm256_maskstore_ps(values, firstLanes(static_cast<int>(n)), v);
+}
+
 __attribute__((target("avx2"))) void decodePointsAvx2(const uint8_t* in, size_t n, float* xy) {
     if (n < kStep) {
         decodePointsPortable(in, n, xy);
@@ -210,6 +235,10 @@ void decodePressureAvx2(const uint8_t* in, size_t n, float* values) { decodePres
 void encodePointsWithSlackAvx2(const float* xy, size_t n, uint8_t* out) { encodePointsPortable(xy, n, out); }
 void encodePressureWithSlackAvx2(const float* values, size_t n, uint8_t* out) {
     encodePressurePortable(values, n, out);
+}
+void decodeShortPointsAvx2(const uint8_t* in, size_t n, float* xy) { decodePointsPortable(in, n, xy); }
+void decodeShortPressureAvx2(const uint8_t* in, size_t n, float* values) {
+    decodePressurePortable(in, n, values);
 }
 
 }  // namespace orvel

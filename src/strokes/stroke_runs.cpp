@@ -126,13 +126,13 @@ int Points::parse(ByteStream& in) {
     uint8_t* verbs = nullptr;
     if (pressure) {
         xy = store_.allocFloatPair(static_cast<int32_t>(2 * n), static_cast<int32_t>(m), &z);
-        decodePressure(partner.values, m, z);
+        decodePressureWithin(partner.values, m, z, limit);
     } else {
         xy = store_.allocFloats(static_cast<int32_t>(2 * n));
         verbs = store_.allocVerbs(static_cast<int32_t>(m));
         if (m != 0) std::memcpy(verbs, partner.values, m);
     }
-    decodePoints(points.values, n, xy);
+    decodePointsWithin(points.values, n, xy, limit);
     setBytes(reinterpret_cast<const uint8_t*>(xy), static_cast<int32_t>(8 * n));
     ::PathData* r = store_.allocPathData();
     int32_t count = static_cast<int32_t>(m);

@@ -84,4 +84,4 @@ def test_svg_draws_a_stroke_whose_infinite_offset_is_multiplied_away(tool, tmp_p
     path = tmp_path / "squashed.orvel"
     path.write_bytes(_document((1, 0, 0, 0, 0, 5), (1, 0, 0, 0, 1, v)))
     svg = run_tool(tool, "svg", str(path)).stdout.decode()
-    assert re.search(r'<line x1="10" y1="5" x2="30" y2="5"', svg), svg
+    assert re.search(r'd="M10 5 30 5"', svg), svg

@@ -254,19 +254,6 @@ INSTANTIATE_TEST_SUITE_P(
                                   s->writeBytes(49, nullptr, 36);
                               },
                               ""},
-                    // A leaf writes no attribute record at its end: the values would
-                    // reach the table with no record naming them.
-                    CallsCase{"draw_attributes_inside_a_leaf_are_refused",
-                              [](Serializer* s) {
-                                  s->startTag(57);
-                                  s->startTag(146);
-                                  s->writeInt(82, 0x112233);
-                                  s->writeFloat(81, 2.5f);
-                                  s->endTag(146);
-                                  s->writeInt(96, 1);
-                                  s->endTag(57);
-                              },
-                              "39 02 60 01"},
                     CallsCase{"end_tag_at_the_top_level",
                               [](Serializer* s) {
                                   s->endTag(57);

@@ -53,6 +53,10 @@ const StrokeCodec kDispatched = {
     orvel::decodePressure,
     orvel::encodePointsWithSlack,
     orvel::encodePressureWithSlack,
+    [](const uint8_t* in, size_t n, float* xy) { orvel::chosenStrokeCodec().decodeShortPoints(in, n, xy); },
+    [](const uint8_t* in, size_t n, float* values) {
+        orvel::chosenStrokeCodec().decodeShortPressure(in, n, values);
+    },
 };
 
 // Floats that meet every edge of the encoders: each coordinate code and its
@@ -243,3 +247,47 @@ TEST(StrokeCodecVariants, EncodePressureAgreesOnTrickyFloats) {
 }
 
 }  // namespace
+
+// The short decoders read whole vectors past a run's end, within the reach
+// they are given, and store only the run's floats: each input here ends
+// exactly where its reach does (the sanitizer build catches a read past it),
+// and the Within functions agree with the plain decoders whether the reach is
+// there or one byte short of it.
+TEST(StrokeCodecVariants, ShortDecodersAgreeWithinTheirReach) {
+    std::mt19937 rng(7);
+    for (size_t n = 0; n < orvel::kShortDecodeRun; ++n) {
+        SCOPED_TRACE(n);
+        std::vector<uint8_t> points(2 * n + orvel::kShortPointsReach);
+        std::vector<uint8_t> pressure(orvel::kShortPressureReach);
+        for (uint8_t& b : points) b = static_cast<uint8_t>(rng());
+        for (uint8_t& b : pressure) b = static_cast<uint8_t>(rng());
+        Guarded wantXy(8 * n);
+        Guarded wantZ(4 * n);
+        portable().decodePoints(points.data(), n, reinterpret_cast<float*>(wantXy.data()));
+        portable().decodePressure(pressure.data(), n, reinterpret_cast<float*>(wantZ.data()));
+        std::vector<const StrokeCodec*> codecs = runnableVariants();
+        codecs.push_back(&kDispatched);
+        for (const StrokeCodec* c : codecs) {
+            SCOPED_TRACE(c->name);
+            Guarded xy(8 * n);
+            Guarded z(4 * n);
+            c->decodeShortPoints(points.data(), n, reinterpret_cast<float*>(xy.data()));
+            c->decodeShortPressure(pressure.data(), n, reinterpret_cast<float*>(z.data()));
+            EXPECT_EQ(xy.bytes(), wantXy.bytes());
+            EXPECT_EQ(z.bytes(), wantZ.bytes());
+            EXPECT_TRUE(xy.canaryIntact());
+            EXPECT_TRUE(z.canaryIntact());
+        }
+        for (size_t shortBy : {0, 1}) {
+            Guarded xy(8 * n);
+            Guarded z(4 * n);
+            orvel::decodePointsWithin(points.data(), n, reinterpret_cast<float*>(xy.data()),
+                                      points.data() + points.size() - shortBy);
+            orvel::decodePressureWithin(pressure.data(), n, reinterpret_cast<float*>(z.data()),
+                                        pressure.data() + pressure.size() - shortBy);
+            EXPECT_EQ(xy.bytes(), wantXy.bytes()) << "reach short by " << shortBy;
+            EXPECT_EQ(z.bytes(), wantZ.bytes()) << "reach short by " << shortBy;
+            EXPECT_TRUE(xy.canaryIntact() && z.canaryIntact());
+        }
+    }
+}

@@ -697,7 +697,7 @@ def test_render_sample():
 
 
 INKML_FIXTURES = ["simple", "differences", "contexts", "office", "crohme", "xyt", "office-wide", "dataset"]
-LOSSLESS_FIXTURES = ["simple", "contexts", "crohme", "office-wide", "dataset"]
+LOSSLESS_FIXTURES = ["simple", "contexts", "crohme", "office-wide", "dataset", "xyt"]
 
 
 def inkml(name):
@@ -743,10 +743,10 @@ def test_inkml_files():
     p = run(["from-inkml", inkml("office"), "-o", work("office.orvel")], expect=0)
     err = p.stderr.decode()
     check('<brushProperty name="tip">, 1 time' in err, "office warning: %r" % err)
-    check("channel OTx (traces), 2 times" in err, "office warning: %r" % err)
+    check("channel OTx" not in err, "office warning: %r" % err)  # kept as a channel
     check(len([l for l in err.splitlines() if "tip" in l]) == 1, "office: more than one line for tip: %r" % err)
     p = run(["from-inkml", inkml("xyt"), "-o", work("xyt.orvel")], expect=0)
-    check("channel T (traces), 2 times" in p.stderr.decode(), "xyt warning: %r" % p.stderr)
+    check(p.stderr == b"", "xyt: T is kept, no warning: %r" % p.stderr)
     # The traces of an explicit file come back within the fixed-point step.
     src_text = read(inkml("crohme")).decode()
     out_text = read(work("crohme.out.inkml")).decode()
@@ -827,7 +827,8 @@ def test_pressureless_strokes():
     check(len(lines) == traces - 1 and len(dots) == 1, "svg pressureless: %s" % svg)
     check(all(float(r) * 2 == float(w) for w in lines for r in dots), "svg pressureless: dot and lines: %s" % svg)
     cases = [  # (draw width, what a bare points record and a track at pressure 0.5 are drawn with)
-        (None, "2"), (4, "4"), (0.1, "0.3")]
+        # (none: 1/300 of the ink's diagonal, 4 units across: 0.019; no absolute floor: 0.1 is 0.0977 in steps of 1/256)
+        (None, "0.019"), (4, "4"), (0.1, "0.098")]
     for width, want in cases:
         attrs = [] if width is None else [{"tag": 48, "attributes": {"fraction": width}}]
         body = [{"tag": 57, "children": attrs + [{"tag": 50, "points": [1, 1, 5, 5]},
@@ -1214,6 +1215,170 @@ def test_geometry_commands():
     check(p.stderr.startswith(b"orvel: ") and p.stdout == b"", "bbox of a damaged document: %r" % p.stderr)
 
 
+def test_datasets():
+    """orvel import and export (docs/datasets.md): the formats in the help, a summary, warnings
+    with their places, --strict, -j giving the same bytes, the way back to ndjson."""
+    out = run(["import", "--help"], expect=0).stdout.decode()
+    for name, ext in (("sketch-ndjson", ".ndjson"), ("sketch-binary", ".bin"), ("whiteboard", ".xml"),
+                      ("unipen", ".dat"), ("pot", ".pot"), ("inkml", ".inkml")):
+        check(re.search(r"^  %s +[^\n]*%s" % (re.escape(name), re.escape(ext)), out, re.M) is not None,
+              "import --help does not list %s with %s" % (name, ext))
+    os.makedirs(work(""), exist_ok=True)
+    lines = ['{"word":"cat","countrycode":"US","timestamp":"2017-03-08 19:22:14.94367 UTC","recognized":true,'
+             '"key_id":"%d","drawing":[[[1.5,2,%d],[3,4.25,5],[0,8,16]]]}' % (k, k) for k in range(5)]
+    write(work("a.ndjson"), ("\n".join(lines[:3]) + "\n{oops\n").encode())
+    write(work("b.ndjson"), ("\n".join(lines[3:]) + "\n").encode())
+    p = run(["import", "sketch-ndjson", work("a.ndjson"), work("b.ndjson"), "-o", work("j1")], expect=0)
+    check(p.stdout.decode() == "imported 2 of 2 inputs: 5 drawings, 5 strokes, 15 points, 1 skipped; "
+          "2 documents written\n", "import summary: %r" % p.stdout)
+    check(p.stderr.decode() == "orvel: %s: line 4: damaged line (not JSON), skipped\n" % work("a.ndjson"),
+          "import warning: %r" % p.stderr)
+    run(["import", "sketch-ndjson", work("a.ndjson"), work("b.ndjson"), "-o", work("j2"), "-j", "2"], expect=0)
+    for name in ("a.orvel", "b.orvel", "a.orvel.texts"):
+        check(read(work("j1/" + name)) == read(work("j2/" + name)), "-j 2 wrote another " + name)
+    p = run(["import", "sketch-ndjson", work("a.ndjson"), "-o", work("strict.orvel"), "--strict"], expect=1)
+    check(not os.path.exists(work("strict.orvel")), "--strict left its document")
+    check("--strict" in p.stderr.decode(), "--strict message: %r" % p.stderr)
+    back = run(["export", "sketch-ndjson", work("j1/b.orvel")], expect=0).stdout.decode()
+    check(back == "\n".join(lines[3:]) + "\n", "export sketch-ndjson: %r" % back)
+    p = run(["import", "nope", work("a.ndjson"), "-o", work("x")], expect=2)
+    check("unknown format 'nope'" in p.stderr.decode(), "unknown format: %r" % p.stderr)
+    # A pot sample (啊, stored A1 B0) goes on to InkML with its label.
+    body = struct.pack("<hhhhhhhh", 10, 20, 30, 40, -1, 0, -1, -1)
+    write(work("c.pot"), struct.pack("<H", 8 + len(body)) + b"\xa1\xb0\0\0" + struct.pack("<H", 1) + body)
+    run(["import", "pot", work("c.pot"), "-o", work("c.orvel")], expect=0)
+    x = run(["to-inkml", work("c.orvel")], expect=0).stdout.decode()
+    check('<annotation type="label">啊</annotation>' in x, "pot label in InkML: %r" % x[-400:])
+    check("<trace>10 20, 30 40</trace>" in x, "pot points in InkML: %r" % x[-400:])
+
+
+# The producers' shapes: (fixture, channels besides X Y F that come back, the source's X and Y ranges).
+PRODUCER_FIXTURES = [
+    ("word-cm", ["T"]),          # office word processor: cm with 1000 1/cm, a brush in cm, a timestamp
+    ("journal-in", ["T"]),       # journal: inches with 1000 1/in
+    ("notes-nobrush", ["T"]),    # note-taking application: no brush at all
+    ("jslib-sample", ["T"]),     # the JavaScript InkML library's sample: decimal cm, T in ms since 1970
+    ("tilt-time", ["T", "OTx", "OTy", "OA", "OE"]),  # T in decimal seconds, tilt, azimuth and elevation
+    ("normalised", ["T"]),       # ink from 0 to 1
+    ("pixels", ["W"]),           # ink in pixels from 0 to 20,000 with a per-point width
+    ("office", ["OTx", "OTy"]),
+    ("xyt", ["T"]),  # five points 60,000 units apart: no picture to judge
+]
+
+
+def channel_values(text):
+    """Per trace, per channel name of the file's one trace format, the values as written."""
+    fmt = re.search(r"<traceFormat[^>]*>(.*?)</traceFormat>", text, re.S).group(1)
+    names = re.findall(r'<channel name="([^"]+)"', fmt)
+    out = []
+    for t in re.findall(r"<trace[^>]*>([^<]*)</trace>", text):
+        rows = [pt.split() for pt in t.split(",")]
+        out.append({n: [r[k] for r in rows if k < len(r) and r[k] != "*"] for k, n in enumerate(names)})
+    return names, out
+
+
+def source_values(path, name):
+    """The values of one channel of a fixture's explicit traces, as numbers."""
+    text = read(path).decode("utf-8-sig")
+    fmt = re.search(r"<(?:inkml:)?traceFormat[^>]*>(.*?)</(?:inkml:)?traceFormat>", text, re.S).group(1)
+    names = re.findall(r'<(?:inkml:)?channel name="([^"]+)"', fmt)
+    k = names.index(name)
+    return [[p[k] for p in decode_trace(t) if k < len(p)]
+            for t in re.findall(r"<(?:inkml:)?trace(?:\s[^>]*)?>([^<]*)<", text)]
+
+
+def test_inkml_producers():
+    """Each producer's shape: its channels survive both round trips, and its picture shows its ink."""
+    import json
+    os.makedirs(ARGS.work, exist_ok=True)
+    for name, channels in PRODUCER_FIXTURES:
+        doc, out, doc2 = work(name + ".p.orvel"), work(name + ".p.inkml"), work(name + ".p2.orvel")
+        run(["from-inkml", inkml(name), "-o", doc], expect=0)
+        run(["to-inkml", doc, "-o", out], expect=0)
+        xmllint(out)
+        run(["from-inkml", out, "-o", doc2], expect=0)
+        check(read(doc) == read(doc2), "%s: document -> InkML -> document is not byte for byte" % name)
+        # The JSON form shows the channels by name and gives the same document back.
+        text = run(["to-json", "--strict", doc], expect=0).stdout
+        write(work(name + ".p.json"), text)
+        run(["from-json", work(name + ".p.json"), "-o", work(name + ".pj.orvel")], expect=0)
+        check(read(work(name + ".pj.orvel")) == read(doc), "%s: not the same document from its JSON" % name)
+        shown = set(re.findall(r'"channel": \{"name": "([^"]+)"', text.decode()))
+        check(set(channels) <= shown, "%s: JSON channels %r" % (name, shown))
+        # stat names them with their strokes, dump shows each record.
+        stat = run(["stat", doc], expect=0).stdout.decode()
+        line = re.search(r"^channels +(\d+) \((.*)\)$", stat, re.M)
+        check(line and all(re.search(r"\b%s \d+ strokes? \d+ values" % c, line.group(2)) for c in channels),
+              "%s: stat channels line in\n%s" % (name, stat))
+        dump = run(["dump", doc], expect=0).stdout.decode()
+        check(all("channel %s, " % c in dump for c in channels), "%s: dump does not show the channels" % name)
+        names, traces = channel_values(read(out).decode())
+        for c in channels:
+            check(c in names, "%s: channel %s not written back (%r)" % (name, c, names))
+            if c == "T":
+                continue  # written from each trace's start (timeOffset): compared below
+            want = source_values(inkml(name), c)
+            got = [[float(v) for v in t.get(c, [])] for t in traces]
+            check(want == got, "%s: channel %s comes back as %r, not %r" % (name, c, got[:1], want[:1]))
+        if "T" in channels:
+            # Time: each trace's values less its first, to the source's last digit.
+            want = [[round(v - t[0], 6) for v in t] for t in source_values(inkml(name), "T")]
+            scale = 1.0
+            fmt = read(out).decode()
+            src_units = re.search(r'name="T"[^>]*units="([^"]+)"', read(inkml(name)).decode())
+            out_units = re.search(r'name="T"[^>]*units="([^"]+)"', fmt)
+            if src_units and out_units and src_units.group(1) == "s" and out_units.group(1) == "ms":
+                scale = 0.001
+            got = [[round(float(v) * scale, 6) for v in t["T"]] for t in traces]
+            check(want == got, "%s: T comes back as %r, not %r" % (name, got[:1], want[:1]))
+        # The picture: a share of ink neither blank nor a blob, where the ink is.
+        import shutil
+        if not shutil.which("rsvg-convert") or name == "xyt":
+            continue
+        svg, png = work(name + ".p.svg"), work(name + ".p.png")
+        run(["svg", doc, "-o", svg], expect=0)
+        r = Raster(svg)
+        if not r.ok:
+            continue
+        dark = [(x, y) for y in range(r.h) for x in range(r.w) if r.dark(x, y)]
+        share = len(dark) / float(r.w * r.h)
+        check(0.001 <= share <= 0.35, "%s: %.4f of the picture is ink" % (name, share))
+        xs = [p[0] for t in source_values(inkml(name), "X") for p in [(v, 0) for v in t]]
+        ys = [v for t in source_values(inkml(name), "Y") for v in t]
+        x0, y0 = r.to_px(min(xs), min(ys))
+        x1, y1 = r.to_px(max(xs), max(ys))
+        bx0, by0 = min(p[0] for p in dark), min(p[1] for p in dark)
+        bx1, by1 = max(p[0] for p in dark), max(p[1] for p in dark)
+        slack = 0.04 * max(r.w, r.h)
+        check(all(abs(a - b) <= slack for a, b in [(x0, bx0), (y0, by0), (x1, bx1), (y1, by1)]),
+              "%s: ink from %r to %r, the source's from %r to %r" % (name, (bx0, by0), (bx1, by1), (x0, y0), (x1, y1)))
+        print("%s: %.2f %% ink, %dx%d" % (name, 100 * share, r.w, r.h))
+    # A W channel draws the stroke's width: in cm through the coordinate units (a thousandth of a cm),
+    # or, without them, as coordinate units.
+    for units_record, want in [(True, (26.5, 30)), (False, (0.0265, 0.03))]:
+        xunits = [{"tag": 224, "channel": {"name": "X", "kind": "int32", "units": "cm", "scale": 0.001,
+                                          "origin": 0, "values": []}}] if units_record else []
+        group = {"tag": 92, "children": [
+            {"tag": 50, "points": [1, 1, 5, 5]},
+            {"tag": 224, "channel": {"name": "W", "kind": "int32", "units": "cm", "scale": 0.001, "origin": 0,
+                                     "values": [53, 60]}}]}
+        body = [{"tag": 57, "children": xunits + [group]}]
+        write(work("w.json"), json.dumps({"format": "orvel-json", "version": 1, "body": body}).encode())
+        run(["from-json", work("w.json"), "-o", work("w.orvel")], expect=0)
+        svg = run(["svg", work("w.orvel")], expect=0).stdout.decode()
+        # One shape, the pen's outline: its round ends are half the widths at the two points.
+        got = sorted(set(float(v) for v in re.findall(r' A([0-9.]+) ', svg)))
+        check(len(got) == 2 and all(abs(g - w) <= 0.001 for g, w in zip(got, want)),
+              "W channel (coordinate units %s): end radii %r, want %r\n%s" % (units_record, got, want, svg))
+    # The brush in cm through the X channel's resolution: 0.0529167 cm at 1000 values a cm is 52.9 values.
+    j = json.loads(run(["to-json", work("word-cm.p.orvel")], expect=0).stdout)
+    text = json.dumps(j)
+    m = re.search(r'"fraction": ([0-9.]+)', text)
+    scale = float(re.search(r'"transform": \[([0-9.e+-]+)', text).group(1))
+    check(m and abs(float(m.group(1)) * scale - 52.9167) <= scale / 512,  # within half a step of 1/256
+          "word-cm: the pen is %s document units under a map of %s, not 52.9 source units" % (m and m.group(1), scale))
+
+
 def main():
     global ARGS
     ap = argparse.ArgumentParser()
@@ -1243,3 +1408,4 @@ def main():
 
 if __name__ == "__main__":
     sys.exit(main())
+

@@ -897,7 +897,7 @@ TEST(InkmlRead, WhatTheDocumentCannotHoldIsCounted) {
     Report r;
     std::string err;
     ASSERT_TRUE(inkmlToItems(xml, items, r, err)) << err;
-    EXPECT_EQ(r.lost["channel T (traces)"], 1u);
+    EXPECT_EQ(r.lost.count("channel T (traces)"), 0u);  // kept, as a channel record
     EXPECT_EQ(r.lost["<brushProperty name=\"tip\">"], 1u);
     EXPECT_EQ(r.lost["<brushProperty name=\"color\">"], 2u);  // not colours
     EXPECT_EQ(r.lost["<annotation> inside <definitions>"], 1u);

@@ -186,3 +186,48 @@ TEST(ToolDecode, DamagedDocumentsAgreeWithTheLibrary) {
     EXPECT_EQ(disagreements, 0) << report;
     EXPECT_GT(errors, 300);
 }
+
+// Channel records are shown by their fields and come back byte for byte;
+// a byte array of tag 224 that is no channel record stays hex.
+TEST(ToolJson, ChannelRecordsByTheirFields) {
+    const char* cases[] = {
+        R"({"tag": 224, "channel": {"name": "T", "kind": "int32", "units": "s", "scale": 0.001, "origin": 1614853230250, "values": [0, 8, -3, 2147483647, -2147483648]}})",
+        R"({"tag": 224, "channel": {"name": "OTx", "kind": "float32", "units": "deg", "scale": 1, "values": [0.1, -0.0, "NaN", "Infinity", "0x7fa00001"]}})",
+        R"({"tag": 224, "channel": {"name": "X", "kind": "int32", "units": "cm", "scale": 0.0003937007874015748, "origin": 0, "values": []}})",
+        R"({"tag": 224, "channel": {"name": "\u00e9\u00e9", "kind": "int32", "units": "", "scale": 1e-300, "origin": -9223372036854775808, "values": [1]}})",
+    };
+    for (const char* c : cases) {
+        SCOPED_TRACE(c);
+        Output o = fromJson(std::string(R"({"body": [)") + c + "]}");
+        std::string j = toJson(o);
+        EXPECT_NE(j.find("\"channel\": {\"name\""), std::string::npos) << j;
+        EXPECT_EQ(fromJson(j).doc, o.doc) << j;
+    }
+    std::string j = toJson(fromJson(R"({"body": [{"tag": 224, "hex": "4f4301"}]})"));
+    EXPECT_NE(j.find("\"hex\": \"4f4301\""), std::string::npos) << j;
+    struct Bad {
+        const char* json;
+        const char* error;
+    } bad[] = {
+        {R"({"name": "", "kind": "int32", "scale": 1, "values": []})",
+         "/body/0/channel: not a channel record"},
+        {R"({"name": "T", "kind": "int64", "scale": 1, "values": []})", "/body/0/channel/kind: expected"},
+        {R"({"name": "T", "kind": "int32", "scale": 0, "values": []})",
+         "/body/0/channel: not a channel record"},
+        {R"({"name": "T", "kind": "float32", "scale": 1, "origin": 3, "values": []})",
+         "/body/0/channel/origin: a float32 channel has no origin"},
+        {R"({"name": "T", "kind": "int32", "scale": 1, "values": [2147483648]})",
+         "/body/0/channel/values/0:"},
+        {R"({"name": "T", "kind": "int32", "scale": 1, "values": [], "count": 3})",
+         "/body/0/channel: unknown key \"count\""},
+    };
+    for (const Bad& b : bad) {
+        std::string err = jsonError(std::string(R"({"body": [{"tag": 224, "channel": )") + b.json + "}]}");
+        EXPECT_EQ(err.rfind(b.error, 0), 0u) << err;
+    }
+    EXPECT_NE(
+        jsonError(
+            R"({"body": [{"tag": 200, "channel": {"name": "T", "kind": "int32", "scale": 1, "values": []}}]})")
+            .find("tag 200 takes"),
+        std::string::npos);
+}

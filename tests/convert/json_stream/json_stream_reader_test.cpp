@@ -5,6 +5,7 @@
 #include <string>
 
 #include "items/model.h"
+#include "json/json_form.h"
 #include "json_stream/json_stream_reader.h"
 
 using namespace ot;
@@ -71,3 +72,37 @@ TEST(ToolJsonBatches, TextAroundTheFormIsRefused) {
 }
 
 }  // namespace
+
+// Channel records by their fields are read fast, to the bytes the checking
+// reader makes; what the fast reading does not take goes to the checking one.
+TEST(ToolJsonBatches, ChannelRecordsReadFast) {
+    class Bytes : public ItemSink {
+    public:
+        std::vector<std::vector<uint8_t>> records;
+        void beginContainer(const Item&) override {}
+        void endContainer() override {}
+        void item(const Item& it) override { records.push_back(it.bytes); }
+    };
+    const std::string t =
+        R"({"tag": 224, "channel": {"name": "T", "kind": "int32", "units": "s", "scale": 0.001, "origin": -5, "values": [0, -8, 2147483647]}})";
+    const std::string f =
+        R"({"tag": 224, "channel": {"name": "OA", "kind": "float32", "units": "rad", "scale": 1, "values": [0.5, "NaN", -1e-3]}})";
+    Bytes fast;
+    ASSERT_TRUE(readJsonFast(form("[" + t + ", " + f + "]"), fast));
+    ItemDoc checked;
+    std::string err;
+    ASSERT_TRUE(jsonToItems(form("[" + t + ", " + f + "]"), checked, err)) << err;
+    ASSERT_EQ(fast.records.size(), 2u);
+    EXPECT_EQ(fast.records[0], checked.body[0].bytes);
+    EXPECT_EQ(fast.records[1], checked.body[1].bytes);
+    const char* doubted[] = {
+        R"({"tag": 224, "channel": {"name": "T", "kind": "int32", "scale": 0, "values": []}})",
+        R"({"tag": 224, "channel": {"name": "T", "kind": "float32", "scale": 1, "origin": 1, "values": []}})",
+        R"({"tag": 224, "channel": {"name": "T", "kind": "int32", "scale": 1, "values": [1], "extra": 1}})",
+        R"({"tag": 200, "channel": {"name": "T", "kind": "int32", "scale": 1, "values": []}})",
+    };
+    for (const char* d : doubted) {
+        Bytes sink;
+        EXPECT_FALSE(readJsonFast(form(std::string("[") + d + "]"), sink)) << d;
+    }
+}

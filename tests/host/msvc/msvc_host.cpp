@@ -6,8 +6,8 @@
 // through the factory and through delete. Exit status 0 when every check
 // passed.
 #include "Orvel.h"
-#include "OrvelLines.h"
 #include "OrvelGeometry.h"
+#include "OrvelLines.h"
 #include "OrvelPage.h"
 #include "bare_runtime.h"
 
