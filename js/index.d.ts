@@ -197,6 +197,9 @@ export interface GeometryOptions {
 /** A page an operation gives: writePage takes it; `source` is each stroke's input stroke. */
 export interface GeometryPage extends Page {
   source: Uint32Array;
+  /** The input's channels, carried along: a kept point keeps its values, a point made on a
+   * segment gets them interpolated (int32 rounded to the nearest). */
+  channels: Channel[];
 }
 /** Each stroke's box (min x, min y, max x, max y, 4 per stroke) and the page's. */
 export function bounds(page: Page, options?: GeometryOptions & { widths?: boolean }): { boxes: Float64Array; page: Float64Array };

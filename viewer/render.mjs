@@ -1,7 +1,8 @@
 // Draws a document that orvel.read gave on a canvas, as `orvel svg` draws
-// it: tracks as segments whose width follows the pressure, outlines as closed
-// shapes, rectangles as their border, bare points as lines at the pen's
-// width, each with the transform of its containers; a container's first
+// it: each track as one shape, the outline of its pen whose width follows
+// the pressure (one stroked path where the width does not change), outlines
+// as closed shapes, rectangles as their border, bare points as lines at the
+// pen's width, each with the transform of its containers; a container's first
 // transform and its draw attributes (colour from the integer, width from the
 // fraction) apply to all of its records; its images and texts go into its
 // first rectangle; the view fits the content with a margin, 600 pixels on
@@ -13,7 +14,8 @@
 // that. A per-point width channel (W) draws its stroke's widths: a length in
 // its units through the length of a coordinate unit (a channel record X
 // without values in a container around it), else a value in drawing units.
-// With a time channel (T), render can draw the ink up to a time.
+// With a time channel (T), render can draw the ink up to a time: a stroke
+// shown in part is the outline of its points up to then.
 //
 // What the parser does not report (a top-level outline, the records of a
 // top-level shape) is not drawn here.
@@ -220,18 +222,14 @@ function layout(doc) {
   return { ops, bounds };
 }
 
-// The widths of a stroke's segments (one for a single point): its W channel
-// where it has one, else its pen's width at the pressure; `ink` is the
+// The width at each point of a stroke: its W channel where it has one, else
+// its pen's width at the pressure (as orvel svg draws it); `ink` is the
 // width of a stroke without one.
 function strokeWidths(op, ink) {
   const least = ink / 10;
   const pen = (v) => Math.max(least, (op.base !== null ? op.base : ink) * (0.2 + 1.6 * v));
   const w = op.channelWidths;
-  const at = (k) => Math.max(least, w[Math.min(k, w.length - 1)]);
-  if (op.pts.length === 1) return [w ? at(0) : pen(op.pressure(0))];
-  const out = [];
-  for (let k = 0; k + 1 < op.pts.length; ++k) out.push(w ? (at(k) + at(k + 1)) / 2 : pen((op.pressure(k) + op.pressure(k + 1)) / 2));
-  return out;
+  return op.pts.map((_, k) => (w ? Math.max(least, w[Math.min(k, w.length - 1)]) : pen(op.pressure(k))));
 }
 
 function frameBox(look) {
@@ -300,6 +298,55 @@ async function drawSource(ctx, op) {
   ctx.restore();
 }
 
+// An arc of SVG's sweep 0 (decreasing angle, at most a half turn) from a to b.
+function arcTo(ctx, a, b, r) {
+  const dx = b[0] - a[0];
+  const dy = b[1] - a[1];
+  const half = Math.hypot(dx, dy) / 2;
+  if (half === 0) return;
+  const off = Math.sqrt(Math.max(0, r * r - half * half)) / (2 * half);
+  const cx = (a[0] + b[0]) / 2 + off * dy;
+  const cy = (a[1] + b[1]) / 2 - off * dx;
+  const radius = Math.max(r, half);
+  ctx.arc(cx, cy, radius, Math.atan2(a[1] - cy, a[0] - cx), Math.atan2(b[1] - cy, b[0] - cx), true);
+}
+
+// A track's first n points as one shape: a dot for one point, one stroked
+// path where its width does not change, else the filled outline of its pen
+// (the package's outline, the library's own, as orvel svg draws it).
+function drawTrack(ctx, op, n, color, outline) {
+  const pts = op.pts.slice(0, n);
+  const widths = op.widths.slice(0, n);
+  const even = widths.every((v) => v === widths[0]);
+  ctx.fillStyle = color;
+  ctx.strokeStyle = color;
+  ctx.beginPath();
+  if (n === 1) {
+    ctx.arc(pts[0][0], pts[0][1], widths[0] / 2, 0, 2 * Math.PI);
+    ctx.fill();
+    return;
+  }
+  if (even || !outline) {
+    pts.forEach(([x, y], k) => (k ? ctx.lineTo(x, y) : ctx.moveTo(x, y)));
+    ctx.lineWidth = Math.max(...widths);
+    ctx.lineCap = 'round';
+    ctx.lineJoin = 'round';
+    ctx.stroke();
+    return;
+  }
+  const nodes = outline(pts.flat(), widths);
+  let at = null;
+  for (let k = 0; k < nodes.length; k += 3) {
+    const p = [nodes[k], nodes[k + 1]];
+    if (k === 0) ctx.moveTo(p[0], p[1]);
+    else if (nodes[k + 2] > 0) arcTo(ctx, at, p, nodes[k + 2]);
+    else ctx.lineTo(p[0], p[1]);
+    at = p;
+  }
+  ctx.closePath();
+  ctx.fill();
+}
+
 // The points of a stroke drawn up to `until` seconds (all without times).
 function shownPoints(op, until) {
   if (until === undefined || until === null || !op.times) return op.pts.length;
@@ -308,11 +355,14 @@ function shownPoints(op, until) {
   return n;
 }
 
-// Draws the document on the canvas, sized to it; with options.until (seconds),
-// only the points of timed strokes up to that time (the view stays that of the
+// Draws the document on the canvas, sized to it; options.outline (the
+// package's) gives the outlines of tracks whose width changes (without it,
+// such a track is one path at its widest); with options.until (seconds), only
+// the points of timed strokes up to that time (the view stays that of the
 // whole page). Resolves when the images are drawn.
 export async function render(doc, canvas, options) {
   const until = options && options.until;
+  const outline = options && options.outline;
   const { ops, bounds } = layout(doc);
   const ink = bounds.minx <= bounds.maxx ? inkWidth(bounds) : 1;
   let maxw = 0;
@@ -350,21 +400,7 @@ export async function render(doc, canvas, options) {
     const n = op.op === 'polygon' ? op.pts.length : shownPoints(op, until);
     if (n === 0) continue;
     if (op.op === 'track') {
-      ctx.strokeStyle = color;
-      ctx.lineCap = 'round';
-      if (n === 1) {
-        ctx.fillStyle = color;
-        ctx.beginPath();
-        ctx.arc(op.pts[0][0], op.pts[0][1], op.widths[0] / 2, 0, 2 * Math.PI);
-        ctx.fill();
-      }
-      for (let k = 0; k + 1 < n; ++k) {
-        ctx.lineWidth = op.widths[k];
-        ctx.beginPath();
-        ctx.moveTo(op.pts[k][0], op.pts[k][1]);
-        ctx.lineTo(op.pts[k + 1][0], op.pts[k + 1][1]);
-        ctx.stroke();
-      }
+      drawTrack(ctx, op, n, color, outline);
       continue;
     }
     ctx.beginPath();

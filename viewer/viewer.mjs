@@ -3,8 +3,10 @@
 // (render.mjs), shows its summary and its events as a tree, and says what is
 // wrong with a damaged one. A page with a time channel (T) gets a replay
 // slider that draws its ink up to a time, and each stroke's times in its
-// details. The package comes from the build (build/wasm/js/package), or from
-// ?module=URL.
+// details. It draws the strokes' boxes on request, and erases with the
+// pointer (the library's geometry: the erased page, its channels carried
+// along, is written back and shown). The package comes from the build
+// (build/wasm/js/package), or from ?module=URL.
 import { channelHead, render, strokeTimes, timeRange } from './render.mjs';
 
 const params = new URLSearchParams(location.search);
@@ -13,6 +15,13 @@ const $ = (id) => document.getElementById(id);
 const MAX_EVENTS_SHOWN = 20000;
 
 let orvel = null;
+const ERASER_PIXELS = 6;
+const BOX_COLOUR = '#00a0a0';
+
+// The document shown, where it was read whole: its name, bytes, arrays, where
+// the canvas puts it, its time range (null without times) and the time it is
+// drawn up to (undefined: all of it).
+let current = null;
 
 function setStatus(state, text) {
   $('status').dataset.state = state;
@@ -132,7 +141,71 @@ async function drawSvg(svg, canvas) {
   return { x0: box[0], y0: box[1], scale: width / box[2] };
 }
 
+// Every stroke's box after its transform, widths included, over the drawing.
+function drawBoxes(doc, view) {
+  const { boxes } = orvel.bounds(doc, { transformed: true, widths: true });
+  const ctx = $('canvas').getContext('2d');
+  ctx.setTransform(view.scale, 0, 0, view.scale, -view.x0 * view.scale, -view.y0 * view.scale);
+  ctx.strokeStyle = BOX_COLOUR;
+  ctx.lineWidth = 2 / view.scale;
+  for (let k = 0; k + 3 < boxes.length; k += 4) {
+    if (boxes[k] <= boxes[k + 2]) ctx.strokeRect(boxes[k], boxes[k + 1], boxes[k + 2] - boxes[k], boxes[k + 3] - boxes[k + 1]);
+  }
+}
+
+// Draws a document up to `until` (seconds; undefined: all of it), tracks as
+// the package outlines them, and its strokes' boxes when they are asked for.
+async function draw(doc, until) {
+  const view = await render(doc, $('canvas'), { until, outline: orvel.outline });
+  if ($('boxes').checked) drawBoxes(doc, view);
+  return view;
+}
+
+// The eraser's path (document coordinates) while the pointer is down.
+let erasing = null;
+
+function pointAt(ev) {
+  const v = current.view;
+  return [v.x0 + ev.offsetX / v.scale, v.y0 + ev.offsetY / v.scale];
+}
+
+// Erases along the path and shows the document that gives: the strokes cut
+// into their pieces outside the eraser (the library's erase, which carries
+// each point's channel values along and interpolates them where it cuts).
+async function eraseAlong(path) {
+  try {
+    const page = orvel.erase(current.doc, path, ERASER_PIXELS / current.view.scale, { transformed: true });
+    const w = orvel.writePage(page);
+    await show(current.name, { document: w.data, images: w.images, texts: w.texts });
+  } catch (e) {
+    $('error').textContent = `Erasing: ${e.message}`;
+  }
+}
+
+function watchPointer() {
+  const canvas = $('canvas');
+  canvas.addEventListener('pointerdown', (ev) => {
+    if (!current || !$('erase').checked) return;
+    erasing = pointAt(ev);
+    canvas.setPointerCapture(ev.pointerId);
+  });
+  canvas.addEventListener('pointermove', (ev) => {
+    if (erasing) erasing.push(...pointAt(ev));
+  });
+  canvas.addEventListener('pointerup', (ev) => {
+    if (!erasing) return;
+    const path = erasing;
+    erasing = null;
+    path.push(...pointAt(ev));
+    eraseAlong(path);
+  });
+  $('boxes').addEventListener('change', async () => {
+    if (current) await draw(current.doc, current.until);
+  });
+}
+
 async function show(name, bytes) {
+  current = null;
   $('error').textContent = '';
   setStatus('loading', `Reading ${name} ...`);
   // A pool that is not there is not given: the package names it (NAME.images) as missing.
@@ -148,12 +221,13 @@ async function show(name, bytes) {
     }
     // Without its pool the document is drawn as orvel svg draws it: the ink,
     // and a placeholder where each source of the missing pool stands.
-    const view = doc ? await render(doc, $('canvas')) : await drawSvg(orvel.toSvg(bytes.document, options), $('canvas'));
+    const view = doc ? await draw(doc) : await drawSvg(orvel.toSvg(bytes.document, options), $('canvas'));
+    if (doc) current = { name, bytes, doc, view, range: timeRange(doc), until: undefined };
     $('canvas').dataset.view = JSON.stringify(view);
-    showReplay(doc, doc ? timeRange(doc) : null);
+    showReplay(current && current.range);
     if (doc) {
       showSummary(summary(orvel.stat(bytes.document, options)));
-      showEvents(orvel.events(bytes.document, options), doc, timeRange(doc));
+      showEvents(orvel.events(bytes.document, options), doc, current.range);
       setStatus('ready', `${name}: ${doc.tag.length} strokes drawn.`);
     } else {
       $('stat').replaceChildren();
@@ -174,21 +248,20 @@ async function show(name, bytes) {
 
 // The replay slider of a page with times: the ink drawn up to the time it
 // gives (its right end: all of it).
-let replaying = null;
-function showReplay(doc, range) {
+function showReplay(range) {
   const slider = $('time');
   $('replay').hidden = !range;
-  replaying = range ? { doc, range } : null;
   slider.value = slider.max;
   $('time-text').textContent = range ? `${seconds(range.last - range.first)} of ${seconds(range.last - range.first)}` : '';
   delete $('canvas').dataset.until;
 }
 
 async function replayTo(fraction) {
-  if (!replaying) return;
-  const { doc, range } = replaying;
+  if (!current || !current.range) return;
+  const { doc, range } = current;
   const until = range.first + (range.last - range.first) * fraction;
-  await render(doc, $('canvas'), { until });
+  current.until = until;
+  await draw(doc, until);
   $('canvas').dataset.until = String(until);
   $('time-text').textContent = `${seconds(until - range.first)} of ${seconds(range.last - range.first)}`;
 }
@@ -240,6 +313,7 @@ async function main() {
     return;
   }
   orvel.setLineSink(() => {});
+  watchPointer();
   $('time').addEventListener('input', (ev) => replayTo(Number(ev.target.value) / Number(ev.target.max)));
   $('files').addEventListener('change', (ev) => openFiles(ev.target.files));
   const drop = $('drop');

@@ -21,7 +21,8 @@ function makeGeometry(call) {
     return r;
   }
 
-  // A result page: the operation's arrays, with the input's containers and transforms.
+  // A result page: the operation's arrays and channels (the input's, carried
+  // along), with the input's containers and transforms.
   function pageOf(input, r) {
     return {
       points: r.points,
@@ -35,6 +36,7 @@ function makeGeometry(call) {
       containers: input.containers,
       transforms: input.transforms,
       source: r.source,
+      channels: r.channels.map(channelOf),
     };
   }
 

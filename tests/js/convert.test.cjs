@@ -125,19 +125,25 @@ test('a record refused for what it names is placed at its tag byte by every entr
     return Uint8Array.from([0, body.length, ...body]);
   };
   // The tool's sample with its image pool missing: 616, the image source's tag byte.
+  // Where the record stands for an image of the pool not given (missing), toSvg
+  // draws the page with a placeholder instead.
   const sample = orvel.fromJson(fs.readFileSync(path.join(repo, 'examples/sample.json'), 'utf8'));
   const cases = [
-    [sample.data, { texts: sample.texts }, 616],
-    [doc('44 04 00 00 00 00 45 00 05'), {}, 8],
-    [doc('44 04 00 00 00 00 39 03 45 00 05'), {}, 10],
+    [sample.data, { texts: sample.texts }, 616, 'missing'],
+    [doc('44 04 00 00 00 00 45 00 05'), {}, 8, 'missing'],
+    [doc('44 04 00 00 00 00 39 03 45 00 05'), {}, 10, 'missing'],
     [doc('44 04 00 00 00 00 46 01 02'), {}, 8],
-    [doc('37 00 05'), {}, 2],
+    [doc('37 00 05'), {}, 2, 'missing'],
     [doc('39 02 30 00'), {}, 4],
-    [doc('39 03 7F 00 05'), {}, 4],
+    [doc('39 03 7F 00 05'), {}, 4, 'missing'],
   ];
-  for (const [data, pools, offset] of cases) {
+  for (const [data, pools, offset, missing] of cases) {
     assert.match(orvel.check(data, pools).line, new RegExp(`^error at byte ${offset} `));
-    for (const name of ['read', 'events', 'toJson', 'toSvg', 'stat']) {
+    if (missing) {
+      assert.throws(() => orvel.read(data, pools), (e) => e.missingPool === 'images', `missing at ${offset}`);
+      assert.match(orvel.toSvg(data, pools), /^<\?xml[^]*<svg[^]*<\/svg>\s*$/, `toSvg at ${offset}`);
+    }
+    for (const name of missing ? ['read', 'events', 'toJson', 'stat'] : ['read', 'events', 'toJson', 'toSvg', 'stat']) {
       assert.throws(
         () => orvel[name](data, pools),
         (e) => e instanceof orvel.OrvelError && e.offset === offset && e.offsetIn === 'document',

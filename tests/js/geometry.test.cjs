@@ -64,6 +64,38 @@ test('erase cuts a stroke into its pieces outside the eraser', () => {
   assert.throws(() => orvel.resample(page, {}), TypeError);
 });
 
+test('erase and resample carry the channels: points made on a segment get values between its ends', () => {
+  // A timed track (T in ms from its origin, W from 1 to 3 units) and bare points without channels.
+  const page = {
+    points: Float32Array.of(0, 0, 10, 0, 20, 20),
+    pressure: Float32Array.of(0.5, 0.5),
+    offsets: Uint32Array.of(0, 2, 3),
+    pressureOffsets: Uint32Array.of(0, 2, 2),
+    tag: Uint8Array.of(84, 50),
+    channels: [
+      { name: 'T', kind: 'int32', units: 's', scale: 0.001, values: [0, 100], offsets: [0, 2, 2],
+        origins: [1700000000000n, 0n] },
+      { name: 'W', kind: 'float32', values: [1, 3], offsets: [0, 2, 2] },
+    ],
+  };
+  const out = orvel.erase(page, [5, 0], 1);
+  const [t, w] = out.channels;
+  assert.deepEqual([t.name, t.kind, t.units, t.scale, w.name, w.kind], ['T', 'int32', 's', 0.001, 'W', 'float32']);
+  assert.deepEqual(Array.from(t.offsets), [0, 2, 4, 4]);
+  assert.deepEqual(Array.from(t.values), [0, 40, 60, 100]);
+  assert.deepEqual(Array.from(t.origins), [1700000000000n, 1700000000000n, 0n]);
+  Array.from(w.values).forEach((v, k) => assert.ok(Math.abs(v - [1, 1.8, 2.2, 3][k]) < 1e-6, `W ${k}: ${v}`));
+  // Written back and read, the pieces keep them.
+  const back = orvel.read(orvel.writePage(out).data);
+  assert.deepEqual(Array.from(orvel.strokeChannels(back, 1).T.values), [60, 100]);
+  assert.equal(orvel.strokeChannels(back, 1).T.origin, 1700000000000n);
+  // Resampled at a spacing of 5, the track's middle point is made halfway.
+  const five = orvel.resample(page, { spacing: 5 });
+  assert.deepEqual(Array.from(five.channels[0].values), [0, 50, 100]);
+  // A page without channels gives none.
+  assert.deepEqual(orvel.erase({ ...page, channels: undefined }, [5, 0], 1).channels, []);
+});
+
 test('the outline of a pen: a closed path of lines and arcs, the one orvel svg draws', () => {
   const nodes = orvel.outline([0, 0, 10, 0], [2, 2]);
   assert.deepEqual(Array.from(nodes), [0, 1, 0, 10, 1, 0, 10, -1, 1, 0, -1, 0, 0, 1, 1]);

@@ -1,7 +1,10 @@
 // The viewer page (viewer/) in headless Chromium, driven by playwright-core,
 // against the repository served on 127.0.0.1: the tool's document of every
 // kind and a page with an image and a text drawn where `orvel svg` puts
-// them, a damaged file showing its error, a page of 10,000 strokes drawn.
+// them, a damaged file showing its error, a page of 10,000 strokes drawn;
+// widths (the ink's default, a W channel) and the replay of timed ink, each
+// track one shape; the strokes' boxes and the pointer's eraser, on pages
+// with channels too.
 //
 // Environment: ORVEL_JS_PACKAGE (the assembled package), ORVEL_PLAYWRIGHT
 // (a folder whose node_modules holds playwright-core), ORVEL_SHOTS (where the
@@ -169,6 +172,26 @@ function widthDocument() {
   });
 }
 
+// A timed track at y 20 from x 10 to 190, a point every 10 units and 0.1 s,
+// with a width channel W growing from 1 to 16 units.
+function timedWidthDocument() {
+  const points = [];
+  for (let k = 0; k <= 18; ++k) points.push(10 + 10 * k, 20);
+  const t = Array.from({ length: 19 }, (_, k) => 100 * k);
+  const w = Array.from({ length: 19 }, (_, k) => 1 + (15 * k) / 18);
+  return orvel.writePage({
+    points: Float32Array.from(points),
+    pressure: new Float32Array(19).fill(0.5),
+    offsets: Uint32Array.of(0, 19),
+    pressureOffsets: Uint32Array.of(0, 19),
+    tag: Uint8Array.of(84),
+    channels: [
+      { name: 'T', kind: 'int32', units: 's', scale: 0.001, values: t, offsets: [0, 19], origins: [1700000000000] },
+      { name: 'W', kind: 'float32', values: w, offsets: [0, 19] },
+    ],
+  });
+}
+
 const TYPES = { '.html': 'text/html', '.mjs': 'text/javascript', '.js': 'text/javascript', '.wasm': 'application/wasm' };
 
 // The repository at /, the package at /__package/, the fixtures at /__fixtures/.
@@ -220,6 +243,18 @@ test.before(async () => {
   save('pixels.orvel', fittedInk(20000));
   save('normalised.orvel', fittedInk(1));
   save('widths.orvel', widthDocument());
+  save('timed-widths.orvel', timedWidthDocument());
+  // One track of constant pressure, (0, 0) to (100, 40), and a dot at (50, 60).
+  save(
+    'line.orvel',
+    orvel.writePage({
+      points: Float32Array.of(0, 0, 50, 20, 100, 40, 50, 60),
+      pressure: Float32Array.of(0.5, 0.5, 0.5, 0.5),
+      offsets: Uint32Array.of(0, 3, 4),
+      pressureOffsets: Uint32Array.of(0, 3, 4),
+      tag: Uint8Array.of(84, 84),
+    }),
+  );
   server = await serve(fixtures);
   base = `http://127.0.0.1:${server.address().port}`;
   // Chromium writes its profile, caches and crash reports under HOME and XDG_*.
@@ -272,6 +307,25 @@ function pixelAt(page, x, y) {
   );
 }
 
+// The ink's height (in document units, to a quarter) across a stroke at (x, y).
+function inkHeight(page, x, y) {
+  return page.evaluate(
+    ([x, y]) => {
+      const c = document.getElementById('canvas');
+      const v = JSON.parse(c.dataset.view);
+      const px = Math.floor((x - v.x0) * v.scale);
+      let n = 0;
+      for (let dy = -12; dy <= 12; dy += 0.25) {
+        const py = Math.floor((y + dy - v.y0) * v.scale);
+        const d = c.getContext('2d').getImageData(px, py, 1, 1).data;
+        if (d[3] === 255 && d[0] + d[1] + d[2] < 384) ++n; // off the canvas is transparent
+      }
+      return n * 0.25;
+    },
+    [x, y],
+  );
+}
+
 const near = (a, b, tolerance = 40) => a.every((v, i) => Math.abs(v - b[i]) <= tolerance);
 const WHITE = [255, 255, 255];
 
@@ -282,7 +336,8 @@ test('the document of every kind is drawn: its strokes in their colour, paper el
   // from (1, 2) is drawn at (12, 9); the outline, the square (1, 1) to (9, 9),
   // from (12, 7) to (28, 23), filled at 35 %.
   assert.ok(near(await pixelAt(page, 12, 9), RED), 'track');
-  assert.ok(near(await pixelAt(page, 20, 15), [255, 166, 166]), 'outline');
+  // (Probed clear of the track, whose pen is 5.4 wide at its pressure of 1.)
+  assert.ok(near(await pixelAt(page, 25, 10), [255, 166, 166]), 'outline');
   // The candidate's track (30, 30) to (31, 33) is black.
   assert.ok(near(await pixelAt(page, 30.5, 31.5), [0, 0, 0], 80), 'candidate track');
   assert.ok(near(await pixelAt(page, 55, 40), WHITE, 0), 'paper');
@@ -395,26 +450,10 @@ test('ink of any coordinate range without a width is drawn at 1/300 of its diago
 test('a width channel draws its stroke\'s widths', async () => {
   const { page } = await open('widths.orvel');
   assert.equal(await page.$eval('#status', (e) => e.dataset.state), 'ready');
-  // The ink's height (in canvas pixels) across a track at x.
-  const thickness = (x, y) =>
-    page.evaluate(
-      ([x, y]) => {
-        const c = document.getElementById('canvas');
-        const v = JSON.parse(c.dataset.view);
-        const px = Math.floor((x - v.x0) * v.scale);
-        let n = 0;
-        for (let dy = -12; dy <= 12; dy += 0.25) {
-          const py = Math.floor((y + dy - v.y0) * v.scale);
-          const d = c.getContext('2d').getImageData(px, py, 1, 1).data;
-          if (d[3] === 255 && d[0] + d[1] + d[2] < 384) ++n; // off the canvas is transparent
-        }
-        return n * 0.25;
-      },
-      [x, y],
-    );
-  // W grows from 1 to 16 units along the second track (a segment is drawn at
-  // the mean of its ends: 2.25 from x 20 to 30, 14.75 from x 170 to 180);
-  // the first keeps its pen's width.
+  const thickness = (x, y) => inkHeight(page, x, y);
+  // W grows from 1 to 16 units along the second track, drawn as its pen's
+  // outline, whose width runs from one point's to the next: 2.25 at x 25,
+  // 14.75 at x 175; the first keeps its pen's width.
   const [early, late] = [await thickness(25, 60), await thickness(175, 60)];
   assert.ok(Math.abs(early - 2.25) < 1, `W near 2.25 units at x 25: ${early}`);
   assert.ok(Math.abs(late - 14.75) < 1.5, `W near 14.75 units at x 175: ${late}`);
@@ -444,4 +483,103 @@ test('the replay slider draws the ink up to a time, and a stroke\'s details give
   const events = await page.$eval('#events', (e) => e.textContent);
   assert.match(events, /50: bare points, 8 points, time 1\.000 s to 1\.350 s \(2023-11-14T22:13:21\.000Z\)/);
   assert.match(events, /224: channel T \(s, scale 0\.001\), 8 values/);
+});
+
+test('the strokes\' boxes are drawn, and the pointer erases across a stroke', async () => {
+  const { page } = await open('line.orvel');
+  assert.equal(await page.$eval('#status', (e) => e.textContent), '/__fixtures/line.orvel: 2 strokes drawn.');
+  // The track's box, 0 to 100 by 0 to 40 (no width attribute to grow it by): its top edge
+  // at (75, 0), far from the track (at y = 30 there).
+  assert.ok(near(await pixelAt(page, 75, 0), WHITE, 30), 'no box before it is asked for');
+  await page.check('#boxes');
+  await page.waitForFunction(() => document.getElementById('status').dataset.state === 'ready');
+  const edge = await pixelAt(page, 75, 0);
+  assert.ok(edge[1] > edge[0] + 40 && edge[2] > edge[0] + 40, `the box's edge: ${edge}`);
+  // A drag down across the track at x = 25 (y = 10 there) cuts it in two: three strokes then.
+  await page.check('#erase');
+  const box = await page.$eval('#canvas', (c) => {
+    const r = c.getBoundingClientRect();
+    return { left: r.left + c.clientLeft, top: r.top + c.clientTop, view: JSON.parse(c.dataset.view) };
+  });
+  const at = (x, y) => [box.left + (x - box.view.x0) * box.view.scale, box.top + (y - box.view.y0) * box.view.scale];
+  await page.mouse.move(...at(25, -2));
+  await page.mouse.down();
+  await page.mouse.move(...at(25, 10), { steps: 5 });
+  await page.mouse.move(...at(25, 22), { steps: 5 });
+  await page.mouse.up();
+  await page.waitForFunction(() => /3 strokes drawn/.test(document.getElementById('status').textContent), null, {
+    timeout: 10000,
+  });
+  if (shots) await page.screenshot({ path: join(shots, 'line-boxes-erased.png'), fullPage: true });
+  assert.ok(near(await pixelAt(page, 25, 10), WHITE, 30), 'erased where the pointer went');
+  assert.ok(!near(await pixelAt(page, 60, 24), WHITE, 30), 'the rest of the track stays');
+});
+
+// Moves the replay slider to `seconds` from the page's first time of its `span`.
+async function replayAt(page, seconds, span) {
+  await page.$eval(
+    '#time',
+    (e, fraction) => {
+      e.value = String(fraction * Number(e.max));
+      e.dispatchEvent(new Event('input'));
+    },
+    seconds / span,
+  );
+  await page.waitForFunction(() => document.getElementById('canvas').dataset.until !== undefined);
+}
+
+// A drag of the pointer over the canvas from (x, y0) to (x, y1), document coordinates.
+async function dragDown(page, x, y0, y1) {
+  const box = await page.$eval('#canvas', (c) => {
+    const r = c.getBoundingClientRect();
+    return { left: r.left + c.clientLeft, top: r.top + c.clientTop, view: JSON.parse(c.dataset.view) };
+  });
+  const at = (x, y) => [box.left + (x - box.view.x0) * box.view.scale, box.top + (y - box.view.y0) * box.view.scale];
+  await page.mouse.move(...at(x, y0));
+  await page.mouse.down();
+  await page.mouse.move(...at(x, (y0 + y1) / 2), { steps: 5 });
+  await page.mouse.move(...at(x, y1), { steps: 5 });
+  await page.mouse.up();
+}
+
+test('a track replayed up to a time is the outline of its points shown, at their widths', async () => {
+  const { page } = await open('timed-widths.orvel');
+  // At 0.936 s its points to x 100 are shown (W 8.5 there, its cap to x 104.25).
+  await replayAt(page, 0.936, 1.8);
+  if (shots) await page.screenshot({ path: join(shots, 'timed-widths-replay.png'), fullPage: true });
+  assert.ok(!near(await pixelAt(page, 102, 20), WHITE, 30), 'the last point shown');
+  assert.ok(near(await pixelAt(page, 108, 20), WHITE, 30), 'after the time');
+  // Its widths follow W (one path at its widest would be 8.5 units all along).
+  const [early, middle] = [await inkHeight(page, 25, 20), await inkHeight(page, 55, 20)];
+  assert.ok(Math.abs(early - 2.25) < 1, `W near 2.25 units at x 25: ${early}`);
+  assert.ok(Math.abs(middle - 4.75) < 1, `W near 4.75 units at x 55: ${middle}`);
+  // The boxes asked for during the replay keep it: the ink up to the time, the box of the whole
+  // track (of no height: a line along it, y 20 from x 10 to 190).
+  await page.check('#boxes');
+  assert.ok(near(await pixelAt(page, 150, 24), WHITE, 30), 'still up to the time');
+  if (shots) await page.screenshot({ path: join(shots, 'timed-widths-replay-boxes.png'), fullPage: true });
+  const edge = await pixelAt(page, 150, 20);
+  assert.ok(edge[1] > edge[0] + 40 && edge[2] > edge[0] + 40, `the box's edge beyond the time: ${edge}`);
+});
+
+test('erasing a page with channels keeps them: the pieces keep their times and widths', async () => {
+  const { page } = await open('timed-widths.orvel');
+  await page.check('#erase');
+  // Across the track at x 25 (the eraser 6 pixels, 2 units, wide each side; W 2.25 there).
+  await dragDown(page, 25, 10, 30);
+  await page.waitForFunction(() => /2 strokes drawn/.test(document.getElementById('status').textContent), null, {
+    timeout: 10000,
+  });
+  if (shots) await page.screenshot({ path: join(shots, 'timed-widths-erased.png'), fullPage: true });
+  assert.ok(near(await pixelAt(page, 25, 20), WHITE, 30), 'erased where the pointer went');
+  const late = await inkHeight(page, 175, 20);
+  assert.ok(Math.abs(late - 14.75) < 1.5, `W near 14.75 units at x 175: ${late}`);
+  const events = await page.$eval('#events', (e) => e.textContent);
+  assert.equal(events.match(/224: channel T \(s, scale 0\.001\), \d+ values/g).length, 2, events);
+  assert.match(events, /84: track, \d+ points, time 0\.000 s to 0\.\d+ s/);
+  // The replay still draws the pieces up to a time: at 0.936 s to x 100.
+  assert.equal(await page.$eval('#replay', (e) => e.hidden), false);
+  await replayAt(page, 0.936, 1.8);
+  assert.ok(!near(await pixelAt(page, 102, 20), WHITE, 30), 'the last point shown');
+  assert.ok(near(await pixelAt(page, 108, 20), WHITE, 30), 'after the time');
 });

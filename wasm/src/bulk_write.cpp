@@ -101,11 +101,8 @@ int BulkWrite::write(size_t bytes) {
     const int32_t* head = reinterpret_cast<const int32_t*>(a);
     const bool fitted = head[kFit] != 0;
     const double* realXY = fitted ? arrayAt<double>(a, bytes, head, kAtRealXY, 2 * p.pointCount) : nullptr;
-    if (!readChannels(a, bytes, head, p.strokeCount)) return ORVEL_PAGE_BAD_ARGUMENT;
-    OrvelPageChannels channels{};
-    channels.structSize = sizeof channels;
-    channels.channelCount = static_cast<int64_t>(channels_.size());
-    channels.channels = channels_.data();
+    OrvelPageChannels channels;
+    if (int status = this->channels(bytes, p.strokeCount, channels); status != ORVEL_PAGE_OK) return status;
     fit_ = OrvelPageFit{};
     fit_.structSize = sizeof fit_;
     int status = fitted ? orvel_page_write_fitted(writer_, &p, realXY, &channels, &fit_, &document_)
@@ -115,6 +112,20 @@ int BulkWrite::write(size_t bytes) {
         document_ = OrvelPageDocument{};
     }
     return status;
+}
+
+int BulkWrite::channels(size_t bytes, int64_t strokes, OrvelPageChannels& channels) {
+    channels = OrvelPageChannels{};
+    channels.structSize = sizeof channels;
+    if (bytes > arenaBytes_ || bytes < kHeadFields * sizeof(int32_t)) {
+        message_ = "the page's arrays do not fit the arena";
+        return ORVEL_PAGE_BAD_ARGUMENT;
+    }
+    const uint8_t* a = reinterpret_cast<const uint8_t*>(arena_.data());
+    if (!readChannels(a, bytes, reinterpret_cast<const int32_t*>(a), strokes)) return ORVEL_PAGE_BAD_ARGUMENT;
+    channels.channelCount = static_cast<int64_t>(channels_.size());
+    channels.channels = channels_.data();
+    return ORVEL_PAGE_OK;
 }
 
 bool BulkWrite::readChannels(const uint8_t* a, size_t bytes, const int32_t* head, int64_t strokes) {

@@ -84,6 +84,9 @@ public:
     // The page laid out there, pointing into the arena (valid until the next
     // call); an ORVEL_PAGE_ result, with message() on an error.
     int page(size_t bytes, OrvelPage& page);
+    // The channels laid out after the page (call page() first), pointing into
+    // the arena; an ORVEL_PAGE_ result, with message() on an error.
+    int channels(size_t bytes, int64_t strokes, OrvelPageChannels& channels);
 
     const OrvelPageDocument& document() const { return document_; }
     // After a fitted write: the map chosen.

@@ -2,7 +2,8 @@
 // in an arena of its own, as for writeFlat (bulk_write.h):
 //   geometryArena: the arena;
 //   geometryPage: resample, resample to a count, simplify, smooth or erase,
-//         the resulting page's arrays copied out;
+//         the resulting page's arrays and its channels (the input's, carried
+//         along) copied out;
 //   geometryBounds: every stroke's box and the page's;
 //   geometryHit: the strokes near a point, in a rectangle or in a lasso;
 //   geometryOutline: the outline of a pen of varying width.
@@ -30,6 +31,8 @@ struct Geometry {
     std::vector<double> numbers;
     std::vector<uint32_t> offsets[3];
     std::vector<uint32_t> indexes;
+    std::vector<OrvelPageChannel> channels;
+    std::vector<int64_t> zeros;
     ~Geometry() { orvel_geometry_free(handle); }
 };
 
@@ -76,6 +79,31 @@ const uint32_t* narrow(const int64_t* in, int64_t n, std::vector<uint32_t>& out)
     return out.data();
 }
 
+// A result's channels, copied out as read gives them: name, units, kind,
+// scale, values, offsets (32 bits) and origins (int64 as pairs of int32).
+val channelsCopied(Geometry& g, const OrvelPageChannels* channels, int64_t strokes) {
+    val list = val::array();
+    for (int64_t k = 0; channels && k < channels->channelCount; ++k) {
+        const OrvelPageChannel& c = channels->channels[k];
+        const int64_t values = c.offsets[strokes];
+        val one = val::object();
+        one.set("name", std::string(c.name));
+        one.set("units", std::string(c.units));
+        one.set("kind", c.kind == ORVEL_CHANNEL_INT32 ? std::string("int32") : std::string("float32"));
+        one.set("scale", c.scale);
+        if (c.kind == ORVEL_CHANNEL_INT32)
+            one.set("values", copied(static_cast<const int32_t*>(c.values), values));
+        else
+            one.set("values", copied(static_cast<const float*>(c.values), values));
+        one.set("offsets", copied(narrow(c.offsets, strokes + 1, g.offsets[0]), strokes + 1));
+        std::vector<int64_t> origins(static_cast<size_t>(strokes), 0);
+        if (c.origins) origins.assign(c.origins, c.origins + strokes);
+        one.set("origins", copied(reinterpret_cast<const int32_t*>(origins.data()), 2 * strokes));
+        list.call<void>("push", one);
+    }
+    return list;
+}
+
 // op: 0 resample at a spacing (a), 1 to a count (a), 2 simplify (a), 3 smooth
 // (amount a, passes b), 4 erase (path, radius a, flags b).
 val geometryPage(int op, double bytes, double a, double b, val path) {
@@ -83,26 +111,35 @@ val geometryPage(int op, double bytes, double a, double b, val path) {
     OrvelPage page;
     val out = val::object();
     if (!pageOf(g, bytes, page, out)) return out;
+    OrvelPageChannels channels;
+    if (g.arena.channels(static_cast<size_t>(bytes), page.strokeCount, channels) != ORVEL_PAGE_OK)
+        return failure(ORVEL_PAGE_BAD_ARGUMENT, g.arena.message().c_str());
+    // The geometry takes every channel's origins; those left out are all 0.
+    g.channels.assign(channels.channels, channels.channels + channels.channelCount);
+    g.zeros.assign(static_cast<size_t>(page.strokeCount), 0);
+    for (OrvelPageChannel& c : g.channels)
+        if (!c.origins) c.origins = g.zeros.data();
+    channels.channels = g.channels.data();
     OrvelGeometryPage r{};
     int status;
     switch (op) {
         case 0:
-            status = orvel_geometry_resample(g.handle, &page, nullptr, a, &r);
+            status = orvel_geometry_resample(g.handle, &page, &channels, a, &r);
             break;
         case 1:
-            status = orvel_geometry_resample_count(g.handle, &page, nullptr, static_cast<int64_t>(a), &r);
+            status = orvel_geometry_resample_count(g.handle, &page, &channels, static_cast<int64_t>(a), &r);
             break;
         case 2:
-            status = orvel_geometry_simplify(g.handle, &page, nullptr, a, &r);
+            status = orvel_geometry_simplify(g.handle, &page, &channels, a, &r);
             break;
         case 3:
-            status = orvel_geometry_smooth(g.handle, &page, nullptr, a, static_cast<int>(b), &r);
+            status = orvel_geometry_smooth(g.handle, &page, &channels, a, static_cast<int>(b), &r);
             break;
         default: {
             const std::vector<double>& xy = numbersOf(g, path);
-            status =
-                orvel_geometry_erase(g.handle, &page, nullptr, xy.data(), static_cast<int64_t>(xy.size() / 2),
-                                     a, static_cast<int>(b), nullptr, &r);
+            status = orvel_geometry_erase(g.handle, &page, &channels, xy.data(),
+                                          static_cast<int64_t>(xy.size() / 2), a, static_cast<int>(b),
+                                          nullptr, &r);
         }
     }
     if (status != ORVEL_PAGE_OK) return failure(status, orvel_geometry_message(g.handle));
@@ -118,6 +155,7 @@ val geometryPage(int op, double bytes, double a, double b, val path) {
     out.set("tag", copied(p.tags, n));
     out.set("container", copied(p.strokeContainer, n));
     out.set("source", copied(narrow(r.sourceStroke, n, g.indexes), n));
+    out.set("channels", channelsCopied(g, r.channels, n));
     return out;
 }
 
