@@ -101,7 +101,10 @@ constexpr const char* kProgressLines[] = {
     "handContext reset", "start parse...", "parse data successful", "####", "verbs count=", "global : 0x"};
 
 // A size prefix at p: the payload [p, *end) after it, inside [p, limit).
-inline bool framed(const uint8_t*& p, const uint8_t* limit, const uint8_t** end) {
+// framed and run are inlined wherever they are used: as calls, the pointers
+// they take would keep the walk's locals in memory (WebAssembly's clang
+// leaves them out of line).
+[[gnu::always_inline]] inline bool framed(const uint8_t*& p, const uint8_t* limit, const uint8_t** end) {
     uint32_t size = 0;
     if (!decodeVarint<5>(p, limit, &size) || size > static_cast<uint64_t>(limit - p)) return false;
     *end = p + size;
@@ -110,8 +113,8 @@ inline bool framed(const uint8_t*& p, const uint8_t* limit, const uint8_t** end)
 
 // A run record (after its tag byte): where its values start, their count and
 // where it ends; false when it is not well formed.
-inline bool run(const uint8_t* p, const uint8_t* limit, uint8_t marker, uint32_t width,
-                const uint8_t** values, uint32_t* count, const uint8_t** end) {
+[[gnu::always_inline]] inline bool run(const uint8_t* p, const uint8_t* limit, uint8_t marker, uint32_t width,
+                                       const uint8_t** values, uint32_t* count, const uint8_t** end) {
     if (!framed(p, limit, end)) return false;
     if (!decodeVarint<5>(p, *end, count) || p >= *end || *p != marker) return false;
     ++p;
