@@ -10,6 +10,7 @@
 #include "codec/tags.h"
 #include "parser/hand_pull_parser.h"
 #include "strokes/stroke_codec.h"
+#include "strokes/stroke_kernels.h"
 
 namespace orvel {
 
@@ -126,6 +127,26 @@ constexpr const char* kProgressLines[] = {
 // Runs shorter than this are decoded here, without the codec's call: the
 // same exact arithmetic (a 16-bit code times a power of two).
 constexpr uint32_t kShortRun = 8;
+
+// The decoders of runs of kShortRun and more. A WebAssembly module built
+// with SIMD always runs its SIMD variant (the widest it has), called
+// directly: an indirect call there checks the table and the signature on
+// every run.
+#if defined(__wasm_simd128__)
+inline void decodeLongPoints(const StrokeCodec&, const uint8_t* in, uint32_t n, float* xy) {
+    decodePointsWasmSimd(in, n, xy);
+}
+inline void decodeLongPressure(const StrokeCodec&, const uint8_t* in, uint32_t n, float* z) {
+    decodePressureWasmSimd(in, n, z);
+}
+#else
+inline void decodeLongPoints(const StrokeCodec& codec, const uint8_t* in, uint32_t n, float* xy) {
+    codec.decodePoints(in, n, xy);
+}
+inline void decodeLongPressure(const StrokeCodec& codec, const uint8_t* in, uint32_t n, float* z) {
+    codec.decodePressure(in, n, z);
+}
+#endif
 
 inline void decodeShortPoints(const uint8_t* in, uint32_t n, float* xy) {
     const uint8_t* ys = in + 2 * n;
@@ -296,7 +317,7 @@ bool PageReader::walkDirect(const uint8_t* document, int32_t size) {
                 if (n < kShortRun) {
                     decodeShortPoints(xy, n, points);
                 } else {
-                    codec.decodePoints(xy, n, points);
+                    decodeLongPoints(codec, xy, n, points);
                 }
                 uint8_t strokeTag = tag;
                 if (end < limit && (*end == kTagPressure || *end == kTagVerbs)) {
@@ -312,7 +333,7 @@ bool PageReader::walkDirect(const uint8_t* document, int32_t size) {
                         if (m < kShortRun) {
                             decodeShortPressure(values, m, z);
                         } else {
-                            codec.decodePressure(values, m, z);
+                            decodeLongPressure(codec, values, m, z);
                         }
                         strokeTag = kTagTrack;
                     } else {
