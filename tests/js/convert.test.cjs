@@ -137,7 +137,17 @@ test('a record refused for what it names is placed at its tag byte by every entr
   ];
   for (const [data, pools, offset] of cases) {
     assert.match(orvel.check(data, pools).line, new RegExp(`^error at byte ${offset} `));
+    // Where the record refused is a source of a pool not given, svg draws
+    // the page with a placeholder there instead of failing.
+    let missingPool;
+    try {
+      orvel.read(data, pools);
+    } catch (e) {
+      missingPool = e.missingPool;
+    }
+    if (missingPool) assert.match(orvel.toSvg(data, pools), /<svg /, `toSvg at ${offset}`);
     for (const name of ['read', 'events', 'toJson', 'toSvg', 'stat']) {
+      if (name === 'toSvg' && missingPool) continue;
       assert.throws(
         () => orvel[name](data, pools),
         (e) => e instanceof orvel.OrvelError && e.offset === offset && e.offsetIn === 'document',
