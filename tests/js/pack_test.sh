@@ -15,9 +15,11 @@ export npm_config_cache="$work/npm-cache" npm_config_userconfig="$work/npmrc" np
 tarball=$(cd "$work/pack" && npm pack --silent "$package" | tail -n 1)
 echo "pack_test: $tarball"
 tar -tzf "$work/pack/$tarball" | sort
-# The licence: its text in the tarball, its SPDX identifier in the manifest.
-tar -tzf "$work/pack/$tarball" | grep -qx 'package/LICENSE' || { echo "pack_test: no LICENSE in the tarball" >&2; exit 1; }
-tar -xzOf "$work/pack/$tarball" package/package.json | grep -q '"license": "Apache-2.0"' ||
+# The licence: its text in the tarball, its SPDX identifier in the manifest
+# (grep reads to the end: with -q it may stop early, and tar's SIGPIPE would
+# fail the pipe).
+tar -tzf "$work/pack/$tarball" | grep -x 'package/LICENSE' >/dev/null || { echo "pack_test: no LICENSE in the tarball" >&2; exit 1; }
+tar -xzOf "$work/pack/$tarball" package/package.json | grep '"license": "Apache-2.0"' >/dev/null ||
     { echo "pack_test: package.json does not say Apache-2.0" >&2; exit 1; }
 cd "$work/app"
 cat >package.json <<'JSON'
