@@ -725,17 +725,25 @@ function makeOrvel(createModule, loadWasm) {
     return call((m) => {
       putInput(m, input);
       const at = m.readFlat(input.document.length, input.images.length, input.texts.length);
-      const memory = m.HEAPU8.buffer;
-      const head = new Uint32Array(memory, at, READ_HEAD_FIELDS);
+      let head = new Uint32Array(m.HEAPU8.buffer, at, READ_HEAD_FIELDS);
       const status = head[READ_STATUS];
       if (status !== 0) return { status, ...m.readFailure() };
+      // The channels' names are made in the module's memory, which may grow
+      // and detach the views made before: the channels come first, asked
+      // again until the memory stays, and the views are made last.
+      let channels = [];
+      if (head[READ_CHANNELS] > 0) {
+        do channels = m.readChannels();
+        while (channels.some((c) => c.values.buffer !== m.HEAPU8.buffer));
+      }
+      const memory = m.HEAPU8.buffer;
+      head = new Uint32Array(memory, at, READ_HEAD_FIELDS);
       const out = { status: 0 };
       for (let k = 0; k < READ_VIEWS.length; ++k) {
         const [key, Type] = READ_VIEWS[k];
         const view = new Type(memory, head[2 * k], head[2 * k + 1]);
         out[key] = copy ? view.slice() : view;
       }
-      const channels = head[READ_CHANNELS] > 0 ? m.readChannels() : [];
       out.channels = copy
         ? channels.map((c) => ({ ...c, values: c.values.slice(), offsets: c.offsets.slice(), origins: c.origins.slice() }))
         : channels;
