@@ -24,6 +24,34 @@ const TAG_TEXT_VALUE = 78;
 const TAG_TEXT_OLD = 53;
 // wasm/src/page_write.h: the write calls.
 const OP = { start: 1, end: 2, int: 3, float: 4, bytes: 5, track: 6, outline: 7 };
+// wasm/src/bindings.cpp: the read's head, an address and a count per array
+// in this order, then the status and the count of channels.
+const READ_VIEWS = [
+  ['points', Float32Array],
+  ['pressure', Float32Array],
+  ['verbs', Uint8Array],
+  ['offsets', Uint32Array],
+  ['pressureOffsets', Uint32Array],
+  ['verbOffsets', Uint32Array],
+  ['tag', Uint8Array],
+  ['container', Int32Array],
+  ['attributeFlags', Uint8Array],
+  ['attributeInt', Int32Array],
+  ['attributeFraction', Float32Array],
+  ['transform', Float32Array],
+  ['strokeTransform', Int32Array],
+  ['containerTag', Int32Array],
+  ['containerParent', Int32Array],
+  ['containerTransform', Int32Array],
+  ['containerAttributeFlags', Uint8Array],
+  ['containerAttributeInt', Int32Array],
+  ['containerAttributeFraction', Float32Array],
+  ['transformOwn', Float32Array],
+  ['transformMatrix', Float64Array],
+];
+const READ_STATUS = 2 * READ_VIEWS.length;
+const READ_CHANNELS = READ_STATUS + 1;
+const READ_HEAD_FIELDS = READ_STATUS + 2;
 // Deeper than any document the parser reads.
 const MAX_NESTING = 100001;
 // Lines kept for lines() when no sink is set.
@@ -696,16 +724,29 @@ function makeOrvel(createModule, loadWasm) {
   function readFlat(input, copy) {
     return call((m) => {
       putInput(m, input);
-      const r = m.readFlat(input.document.length, input.images.length, input.texts.length);
-      if (r.status !== 0 || !copy) return r;
+      const at = m.readFlat(input.document.length, input.images.length, input.texts.length);
+      let head = new Uint32Array(m.HEAPU8.buffer, at, READ_HEAD_FIELDS);
+      const status = head[READ_STATUS];
+      if (status !== 0) return { status, ...m.readFailure() };
+      // The channels' names are made in the module's memory, which may grow
+      // and detach the views made before: the channels come first, asked
+      // again until the memory stays, and the views are made last.
+      let channels = [];
+      if (head[READ_CHANNELS] > 0) {
+        do channels = m.readChannels();
+        while (channels.some((c) => c.values.buffer !== m.HEAPU8.buffer));
+      }
+      const memory = m.HEAPU8.buffer;
+      head = new Uint32Array(memory, at, READ_HEAD_FIELDS);
       const out = { status: 0 };
-      for (const key of Object.keys(r)) if (ArrayBuffer.isView(r[key])) out[key] = r[key].slice();
-      out.channels = r.channels.map((c) => ({
-        ...c,
-        values: c.values.slice(),
-        offsets: c.offsets.slice(),
-        origins: c.origins.slice(),
-      }));
+      for (let k = 0; k < READ_VIEWS.length; ++k) {
+        const [key, Type] = READ_VIEWS[k];
+        const view = new Type(memory, head[2 * k], head[2 * k + 1]);
+        out[key] = copy ? view.slice() : view;
+      }
+      out.channels = copy
+        ? channels.map((c) => ({ ...c, values: c.values.slice(), offsets: c.offsets.slice(), origins: c.origins.slice() }))
+        : channels;
       return out;
     });
   }

@@ -97,9 +97,11 @@ inline void writeVarint(ByteArray& out, uint32_t v) {
 // or past end, and moves p past it; bits beyond 32 are lost. Returns false,
 // with p where the bytes ran out and *value holding the bits read, when end
 // comes inside the varint. With kMaxBytes bytes left the loop needs no bounds
-// test, since it stops after kMaxBytes bytes in any case.
+// test, since it stops after kMaxBytes bytes in any case. Always inlined: as
+// a call, p would have to live in memory (WebAssembly's clang leaves it out
+// of line otherwise).
 template <int kMaxBytes>
-inline bool decodeVarint(const uint8_t*& p, const uint8_t* end, uint32_t* value) {
+[[gnu::always_inline]] inline bool decodeVarint(const uint8_t*& p, const uint8_t* end, uint32_t* value) {
     uint32_t result = 0;
     if (p < end && *p < 0x80) {  // most varints are one byte: sizes and values below 128
         *value = *p++;

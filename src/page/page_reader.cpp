@@ -10,6 +10,7 @@
 #include "codec/tags.h"
 #include "parser/hand_pull_parser.h"
 #include "strokes/stroke_codec.h"
+#include "strokes/stroke_kernels.h"
 
 namespace orvel {
 
@@ -101,7 +102,10 @@ constexpr const char* kProgressLines[] = {
     "handContext reset", "start parse...", "parse data successful", "####", "verbs count=", "global : 0x"};
 
 // A size prefix at p: the payload [p, *end) after it, inside [p, limit).
-inline bool framed(const uint8_t*& p, const uint8_t* limit, const uint8_t** end) {
+// framed and run are inlined wherever they are used: as calls, the pointers
+// they take would keep the walk's locals in memory (WebAssembly's clang
+// leaves them out of line).
+[[gnu::always_inline]] inline bool framed(const uint8_t*& p, const uint8_t* limit, const uint8_t** end) {
     uint32_t size = 0;
     if (!decodeVarint<5>(p, limit, &size) || size > static_cast<uint64_t>(limit - p)) return false;
     *end = p + size;
@@ -110,8 +114,8 @@ inline bool framed(const uint8_t*& p, const uint8_t* limit, const uint8_t** end)
 
 // A run record (after its tag byte): where its values start, their count and
 // where it ends; false when it is not well formed.
-inline bool run(const uint8_t* p, const uint8_t* limit, uint8_t marker, uint32_t width,
-                const uint8_t** values, uint32_t* count, const uint8_t** end) {
+[[gnu::always_inline]] inline bool run(const uint8_t* p, const uint8_t* limit, uint8_t marker, uint32_t width,
+                                       const uint8_t** values, uint32_t* count, const uint8_t** end) {
     if (!framed(p, limit, end)) return false;
     if (!decodeVarint<5>(p, *end, count) || p >= *end || *p != marker) return false;
     ++p;
@@ -125,6 +129,27 @@ inline bool run(const uint8_t* p, const uint8_t* limit, uint8_t marker, uint32_t
 // code times a power of two).
 constexpr uint32_t kShortRun = 8;
 static_assert(kShortRun <= kShortDecodeRun, "the codec's short decoders take every short run");
+
+// The decoders of runs of kShortRun and more. A WebAssembly module built
+// with SIMD always runs its SIMD variant (the widest it has), called
+// directly: an indirect call there checks the table and the signature on
+// every run.
+#if defined(__wasm_simd128__)
+inline void decodeLongPoints(const StrokeCodec&, const uint8_t* in, uint32_t n, float* xy) {
+    decodePointsWasmSimd(in, n, xy);
+}
+inline void decodeLongPressure(const StrokeCodec&, const uint8_t* in, uint32_t n, float* z) {
+    decodePressureWasmSimd(in, n, z);
+}
+#else
+inline void decodeLongPoints(const StrokeCodec& codec, const uint8_t* in, uint32_t n, float* xy) {
+    codec.decodePoints(in, n, xy);
+}
+inline void decodeLongPressure(const StrokeCodec& codec, const uint8_t* in, uint32_t n, float* z) {
+    codec.decodePressure(in, n, z);
+}
+#endif
+
 
 // With the codec's short decoder when the bytes before `end` reach far
 // enough for its whole loads.
@@ -307,7 +332,7 @@ bool PageReader::walkDirect(const uint8_t* document, int32_t size) {
                 if (n < kShortRun) {
                     decodeShortPoints(codec, xy, n, points, limit);
                 } else {
-                    codec.decodePoints(xy, n, points);
+                    decodeLongPoints(codec, xy, n, points);
                 }
                 uint8_t strokeTag = tag;
                 if (end < limit && (*end == kTagPressure || *end == kTagVerbs)) {
@@ -323,7 +348,7 @@ bool PageReader::walkDirect(const uint8_t* document, int32_t size) {
                         if (m < kShortRun) {
                             decodeShortPressure(codec, values, m, z, limit);
                         } else {
-                            codec.decodePressure(values, m, z);
+                            decodeLongPressure(codec, values, m, z);
                         }
                         strokeTag = kTagTrack;
                     } else {

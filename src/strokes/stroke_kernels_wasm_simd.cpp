@@ -1,8 +1,9 @@
 // The WebAssembly SIMD variant of the stroke decoders: eight points or
-// values per step in 128-bit registers, for modules built with -msimd128
-// (every engine that loads such a module runs it). A run of at least eight
-// ends with one more step aligned to its end, overlapping the one before;
-// shorter runs take the portable loops. The encoders are the portable ones.
+// sixteen pressure values per step in 128-bit registers, for modules built
+// with -msimd128 (every engine that loads such a module runs it). A run of at
+// least one step ends with one more step aligned to its end, overlapping the
+// one before (pressure runs of 8 to 15 take two steps of eight); shorter runs
+// take the portable loops. The encoders are the portable ones.
 // The floats are the portable ones bit for bit (see below).
 #include "strokes/stroke_kernels.h"
 
@@ -53,16 +54,24 @@ inline void decodePointStep(const uint8_t* xs, const uint8_t* ys, float* xy, siz
                     wasm_f32x4_sub(wasm_i16x8_shuffle(second, high, 4, 12, 5, 13, 6, 14, 7, 15), bias));
 }
 
-inline void decodePressureStep(const uint8_t* in, float* values, size_t i) {
+// Eight pressure bytes as 16-bit codes under the bias, made into floats.
+inline void storePressure(v128_t words, float* out) {
     const v128_t high = wasm_i16x8_splat(static_cast<int16_t>(kPressureBiasHigh));
     const v128_t bias = wasm_f32x4_splat(kPressureBias);
-    uint64_t eight;
-    std::memcpy(&eight, in + i, sizeof eight);
-    v128_t words = wasm_u16x8_extend_low_u8x16(wasm_i64x2_make(static_cast<int64_t>(eight), 0));
-    wasm_v128_store(values + i,
-                    wasm_f32x4_sub(wasm_i16x8_shuffle(words, high, 0, 8, 1, 9, 2, 10, 3, 11), bias));
-    wasm_v128_store(values + i + 4,
+    wasm_v128_store(out, wasm_f32x4_sub(wasm_i16x8_shuffle(words, high, 0, 8, 1, 9, 2, 10, 3, 11), bias));
+    wasm_v128_store(out + 4,
                     wasm_f32x4_sub(wasm_i16x8_shuffle(words, high, 4, 12, 5, 13, 6, 14, 7, 15), bias));
+}
+
+inline void decodePressureStep(const uint8_t* in, float* values, size_t i) {
+    storePressure(wasm_u16x8_extend_low_u8x16(wasm_v128_load64_zero(in + i)), values + i);
+}
+
+// Sixteen values from one load.
+inline void decodePressureWideStep(const uint8_t* in, float* values, size_t i) {
+    v128_t bytes = wasm_v128_load(in + i);
+    storePressure(wasm_u16x8_extend_low_u8x16(bytes), values + i);
+    storePressure(wasm_u16x8_extend_high_u8x16(bytes), values + i + 8);
 }
 
 }  // namespace
@@ -85,9 +94,14 @@ void decodePressureWasmSimd(const uint8_t* in, size_t n, float* values) {
         decodePressurePortable(in, n, values);
         return;
     }
+    if (n < 2 * kStep) {
+        decodePressureStep(in, values, 0);
+        decodePressureStep(in, values, n - kStep);
+        return;
+    }
     size_t i = 0;
-    for (; i + kStep <= n; i += kStep) decodePressureStep(in, values, i);
-    if (i < n) decodePressureStep(in, values, n - kStep);
+    for (; i + 2 * kStep <= n; i += 2 * kStep) decodePressureWideStep(in, values, i);
+    if (i < n) decodePressureWideStep(in, values, n - 2 * kStep);
 }
 
 }  // namespace orvel

@@ -331,3 +331,38 @@ test('a page read with copy false is written back whole, its views kept, in a fr
   assert.equal(doc.points.length, 2 * n);
   assert.equal(doc.points[2 * n - 1], points[2 * n - 1]);
 });
+
+test('a page with channels read with copy false in a fresh module: every view whole, of the memory as it ends', async () => {
+  // The module's first size: the read grows it, and the channels' long names
+  // are made in its memory after the read.
+  const file = path.join(packageDir, 'index.cjs');
+  delete require.cache[require.resolve(file)];
+  const fresh = require(file);
+  delete require.cache[require.resolve(file)];
+  await fresh.ready();
+  const n = 1500000;
+  const points = new Float32Array(2 * n);
+  for (let i = 0; i < points.length; ++i) points[i] = (i % 4000) + 0.5;
+  const names = ['T', 'a channel whose name is longer than any short string kept in place'.slice(0, 63)];
+  const channels = names.map((name, k) => ({
+    name,
+    kind: 'float32',
+    units: 'units named at length, thirty',
+    scale: 1,
+    values: new Float32Array(n).fill(k + 0.25),
+    offsets: Uint32Array.of(0, n),
+  }));
+  const page = { points, pressure: new Float32Array(n).fill(0.5), offsets: Uint32Array.of(0, n), pressureOffsets: Uint32Array.of(0, n), tag: Uint8Array.of(84), channels };
+  const data = orvel.writePage(page).data;
+  const doc = fresh.read(data, { copy: false });
+  assert.equal(doc.points.length, 2 * n);
+  assert.equal(doc.points[2 * n - 1], points[2 * n - 1]);
+  assert.equal(doc.pressure[n - 1], 0.5);
+  assert.deepEqual(doc.channels.map((c) => c.name), names);
+  const memory = doc.points.buffer;
+  for (const [k, c] of doc.channels.entries()) {
+    assert.equal(c.values.length, n, c.name);
+    assert.equal(c.values[n - 1], k + 0.25, c.name);
+    assert.equal(c.values.buffer, memory, c.name);
+  }
+});

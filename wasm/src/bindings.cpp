@@ -1,7 +1,8 @@
 // The module's JavaScript interface (embind), taking and giving typed arrays.
 //   readFlat: a document into flat arrays through the bulk page reader
 //         (bulk_read.h); JavaScript puts the input into the module's buffers
-//         (readInput) and copies the arrays out before its next call.
+//         (readInput), makes its views of the arrays from the read's head
+//         and copies them out before its next call.
 //   writeFlat: flat arrays into a document through the bulk page writer
 //         (bulk_write.h), laid out by JavaScript in the module's arena.
 //   walk: the pull parser's events (page_walk.h), for events() and the tree.
@@ -11,6 +12,7 @@
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -95,48 +97,82 @@ val readInput(double size, double imageSize, double textUnits) {
     return out;
 }
 
-// Reads what readInput's views were given. The arrays are views of the
-// reader's buffers, valid until the module's next call.
-val readFlat(double size, double imageSize, double textUnits) {
+// Where each of the page's arrays lies after readFlat: its address and its
+// count of values, in this order (js/src/core.js: READ_VIEWS), then the
+// status and the count of channels. JavaScript makes its views of the
+// module's memory from these, with no object or view made here per array.
+enum : size_t { kReadViews = 21, kReadStatus = 2 * kReadViews, kReadChannels, kReadHeadFields };
+
+template <class T>
+void place(uint32_t* at, const T* p, int64_t n) {
+    at[0] = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(n > 0 ? p : nullptr));
+    at[1] = static_cast<uint32_t>(n > 0 ? n : 0);
+}
+
+void describeViews(const BulkPage& b, uint32_t* head) {
+    const OrvelPage& p = b.page;
+    const int64_t n = p.strokeCount, c = p.containerCount;
+    uint32_t* at = head;
+    auto next = [&at](const auto* values, int64_t count) {
+        place(at, values, count);
+        at += 2;
+    };
+    next(p.points, 2 * p.pointCount);
+    next(p.pressure, p.pressureCount);
+    next(p.verbs, p.verbCount);
+    next(b.pointOffsets, n + 1);
+    next(b.pressureOffsets, n + 1);
+    next(b.verbOffsets, n + 1);
+    next(p.tags, n);
+    next(p.strokeContainer, n);
+    next(p.attributeFlags, n);
+    next(p.attributeInt, n);
+    next(p.attributeFraction, n);
+    next(b.strokeTransform, 6 * n);
+    next(p.strokeTransform, n);
+    next(p.containerTag, c);
+    next(p.containerParent, c);
+    next(p.containerTransform, c);
+    next(p.containerAttributeFlags, c);
+    next(p.containerAttributeInt, c);
+    next(p.containerAttributeFraction, c);
+    next(p.transformOwn, 6 * p.transformCount);
+    next(p.transformMatrix, 6 * p.transformCount);
+}
+
+// Reads what readInput's views were given; returns the address of the read's
+// head (kReadHeadFields values, above), valid until the module's next call,
+// as are the arrays it describes.
+double readFlat(double size, double imageSize, double textUnits) {
+    static uint32_t head[kReadHeadFields];
     BulkRead& r = bulkRead();
     takeLines();
     int status =
         r.read(static_cast<int64_t>(size), static_cast<int64_t>(imageSize), static_cast<int64_t>(textUnits));
     takeLines();
-    val out = val::object();
-    out.set("status", status);
-    if (status != ORVEL_PAGE_OK) {
-        out.set("message", std::string(r.message()));
-        out.set("offset", static_cast<double>(r.offset()));
-        out.set("offsetInImages", r.offsetInImages());
-        return out;
+    std::fill(head, head + kReadHeadFields, 0u);
+    head[kReadStatus] = static_cast<uint32_t>(status);
+    if (status == ORVEL_PAGE_OK) {
+        describeViews(r.page(), head);
+        head[kReadChannels] = static_cast<uint32_t>(r.page().channels.channelCount);
     }
-    const BulkPage& b = r.page();
-    const OrvelPage& p = b.page;
-    const int64_t n = p.strokeCount, c = p.containerCount;
-    out.set("points", view(p.points, 2 * p.pointCount));
-    out.set("pressure", view(p.pressure, p.pressureCount));
-    out.set("verbs", view(p.verbs, p.verbCount));
-    out.set("offsets", view(b.pointOffsets, n + 1));
-    out.set("pressureOffsets", view(b.pressureOffsets, n + 1));
-    out.set("verbOffsets", view(b.verbOffsets, n + 1));
-    out.set("tag", view(p.tags, n));
-    out.set("container", view(p.strokeContainer, n));
-    out.set("attributeFlags", view(p.attributeFlags, n));
-    out.set("attributeInt", view(p.attributeInt, n));
-    out.set("attributeFraction", view(p.attributeFraction, n));
-    out.set("transform", view(b.strokeTransform, 6 * n));
-    out.set("strokeTransform", view(p.strokeTransform, n));
-    out.set("containerTag", view(p.containerTag, c));
-    out.set("containerParent", view(p.containerParent, c));
-    out.set("containerTransform", view(p.containerTransform, c));
-    out.set("containerAttributeFlags", view(p.containerAttributeFlags, c));
-    out.set("containerAttributeInt", view(p.containerAttributeInt, c));
-    out.set("containerAttributeFraction", view(p.containerAttributeFraction, c));
-    out.set("transformOwn", view(p.transformOwn, 6 * p.transformCount));
-    out.set("transformMatrix", view(p.transformMatrix, 6 * p.transformCount));
-    out.set("channels", channelsOf(b, n));
+    return static_cast<double>(reinterpret_cast<uintptr_t>(head));
+}
+
+// What the last readFlat failed on.
+val readFailure() {
+    const BulkRead& r = bulkRead();
+    val out = val::object();
+    out.set("message", std::string(r.message()));
+    out.set("offset", static_cast<double>(r.offset()));
+    out.set("offsetInImages", r.offsetInImages());
     return out;
+}
+
+// The channels of the last readFlat's page (channelsOf).
+val readChannels() {
+    const BulkPage& b = bulkRead().page();
+    return channelsOf(b, b.page.strokeCount);
 }
 
 // The write arena, `bytes` long (bulk_write.h), valid until the next call.
@@ -285,6 +321,8 @@ EMSCRIPTEN_BINDINGS(orvel) {
     emscripten::function("readInput", &readInput);
     emscripten::function("missingPool", &missingPoolOf);
     emscripten::function("readFlat", &readFlat);
+    emscripten::function("readFailure", &readFailure);
+    emscripten::function("readChannels", &readChannels);
     emscripten::function("writeArena", &writeArena);
     emscripten::function("writeFlat", &writeFlat);
     emscripten::function("walk", &walk);
