@@ -165,6 +165,12 @@ def main():
         for d in part:
             orvel.read_arrays(d)
 
+    def held(part):
+        # A call of about the same length that holds the GIL throughout: what threads that
+        # never release it give (the interpreter's own switching between them).
+        for d in part:
+            d.count(b"\0")
+
     def batched(part):
         for k in range(0, len(part), 32):
             orvel.read_arrays_many(part[k:k + 32])
@@ -172,7 +178,8 @@ def main():
     for per_document, points, count in ((20, 16, 20000), (200, 20, 4000), (1000, 20, 2000)):
         corpus = corpus_of(orvel, page, per_document, points, count)
         size = statistics.median(len(d) for d in corpus)
-        for label, read_part in (("read_arrays", per_call), ("read_arrays_many, 32 a call", batched)):
+        for label, read_part in (("read_arrays", per_call), ("read_arrays_many, 32 a call", batched),
+                                 ("bytes.count, holding the GIL (reference)", held)):
             rates = {w: [] for w in (1, 2, 4, 6)}
             fault_rates = []
             threaded(1, corpus, read_part)  # warm

@@ -6,6 +6,7 @@
 #include "page_binding.h"
 
 #include "buffers.h"
+#include "parser_owner.h"
 
 #include <OrvelPage.h>
 #include <pybind11/numpy.h>
@@ -14,7 +15,6 @@
 #include <cstring>
 #include <limits>
 #include <memory>
-#include <optional>
 #include <vector>
 
 namespace py = pybind11;
@@ -353,26 +353,10 @@ struct Inputs {
     }
 };
 
-// Below this many bytes (documents and pools of one call) a read keeps the
-// GIL: it takes less time than handing the GIL to a waiting thread and taking
-// it back (a futex wake-up and a context switch each way), so releasing it
-// only made threads slower than one. From here on the read is long enough
-// that threads gain by reading side by side.
-constexpr int64_t kReleaseGilBytes = int64_t{64} << 10;
-
-// The GIL released for the scope when the read is long enough to gain from it.
-class ReleaseForLongRead {
-public:
-    explicit ReleaseForLongRead(int64_t bytes) {
-        if (bytes >= kReleaseGilBytes) released_.emplace();
-    }
-
-private:
-    std::optional<py::gil_scoped_release> released_;
-};
-
-int64_t bytesOf(const Inputs& in) {
-    return in.doc.size() + in.image.size() + 2 * int64_t{in.text.held.count()};
+// The bytes a read of these inputs goes through.
+size_t bytesOf(const Inputs& in) {
+    return static_cast<size_t>(in.doc.size() + in.image.size()) +
+           2 * static_cast<size_t>(in.text.held.count());
 }
 
 }  // namespace
@@ -382,7 +366,7 @@ py::object readPageArrays(py::object data, py::object images, py::object texts) 
     PageRead read;
     read.slot = takeSlot();
     {
-        ReleaseForLongRead release(bytesOf(in));
+        ReleaseGilFor release(bytesOf(in));
         read.run(in.doc, in.image, in.text);
     }
     return read.finish();
@@ -406,11 +390,11 @@ py::list readPageArraysMany(py::sequence documents) {
         }
     }
     std::vector<PageRead> reads(inputs.size());
-    int64_t bytes = 0;
+    size_t bytes = 0;
     for (const Inputs& in : inputs) bytes += bytesOf(in);
     for (PageRead& r : reads) r.slot = takeSlot();
     {
-        ReleaseForLongRead release(bytes);
+        ReleaseGilFor release(bytes);
         for (size_t k = 0; k < reads.size(); ++k)
             reads[k].run(inputs[k].doc, inputs[k].image, inputs[k].text);
     }

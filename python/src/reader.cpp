@@ -600,7 +600,7 @@ PyObject* readBodyWith(ParserOwner* reused, PyObject* data, PyObject* images, Py
     int last = Orvel::ERROR;
     std::string lines;
     {
-        ReleaseGil released;
+        ReleaseGilFor released(doc.size() + img.size() + txt.size());
         LineCapture capture;
         PullParser* p = parser->get();
         // The pools are copied: they are small beside the document, and the text
