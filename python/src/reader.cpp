@@ -378,10 +378,10 @@ private:
     PyObject* lastAttributes_ = nullptr;  // borrowed: an Attributes node with only its integer yet
 };
 
-// The stroke data of a whole document copied out of a reused parser's pools
-// (orvel.Reader), in one block per kind; the arrays of its read are views into
-// it, owned by a capsule. When the last of them goes, the block goes back to a pool that
-// later reads take it from (no fresh memory per document once warm).
+// The stroke data of a whole document copied out of the parser's pools, in one
+// block per kind (for orvel.Reader, whose parser reads on, and for small
+// documents); the arrays of its read are views into it, owned by a capsule. When the last of them goes, the
+// block goes back to a pool that later reads take it from (no fresh memory per document once warm).
 template <typename T>
 struct Block {
     std::unique_ptr<T[]> data;
@@ -427,15 +427,23 @@ std::unique_ptr<CopiedStrokes> takeBlock() {
     return b;
 }
 
-void destroyCopied(PyObject* capsule) {
-    std::unique_ptr<CopiedStrokes> b(
-        static_cast<CopiedStrokes*>(PyCapsule_GetPointer(capsule, COPIED_CAPSULE)));
+void giveBackBlock(std::unique_ptr<CopiedStrokes> b) {
     FreeBlocks& pool = freeBlocks();
     if (b && pool.blocks.size() < KEPT_BLOCKS && pool.bytes + b->bytes() <= KEPT_BLOCK_BYTES) {
         pool.bytes += b->bytes();
         pool.blocks.push_back(std::move(b));  // within the reserved room
     }
 }
+
+void destroyCopied(PyObject* capsule) {
+    giveBackBlock(std::unique_ptr<CopiedStrokes>(
+        static_cast<CopiedStrokes*>(PyCapsule_GetPointer(capsule, COPIED_CAPSULE))));
+}
+
+// A document of this many bytes of stroke data or more keeps its parser rather
+// than a copy of its strokes: the copy would then cost more time than the
+// parser's own memory (about 20 KB) that a kept document holds is worth.
+constexpr size_t OWN_PARSER_BYTES = size_t{256} << 10;
 
 // A parser whose pools the stroke arrays of one document look into: taken
 // from a pool for the read, owned by a capsule the arrays keep alive, and
@@ -592,11 +600,13 @@ PyObject* readBodyWith(ParserOwner* reused, PyObject* data, PyObject* images, Py
     ScratchUse scratch;
     std::vector<Event>& events = scratch->events;
     std::vector<std::uint8_t>& arena = scratch->arena;
-    // A reused parser reads on, so its strokes are copied out; otherwise the
-    // arrays look into the pools of a parser of the document's own.
+    // A reused parser reads on, so its strokes are copied out, as are those of
+    // a small document; otherwise the arrays look into the pools of a parser
+    // of the document's own (views with copy=False).
     std::unique_ptr<PooledParser> pooled(reused ? nullptr : takeParser());
     ParserOwner* parser = reused ? reused : &pooled->parser;
-    std::unique_ptr<CopiedStrokes> copied(reused ? takeBlock() : nullptr);
+    std::unique_ptr<CopiedStrokes> copied(reused || copy ? takeBlock() : nullptr);
+    std::unique_ptr<CopiedStrokes> unused;
     int last = Orvel::ERROR;
     std::string lines;
     {
@@ -625,14 +635,20 @@ PyObject* readBodyWith(ParserOwner* reused, PyObject* data, PyObject* images, Py
         }
         if (last == Orvel::ERROR) {
             lines = capture.diagnostics();
-        } else if (copied) {
-            copyStrokes(events, *copied);
         } else {
-            pooled->held = strokeBytes(events);
+            size_t held = strokeBytes(events);
+            if (copied && !reused && held >= OWN_PARSER_BYTES) unused = std::move(copied);
+            if (copied) {
+                copyStrokes(events, *copied);
+            } else {
+                pooled->held = held;
+            }
         }
     }
+    if (unused) giveBackBlock(std::move(unused));
+    // A parser whose strokes were copied out serves the next read at once.
+    if (pooled && (copied || last == Orvel::ERROR)) giveBackParser(std::move(pooled));
     if (last == Orvel::ERROR) {
-        if (pooled) giveBackParser(std::move(pooled));
         FailedDocument failed;
         failed.bytes.assign(doc.data(), doc.data() + doc.size());
         failed.images.assign(img.data(), img.data() + img.size());

@@ -43,10 +43,12 @@ def test_views_are_read_only_and_copies_are_independent():
     assert b.points.any() and a.points.flags.writeable
 
 
-def test_copies_written_into_stay_their_documents_own():
-    # The arrays of a read look into the pools of a parser that later reads take once they are
-    # gone: what was written into them reaches neither a document alive beside them nor a later read.
-    body, written = page(40)
+@pytest.mark.parametrize("strokes", [40, 1200])
+def test_copies_written_into_stay_their_documents_own(strokes):
+    # A small document's strokes are copied out of the parser; a large one's arrays look into the
+    # pools of a parser that later reads take once they are gone. Either way, what was written into
+    # them reaches neither a document alive beside them nor a later read.
+    body, written = page(strokes)
     want = [s.points.copy() for s in body[0].children]
     for _ in range(5):
         a, b = orvel.read(written.data), orvel.read(written.data)
