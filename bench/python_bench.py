@@ -16,7 +16,7 @@ against Ink/Parse and Ink/Write of orvel_bench:
 
 and prints the ratios to the C++ times, in interleaved rounds (each round
 runs the C++ entry points once, then every Python one): medians over the
-rounds with their spread. Then reads a corpus of small documents with
+rounds with their spread. Then reads corpora of small documents and of 100 KB pages with
 orvel.read_arrays in 1 to 6 threads, a call per document and in batches
 (orvel.read_arrays_many), with the page faults per document.
 """
@@ -158,20 +158,28 @@ def main():
         orvel.read_arrays(page)
     print(f"read_arrays, warm: {(faults() - before) / 20:.1f} page faults per call")
 
-    # A corpus of small documents (20 strokes of 16 points, and 200 strokes of 20 points) read in
-    # threads: a call per document, and orvel.read_arrays_many on batches of 32.
+    # Corpora of small documents (20 strokes of 16 points, 200 strokes of 20 points) and of pages
+    # of about 100 KB (1,000 strokes of 20 points) read in threads: a call per document, and
+    # orvel.read_arrays_many on batches of 32.
     def per_call(part):
         for d in part:
             orvel.read_arrays(d)
+
+    def held(part):
+        # A call of about the same length that holds the GIL throughout: what threads that
+        # never release it give (the interpreter's own switching between them).
+        for d in part:
+            d.count(b"\0")
 
     def batched(part):
         for k in range(0, len(part), 32):
             orvel.read_arrays_many(part[k:k + 32])
 
-    for per_document, points, count in ((20, 16, 20000), (200, 20, 4000)):
+    for per_document, points, count in ((20, 16, 20000), (200, 20, 4000), (1000, 20, 2000)):
         corpus = corpus_of(orvel, page, per_document, points, count)
         size = statistics.median(len(d) for d in corpus)
-        for label, read_part in (("read_arrays", per_call), ("read_arrays_many, 32 a call", batched)):
+        for label, read_part in (("read_arrays", per_call), ("read_arrays_many, 32 a call", batched),
+                                 ("bytes.count, holding the GIL (reference)", held)):
             rates = {w: [] for w in (1, 2, 4, 6)}
             fault_rates = []
             threaded(1, corpus, read_part)  # warm

@@ -177,7 +177,8 @@ def read(source: Source, images: Optional[BytesLike] = None, texts: Optional[Byt
     Raises DocumentError for a damaged document (with the library's message and
     the byte offset) or a text pool of an odd byte count, TypeError or ValueError
     for wrong arguments, OSError for a file that cannot be read. The parse itself
-    runs without the GIL.
+    runs without the GIL for 64 KB of document and pools or more (a shorter one
+    holds it, being shorter than handing it to another thread and back).
     """
     return Document(_read_naming_missing_pool(lambda d, i, t: _orvel.read_body(d, i, t, copy), source, images,
                                               texts))

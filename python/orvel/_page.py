@@ -200,7 +200,8 @@ def _page_channels(channels: Any) -> PageChannels:
 
 def read_arrays(source: Source, images: Optional[BytesLike] = None, texts: Optional[BytesLike] = None) -> Page:
     """Reads a document (a path or its bytes, with its pools as orvel.read takes them) into a Page
-    of flat arrays, in one pass of the library's bulk reader, without the GIL. The arrays are views
+    of flat arrays, in one pass of the library's bulk reader (without the GIL for 64 KB of document
+    and pools or more; a shorter read holds it, being shorter than a hand-over). The arrays are views
     into the reader's own storage, which the page holds while any of its arrays lives and which
     then serves a later read (no fresh memory per document once warm).
 
@@ -221,9 +222,8 @@ def read_arrays(source: Source, images: Optional[BytesLike] = None, texts: Optio
 
 def read_arrays_many(sources: Iterable[Source]) -> List[Page]:
     """orvel.read_arrays of each document (a path, its bytes, or a tuple (data, images, texts)), all
-    read in one stretch without the GIL: the way to read a corpus in threads, each thread reading a
-    batch of documents per call (a call per small document spends most of its time handing the GIL
-    over between threads).
+    read in one stretch (without the GIL when they come to 64 KB or more): the way to read a corpus
+    of small documents in threads, each thread reading a batch of them per call.
 
     Raises DocumentError for the first damaged document, with .index its position."""
     items = []

@@ -1,10 +1,12 @@
 // orvel.read_arrays and orvel.write_arrays: the library's bulk page reader and
-// writer (include/OrvelPage.h) behind numpy arrays. The read runs without the
-// GIL on a reader from a pool, whose arrays the page's numpy arrays are views
-// into: threads read side by side, and warm reads need no fresh memory.
+// writer (include/OrvelPage.h) behind numpy arrays. The read runs on a reader
+// from a pool, whose arrays the page's numpy arrays are views into (warm reads
+// need no fresh memory), without the GIL when it is long enough for threads
+// to gain from reading side by side.
 #include "page_binding.h"
 
 #include "buffers.h"
+#include "parser_owner.h"
 
 #include <OrvelPage.h>
 #include <pybind11/numpy.h>
@@ -351,6 +353,12 @@ struct Inputs {
     }
 };
 
+// The bytes a read of these inputs goes through.
+size_t bytesOf(const Inputs& in) {
+    return static_cast<size_t>(in.doc.size() + in.image.size()) +
+           2 * static_cast<size_t>(in.text.held.count());
+}
+
 }  // namespace
 
 py::object readPageArrays(py::object data, py::object images, py::object texts) {
@@ -358,7 +366,7 @@ py::object readPageArrays(py::object data, py::object images, py::object texts) 
     PageRead read;
     read.slot = takeSlot();
     {
-        py::gil_scoped_release release;
+        ReleaseGilFor release(bytesOf(in));
         read.run(in.doc, in.image, in.text);
     }
     return read.finish();
@@ -366,8 +374,9 @@ py::object readPageArrays(py::object data, py::object images, py::object texts) 
 
 py::list readPageArraysMany(py::sequence documents) {
     // Every document is held and given a slot first, then all are read in one
-    // stretch without the GIL: threads that each read a batch take the GIL
-    // twice a batch rather than twice a document.
+    // stretch without the GIL (when the batch is long enough to gain from it):
+    // threads that each read a batch take the GIL twice a batch rather than
+    // twice a document.
     std::vector<Inputs> inputs;
     inputs.reserve(documents.size());
     for (py::handle item : documents) {
@@ -381,9 +390,11 @@ py::list readPageArraysMany(py::sequence documents) {
         }
     }
     std::vector<PageRead> reads(inputs.size());
+    size_t bytes = 0;
+    for (const Inputs& in : inputs) bytes += bytesOf(in);
     for (PageRead& r : reads) r.slot = takeSlot();
     {
-        py::gil_scoped_release release;
+        ReleaseGilFor release(bytes);
         for (size_t k = 0; k < reads.size(); ++k)
             reads[k].run(inputs[k].doc, inputs[k].image, inputs[k].text);
     }
@@ -586,10 +597,10 @@ void bindPage(py::module_& m) {
           py::arg("texts") = py::none(),
           "The page's arrays (a _PageView), or (code, message, offset, "
           "in_image_pool) for a damaged "
-          "document; the read runs without the GIL.");
+          "document; the read runs without the GIL from 64 KB on.");
     m.def("read_pages", &readPageArraysMany, py::arg("documents"),
           "read_page of each document (bytes-like, or a tuple (data, images, texts)), all read in one "
-          "stretch without the GIL.");
+          "stretch, without the GIL when they come to 64 KB or more.");
     m.def("write_page", &writePageArrays, py::arg("arrays"), py::arg("channels") = py::none(),
           py::arg("fit") = false,
           "The document (bytes) of a dict of page arrays, as orvel.read_arrays gives them, and its "

@@ -378,10 +378,10 @@ private:
     PyObject* lastAttributes_ = nullptr;  // borrowed: an Attributes node with only its integer yet
 };
 
-// The stroke data of a whole document copied out of the library's pools, in one
-// block per kind; the arrays of a read with copy=True are views into it, owned
-// by a capsule. When the last of them goes, the block goes back to a pool that
-// later reads take it from (no fresh memory per document once warm).
+// The stroke data of a whole document copied out of the parser's pools, in one
+// block per kind (for orvel.Reader, whose parser reads on, and for small
+// documents); the arrays of its read are views into it, owned by a capsule. When the last of them goes, the
+// block goes back to a pool that later reads take it from (no fresh memory per document once warm).
 template <typename T>
 struct Block {
     std::unique_ptr<T[]> data;
@@ -427,9 +427,7 @@ std::unique_ptr<CopiedStrokes> takeBlock() {
     return b;
 }
 
-void destroyCopied(PyObject* capsule) {
-    std::unique_ptr<CopiedStrokes> b(
-        static_cast<CopiedStrokes*>(PyCapsule_GetPointer(capsule, COPIED_CAPSULE)));
+void giveBackBlock(std::unique_ptr<CopiedStrokes> b) {
     FreeBlocks& pool = freeBlocks();
     if (b && pool.blocks.size() < KEPT_BLOCKS && pool.bytes + b->bytes() <= KEPT_BLOCK_BYTES) {
         pool.bytes += b->bytes();
@@ -437,14 +435,85 @@ void destroyCopied(PyObject* capsule) {
     }
 }
 
-// What a read on the calling thread keeps grown for the next one: the events,
-// their bytes, and the parser of reads that copy (whose pools no array looks
-// into once the read is done). A read that starts while another on the same
-// thread is building its tree (from a finaliser) makes its own.
+void destroyCopied(PyObject* capsule) {
+    giveBackBlock(std::unique_ptr<CopiedStrokes>(
+        static_cast<CopiedStrokes*>(PyCapsule_GetPointer(capsule, COPIED_CAPSULE))));
+}
+
+// A document of this many bytes of stroke data or more keeps its parser rather
+// than a copy of its strokes: the copy would then cost more time than the
+// parser's own memory (about 20 KB) that a kept document holds is worth.
+constexpr size_t OWN_PARSER_BYTES = size_t{256} << 10;
+
+// A parser whose pools the stroke arrays of one document look into: taken
+// from a pool for the read, owned by a capsule the arrays keep alive, and
+// given back when the last of them goes. Nothing else gives it input in the
+// meantime, so the pools the arrays show stay the document's own (and, for a
+// read that copies, the arrays' to write into) without copying them.
+struct PooledParser {
+    ParserOwner parser;
+    size_t held = 0;  // about what its pools hold for its last document
+};
+
+const char* const POOLED_CAPSULE = "orvel.document_pools";
+
+// Free parsers, taken and given back with the GIL held, within a budget of
+// the memory their pools hold.
+constexpr size_t KEPT_PARSERS = 16;
+constexpr size_t KEPT_PARSER_BYTES = size_t{256} << 20;
+
+struct FreeParsers {
+    std::vector<std::unique_ptr<PooledParser>> parsers;
+    size_t bytes = 0;
+    FreeParsers() { parsers.reserve(KEPT_PARSERS); }
+};
+
+FreeParsers& freeParsers() {
+    static auto* pool = new FreeParsers();  // outlives the interpreter's teardown
+    return *pool;
+}
+
+std::unique_ptr<PooledParser> takeParser() {
+    FreeParsers& pool = freeParsers();
+    if (pool.parsers.empty()) return std::make_unique<PooledParser>();
+    std::unique_ptr<PooledParser> p = std::move(pool.parsers.back());
+    pool.parsers.pop_back();
+    pool.bytes -= p->held;
+    return p;
+}
+
+void giveBackParser(std::unique_ptr<PooledParser> p) {
+    FreeParsers& pool = freeParsers();
+    if (pool.parsers.size() < KEPT_PARSERS && pool.bytes + p->held <= KEPT_PARSER_BYTES) {
+        pool.bytes += p->held;
+        pool.parsers.push_back(std::move(p));  // within the reserved room
+    }
+}
+
+void destroyPooled(PyObject* capsule) {
+    giveBackParser(std::unique_ptr<PooledParser>(
+        static_cast<PooledParser*>(PyCapsule_GetPointer(capsule, POOLED_CAPSULE))));
+}
+
+// The bytes of stroke data the events point to.
+size_t strokeBytes(const std::vector<Event>& events) {
+    size_t n = 0;
+    for (const Event& e : events) {
+        if (e.isStroke) {
+            n += 4 * static_cast<size_t>(e.stroke.nPointValues > 0 ? e.stroke.nPointValues : 0) +
+                 4 * static_cast<size_t>(e.stroke.nPressure > 0 ? e.stroke.nPressure : 0) +
+                 static_cast<size_t>(e.stroke.nVerbs > 0 ? e.stroke.nVerbs : 0);
+        }
+    }
+    return n;
+}
+
+// What a read on the calling thread keeps grown for the next one: the events
+// and their bytes. A read that starts while another on the same thread is
+// building its tree (from a finaliser) makes its own.
 struct Scratch {
     std::vector<Event> events;
     std::vector<std::uint8_t> arena;
-    std::unique_ptr<ParserOwner> parser;
     bool busy = false;
 };
 
@@ -531,15 +600,17 @@ PyObject* readBodyWith(ParserOwner* reused, PyObject* data, PyObject* images, Py
     ScratchUse scratch;
     std::vector<Event>& events = scratch->events;
     std::vector<std::uint8_t>& arena = scratch->arena;
-    // A read that copies goes on the thread's parser; views need a parser of their own.
-    if (!reused && copy && !scratch->parser) scratch->parser = std::make_unique<ParserOwner>();
-    std::unique_ptr<ParserOwner> fresh(reused || copy ? nullptr : new ParserOwner());
-    ParserOwner* parser = reused ? reused : copy ? scratch->parser.get() : fresh.get();
-    std::unique_ptr<CopiedStrokes> copied(copy ? takeBlock() : nullptr);
+    // A reused parser reads on, so its strokes are copied out, as are those of
+    // a small document; otherwise the arrays look into the pools of a parser
+    // of the document's own (views with copy=False).
+    std::unique_ptr<PooledParser> pooled(reused ? nullptr : takeParser());
+    ParserOwner* parser = reused ? reused : &pooled->parser;
+    std::unique_ptr<CopiedStrokes> copied(reused || copy ? takeBlock() : nullptr);
+    std::unique_ptr<CopiedStrokes> unused;
     int last = Orvel::ERROR;
     std::string lines;
     {
-        ReleaseGil released;
+        ReleaseGilFor released(doc.size() + img.size() + txt.size());
         LineCapture capture;
         PullParser* p = parser->get();
         // The pools are copied: they are small beside the document, and the text
@@ -564,10 +635,19 @@ PyObject* readBodyWith(ParserOwner* reused, PyObject* data, PyObject* images, Py
         }
         if (last == Orvel::ERROR) {
             lines = capture.diagnostics();
-        } else if (copied) {
-            copyStrokes(events, *copied);
+        } else {
+            size_t held = strokeBytes(events);
+            if (copied && !reused && held >= OWN_PARSER_BYTES) unused = std::move(copied);
+            if (copied) {
+                copyStrokes(events, *copied);
+            } else {
+                pooled->held = held;
+            }
         }
     }
+    if (unused) giveBackBlock(std::move(unused));
+    // A parser whose strokes were copied out serves the next read at once.
+    if (pooled && (copied || last == Orvel::ERROR)) giveBackParser(std::move(pooled));
     if (last == Orvel::ERROR) {
         FailedDocument failed;
         failed.bytes.assign(doc.data(), doc.data() + doc.size());
@@ -586,7 +666,10 @@ PyObject* readBodyWith(ParserOwner* reused, PyObject* data, PyObject* images, Py
             copied.release();
         }
     } else {
-        owner = wrapParserOwner(std::move(fresh));
+        owner = PyCapsule_New(pooled.get(), POOLED_CAPSULE, destroyPooled);
+        if (owner) {
+            pooled.release();
+        }
     }
     if (!owner) {
         return nullptr;

@@ -130,21 +130,32 @@ def test_write_arrays_refuses_what_would_not_read_back():
         orvel.write_arrays(arrays)
 
 
+def large_page():
+    """A page of about 160 KB: long enough that its read runs without the GIL."""
+    rng = np.random.default_rng(7)
+    strokes = [orvel.Stroke(rng.uniform(0, 4000, (20, 2)), pressure=rng.uniform(0, 1, 20)) for _ in range(1500)]
+    w = orvel.write(orvel.Document([orvel.Container(57, strokes)]))
+    assert len(w.data) > 128 << 10
+    return w
+
+
 def test_threads_read_side_by_side():
-    w = sample_written()
-    want = orvel.read_arrays(w.data, w.images, w.texts)
+    # Small documents are read holding the GIL, large ones without it; both side by side.
+    sources = [(w.data, w.images, w.texts) for w in (sample_written(), large_page())]
+    wants = [orvel.read_arrays(*s) for s in sources]
     results = []
 
-    def work():
-        for _ in range(200):
-            results.append(orvel.read_arrays(w.data, w.images, w.texts) == want)
+    def work(k):
+        for _ in range(100):
+            results.append(orvel.read_arrays(*sources[k % 2]) == wants[k % 2])
+        results.extend(p == wants[j % 2] for j, p in enumerate(orvel.read_arrays_many(sources * 3)))
 
-    threads = [threading.Thread(target=work) for _ in range(4)]
+    threads = [threading.Thread(target=work, args=(k,)) for k in range(4)]
     for t in threads:
         t.start()
     for t in threads:
         t.join()
-    assert len(results) == 800 and all(results)
+    assert len(results) == 4 * 106 and all(results)
 
 
 def test_pages_keep_their_arrays_while_later_reads_reuse_the_readers():
@@ -173,6 +184,8 @@ def test_read_arrays_many_reads_each_document_as_read_arrays_does():
     assert pages == [orvel.read_arrays(small.data), orvel.read_arrays(w.data, w.images, w.texts),
                      orvel.read_arrays(small.data)]
     assert orvel.read_arrays_many([]) == []
+    big = large_page()  # a batch long enough to be read without the GIL
+    assert orvel.read_arrays_many([small.data, big.data]) == [orvel.read_arrays(small.data), orvel.read_arrays(big.data)]
     with pytest.raises(orvel.DocumentError, match="version check error") as caught:
         orvel.read_arrays_many([small.data, b"\x01\x00"])
     assert caught.value.index == 1 and caught.value.offset == 0

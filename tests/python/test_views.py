@@ -43,6 +43,25 @@ def test_views_are_read_only_and_copies_are_independent():
     assert b.points.any() and a.points.flags.writeable
 
 
+@pytest.mark.parametrize("strokes", [40, 1200])
+def test_copies_written_into_stay_their_documents_own(strokes):
+    # A small document's strokes are copied out of the parser; a large one's arrays look into the
+    # pools of a parser that later reads take once they are gone. Either way, what was written into
+    # them reaches neither a document alive beside them nor a later read.
+    body, written = page(strokes)
+    want = [s.points.copy() for s in body[0].children]
+    for _ in range(5):
+        a, b = orvel.read(written.data), orvel.read(written.data)
+        for s in a.strokes():
+            s.points[:] = 7
+            s.pressure[:] = 0
+        assert all(np.array_equal(s.points, w) for s, w in zip(b.strokes(), want))
+        del a, b
+        again = orvel.read(written.data, copy=False)
+        assert all(np.array_equal(s.points, w) for s, w in zip(again.strokes(), want))
+        assert all(np.array_equal(s.pressure, t.pressure) for s, t in zip(again.strokes(), body[0].children))
+
+
 def test_low_level_views_hold_the_context():
     _, written = page(3)
     p = orvel.PullParser()
