@@ -13,12 +13,15 @@ set -euo pipefail
 
 build=${1:?build directory}
 seconds=${2:?seconds}
-targets=(parse write inkml)
+targets=(parse write inkml incremental)
 
 for t in "${targets[@]}"; do
-    mkdir -p "$build/grown/$t" "$build/findings/fuzz_$t" "$build/corpus/$t"
+    # fuzz_incremental reads the inputs of fuzz_parse.
+    seeds=$build/corpus/$t
+    [ "$t" = incremental ] && seeds=$build/corpus/parse
+    mkdir -p "$build/grown/$t" "$build/findings/fuzz_$t" "$seeds"
     "$build/fuzz_$t" -max_total_time="$seconds" -timeout=1 -rss_limit_mb=2560 -print_final_stats=1 \
-        -artifact_prefix="$build/findings/fuzz_$t/" "$build/grown/$t" "$build/corpus/$t" \
+        -artifact_prefix="$build/findings/fuzz_$t/" "$build/grown/$t" "$seeds" \
         >"$build/fuzz_$t.log" 2>&1 &
     pids+=($!)
 done

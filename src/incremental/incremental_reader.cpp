@@ -190,7 +190,7 @@ int IncrementalReader::readHeader() {
     if (!complete || header + static_cast<int64_t>(length) > INT32_MAX) {
         printLine("data size error,dataSize=%d, remain=%d\n", static_cast<int>(length),
                   static_cast<int>(end - q));
-        return fail(complete ? 1 : static_cast<int64_t>(window_.size()));
+        return fail(1);  // the body length, as the pull parser says
     }
     bodyLength_ = length;
     documentEnd_ = header + length;

@@ -62,7 +62,12 @@ TEST(IncrementalReader, TruncationIsAnErrorWhereTheInputStopped) {
         for (size_t k = 0; k < d.document.size(); ++k) {
             ReadAccount cut = splitRead(reader, d, {3}, k);
             ASSERT_EQ(cut.steps.back().event, Orvel::ERROR) << d.name << " cut at " << k;
-            EXPECT_EQ(cut.errorOffset, static_cast<int64_t>(k)) << d.name;
+            // Inside the header the body length is what is wrong, as the pull parser says.
+            size_t header = 1;
+            while (d.document[header] & 0x80) ++header;
+            ++header;
+            int64_t where = k == 0 ? 0 : k < header ? 1 : static_cast<int64_t>(k);
+            EXPECT_EQ(cut.errorOffset, where) << d.name << " cut at " << k;
             std::vector<orvel_test::ReadStep> before(cut.steps.begin(), cut.steps.end() - 1);
             ASSERT_LE(before.size(), whole.steps.size());
             EXPECT_TRUE(std::equal(before.begin(), before.end(), whole.steps.begin())) << d.name << " cut at " << k;
