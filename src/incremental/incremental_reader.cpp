@@ -17,12 +17,17 @@ constexpr size_t kDropThreshold = 64 * 1024;
 // Room kept past a record of known size that is being assembled, for the
 // chunk that completes it and the start of the next one.
 constexpr size_t kAssemblySlack = 256 * 1024;
+// A record up to this size may keep all its values in the stroke pools until
+// its end (they are handed back before the next record); the values of a
+// larger one are handed back at every event, so that the pools never hold
+// more than one event's.
+constexpr size_t kPooledRecord = 1024 * 1024;
 
 }  // namespace
 
 IncrementalReader::IncrementalReader() : context_(0) {
-    // Each value lives until the next event, so the stroke pools need room
-    // for one record's values at a time, never for the whole document's.
+    // The stroke pools are sized for one record at a time, never for the
+    // whole document (see walkTopLevel).
     context_->presizeLimit = 0;
     restart();
 }
@@ -86,6 +91,8 @@ void IncrementalReader::beginDocument() {
     bodyLength_ = 0;
     event_ = NEED_INPUT;
     needed_ = 1;
+    awaiting_ = 0;
+    rewindEachEvent_ = false;
     errorOffset_ = -1;
     errorInImages_ = false;
     headerRead_ = false;
@@ -200,7 +207,12 @@ int IncrementalReader::readHeader() {
 }
 
 int IncrementalReader::next() {
+    if (event_ == NEED_INPUT && !finished_ && awaiting_ > heldEnd()) {
+        needed_ = awaiting_ - heldEnd();  // the record under way is still short
+        return event_;
+    }
     needed_ = 0;
+    awaiting_ = 0;
     if (event_ == ERROR) return event_;
     if (!headerRead_) return readHeader();
     if (event_ == END_DOCUMENT) {
@@ -215,7 +227,7 @@ int IncrementalReader::next() {
     }
     if (event_ == START_DOCUMENT) return event_ = START_TAG;
     if (event_ == END_TAG && getTag() == ROOT_TAG) return event_ = END_DOCUMENT;
-    context_->rewindPools();
+    if (rewindEachEvent_) context_->rewindPools();
     if (current_ != nullptr) {
         current_ = context_->pullFrom(current_);
         while (current_ != nullptr && current_->state == NONE) current_ = context_->pullFrom(current_);
@@ -258,11 +270,16 @@ int IncrementalReader::walkTopLevel() {
         if (need > have) {
             if (finished_) return endOfInput();
             needed_ = static_cast<int64_t>(need - have);
+            awaiting_ = at + static_cast<int64_t>(need);
             if (window_.capacity() < pos + need) {
                 window_.reserve(pos + need + std::min(kAssemblySlack, left - need));
             }
             return event_ = NEED_INPUT;
         }
+        // The values of the records before are no longer handed out.
+        context_->rewindPools();
+        rewindEachEvent_ = need > kPooledRecord;
+        context_->presizeLimit = rewindEachEvent_ ? 0 : static_cast<int64_t>(need);
         stream_.data = window_.data();
         stream_.size = static_cast<int32_t>(pos + need);
         // The proxies' read budget counts the whole document, as the pull parser's does.

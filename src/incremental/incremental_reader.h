@@ -11,8 +11,8 @@
 // been passed. The global tables are top-level records the context copies in
 // as they arrive; the side pools are given whole beforehand (they are
 // separate files). Values (byte runs, strokes) stay valid until the next
-// call of next(): the stroke pools are handed back at every call, so they
-// hold one record's values at most.
+// call of next(): the stroke pools hold the values of one record at most
+// (those of a record beyond 1 MiB only until the next event).
 //
 // A stream of documents: after END_DOCUMENT, nextDocument() starts the next
 // document from the bytes fed beyond the end of this one.
@@ -102,6 +102,8 @@ private:
     void absorbPending();
     void dropConsumed();
     void abandonWalk();
+    // The document offset just past the last byte fed.
+    int64_t heldEnd() const { return base_ + static_cast<int64_t>(window_.size() + pending_.size()); }
 
     ContextRef context_;
     Node* current_ = nullptr;
@@ -115,6 +117,8 @@ private:
     int64_t documentEnd_ = -1;  // known once the header is in
     uint32_t bodyLength_ = 0;
     int64_t needed_ = 1;
+    int64_t awaiting_ = 0;  // after NEED_INPUT: where the record under way ends
+    bool rewindEachEvent_ = false;
     int64_t errorOffset_ = -1;
     bool errorInImages_ = false;
     bool headerRead_ = false;

@@ -166,6 +166,40 @@ TEST(IncrementalReader, HoldsTheRecordUnderWayNotTheDocument) {
     EXPECT_LT(most, 2 * (64 * 1024 + record + chunk) + 256 * 1024);
 }
 
+// A container beyond 1 MiB hands its values back at every event (its pools
+// hold one stroke's); what each event gives is still the whole read's.
+TEST(IncrementalReader, ARecordBeyondAMebibyteGivesTheWholeRead) {
+    CorpusDocument d;
+    d.name = "large_record";
+    {
+        std::string lines;
+        LineCapture capture(lines);
+        Serializer* s = Orvel::Factory::newSerializer(0);
+        s->startDocument();
+        std::vector<float> xy(2000), z(1000);
+        s->startTag(57);
+        for (int k = 0; k < 260; ++k) {
+            for (size_t i = 0; i < z.size(); ++i) {
+                xy[2 * i] = static_cast<float>((i + static_cast<size_t>(k)) % 4000);
+                xy[2 * i + 1] = static_cast<float>((i * 3 + static_cast<size_t>(k)) % 4000);
+                z[i] = static_cast<float>((i + static_cast<size_t>(k)) % 256) / 256.0f;
+            }
+            PathData r = {xy.data(), 2000, z.data(), 1000, nullptr, 0, 0};
+            Orvel::writePathData(s, Orvel::TAG_TRACK, &r);
+        }
+        s->endTag(57);
+        s->endDocument();
+        d.document.assign(s->getData(), s->getData() + s->getDataSize());
+        Orvel::Factory::delSerializer(s);
+    }
+    ASSERT_GT(d.document.size(), 1024u * 1024u);
+    IncrementalReader reader;
+    ReadAccount whole = wholeRead(d);
+    ASSERT_EQ(whole.steps.back().event, END_DOCUMENT);
+    EXPECT_EQ(splitRead(reader, d, {65536}), whole);
+    EXPECT_EQ(splitRead(reader, d, {d.document.size()}), whole);
+}
+
 // A stream of documents: each one read after the other from one input, each
 // with its own tables, as if read alone.
 TEST(IncrementalReader, StreamOfDocumentsReadsEachAsAlone) {
