@@ -10,6 +10,8 @@
 //   orvel_incremental_bench --pipe < DOC   reads standard input in 64 KiB pieces
 //                                          through OrvelIncremental.h, prints the
 //                                          strokes and the peak memory
+//   orvel_incremental_bench --data-set FILE   writes the tool benchmark's data-set
+//                                          document (70 MB) to FILE
 #include <OrvelIncremental.h>
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -30,6 +32,7 @@
 #include "orvel_ink.h"
 #include "rounds.h"
 #include "tally.h"
+#include "tool/data_set.h"
 
 namespace {
 
@@ -40,8 +43,8 @@ constexpr std::size_t kChunks[] = {4096, 64};
 const double kGoals[] = {0.9, 0.5};
 constexpr std::uint32_t kOrderSeed = 34;
 
-std::vector<unsigned char> inkDocument() {
-    orvel_bench::InkPage page = orvel_bench::makeInkPage(orvel_bench::InkShape{});
+std::vector<unsigned char> inkDocumentOf(const orvel_bench::InkShape& shape) {
+    orvel_bench::InkPage page = orvel_bench::makeInkPage(shape);
     Serializer* s = Orvel::Factory::newSerializer(0);
     orvel_bench::writeInkDocument(*s, page);
     std::vector<unsigned char> doc(s->getData(), s->getData() + s->getDataSize());
@@ -148,6 +151,19 @@ long peakKilobytes() {
 
 // Standard input through the C interface, 64 KiB at a time.
 int readPipe() {
+    {
+        // A small document first, so that the peak below counts the reading
+        // and not the code and the allocator's first pages.
+        orvel_bench::BenchOutput quiet;
+        orvel_bench::InkShape few;
+        few.strokeCount = 20;
+        std::vector<unsigned char> small = inkDocumentOf(few);
+        OrvelIncrementalReader* warm = orvel_incremental_reader_new();
+        OrvelStrokeBatch b;
+        orvel_incremental_feed(warm, small.data(), static_cast<int64_t>(small.size()));
+        orvel_incremental_read(warm, &b);
+        orvel_incremental_reader_free(warm);
+    }
     long before = peakKilobytes();
     OrvelIncrementalReader* r = orvel_incremental_reader_new();
     std::vector<unsigned char> chunk(64 * 1024);
@@ -173,9 +189,9 @@ int readPipe() {
         return 1;
     }
     orvel_incremental_reader_free(r);
-    std::printf("%lld bytes, %lld strokes, %lld points; peak memory %.1f MB (%.1f MB before the first byte)\n",
-                bytes, strokes, points, static_cast<double>(peakKilobytes()) / 1024.0,
-                static_cast<double>(before) / 1024.0);
+    std::printf("%lld bytes, %lld strokes, %lld points; peak memory %ld KiB (%ld KiB before the first byte)\n",
+                bytes, strokes, points, peakKilobytes(), before);
+
     return 0;
 }
 
@@ -183,6 +199,14 @@ int readPipe() {
 
 int main(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "--pipe") == 0) return readPipe();
+    if (argc == 3 && std::strcmp(argv[1], "--data-set") == 0) {
+        orvel_bench::BenchOutput quiet;
+        orvel_tool_bench::DataSetShape shape;
+        return orvel_tool_bench::writeDataSetDocument(orvel_tool_bench::makeDataSet(shape), shape.tracksPerContainer,
+                                                      argv[2])
+                   ? 0
+                   : 1;
+    }
     int rounds = 9;
     std::vector<char*> args{argv[0], const_cast<char*>("--benchmark_min_time=0.1")};
     for (int i = 1; i < argc; ++i) {
@@ -197,7 +221,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&count, args.data());
     orvel_bench::BenchOutput quiet;
     std::ostream& out = quiet.out();
-    std::vector<unsigned char> doc = inkDocument();
+    std::vector<unsigned char> doc = inkDocumentOf(orvel_bench::InkShape{});
     if (!sameReads(doc)) {
         out << "orvel_incremental_bench: the readers disagree on the ink page\n";
         return 1;
