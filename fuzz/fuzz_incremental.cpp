@@ -50,7 +50,7 @@ Step stepOf(R& r, int event, const ::PathData* stroke) {
         std::memcpy(&bits, &f, sizeof bits);
         s.value = bits;
     } else {
-        s.value = r.getLong();
+        s.value = r.getInt();  // the upper word of getLong is the node's leftover (a pointer's half)
     }
     return s;
 }

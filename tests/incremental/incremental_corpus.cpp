@@ -200,7 +200,7 @@ ReadStep stepOf(R& r, int event, const ::PathData* stroke) {
         if (r.getBytes() != nullptr && r.getBytesLength() > 0)
             s.content.assign(r.getBytes(), r.getBytes() + r.getBytesLength());
     } else {
-        s.value = r.getLong();
+        s.value = r.getInt();  // the upper word of getLong is the node's leftover (a pointer's half)
     }
     return s;
 }
