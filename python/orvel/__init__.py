@@ -17,6 +17,7 @@ from ._orvel import (END_DOCUMENT, END_TAG, ERROR, NONE, ROOT_TAG, START_DOCUMEN
 from ._nodes import Attributes, Container, Event, Image, Node, Points, Rect, Stroke, Text, Transform, Value
 from ._document import Document, Reader, Writer, Written, from_json, read, write
 from ._page import Page, read_arrays, read_arrays_many, write_arrays
+from ._incremental import IncrementalReader, read_chunks
 
 __version__ = "1.0.0"
 
@@ -24,6 +25,7 @@ __all__ = [
     "read", "write", "from_json", "read_arrays", "read_arrays_many", "write_arrays", "Page", "Document", "Written", "Reader", "Writer", "DocumentError",
     "Container", "Stroke", "Value", "Rect", "Transform", "Attributes", "Image", "Text", "Points", "Node",
     "PullParser", "Serializer", "Event",
+    "IncrementalReader", "read_chunks",
     "NONE", "START_DOCUMENT", "END_DOCUMENT", "START_TAG", "END_TAG", "VALUE", "ERROR",
     "VALUE_INT", "VALUE_FLOAT", "VALUE_BYTES", "VALUE_NONE", "ROOT_TAG", "TAG_TRACK", "TAG_OUTLINE",
 ]

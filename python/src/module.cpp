@@ -8,6 +8,7 @@
 #include "arrays.h"
 #include "base/base.h"
 #include "errors.h"
+#include "incremental_binding.h"
 #include "json_bridge.h"
 #include "low_level.h"
 #include "nodes.h"
@@ -82,6 +83,7 @@ PYBIND11_MODULE(_orvel, m) {
     }
     bindLowLevel(m);
     bindPage(m);
+    bindIncremental(m);
 
     m.def(
         "_register_node",
