@@ -119,14 +119,18 @@ void printFigures(std::ostream& out, const orvel_bench::Samples& samples, std::s
     out << "\nink page: " << bytes << " bytes; " << parse.size() << " rounds\n\n"
         << "| figure | median | spread over rounds | goal | |\n|---|---|---|---|---|\n";
     for (std::size_t k = 0; k < std::size(kChunks); ++k) {
-        const std::vector<orvel_bench::Sample>& split = samples.at("Ink/Incremental/" + std::to_string(kChunks[k]));
+        const std::vector<orvel_bench::Sample>& split =
+            samples.at("Ink/Incremental/" + std::to_string(kChunks[k]));
         std::vector<double> ratios;
         for (std::size_t r = 0; r < std::min(parse.size(), split.size()); ++r)
             ratios.push_back(parse[r].seconds / split[r].seconds);
         Spread s = spreadOf(ratios);
         char line[256];
-        std::snprintf(line, sizeof line, "| incremental read in %zu-byte chunks / whole-buffer parse (speed) | %.2f | %.2f to %.2f | >= %.1f | %s |\n",
-                      kChunks[k], s.median, s.low, s.high, kGoals[k], s.median >= kGoals[k] ? "met" : "missed");
+        std::snprintf(line, sizeof line,
+                      "| incremental read in %zu-byte chunks / whole-buffer parse (speed) | %.2f | %.2f to "
+                      "%.2f | >= %.1f | %s |\n",
+                      kChunks[k], s.median, s.low, s.high, kGoals[k],
+                      s.median >= kGoals[k] ? "met" : "missed");
         out << line;
     }
     for (const auto& [name, runs] : samples) {
@@ -137,7 +141,8 @@ void printFigures(std::ostream& out, const orvel_bench::Samples& samples, std::s
         for (const orvel_bench::Sample& r : runs) times.push_back(r.seconds);
         ms = spreadOf(times).median * 1e3;
         char line[256];
-        std::snprintf(line, sizeof line, "| %s: ms per document (median), allocations per document (max) | %.2f | %.1f | | |\n",
+        std::snprintf(line, sizeof line,
+                      "| %s: ms per document (median), allocations per document (max) | %.2f | %.1f | | |\n",
                       name.c_str(), ms, most);
         out << line;
     }
@@ -184,13 +189,14 @@ int readPipe() {
     strokes += batch.strokeCount;
     points += batch.pointCount;
     if (result != ORVEL_INCREMENTAL_DOCUMENT_END) {
-        std::fprintf(stderr, "damaged at byte %lld: %s\n", static_cast<long long>(orvel_incremental_offset(r)),
-                     orvel_incremental_message(r));
+        std::fprintf(stderr, "damaged at byte %lld: %s\n",
+                     static_cast<long long>(orvel_incremental_offset(r)), orvel_incremental_message(r));
         return 1;
     }
     orvel_incremental_reader_free(r);
-    std::printf("%lld bytes, %lld strokes, %lld points; peak memory %ld KiB (%ld KiB before the first byte)\n",
-                bytes, strokes, points, peakKilobytes(), before);
+    std::printf(
+        "%lld bytes, %lld strokes, %lld points; peak memory %ld KiB (%ld KiB before the first byte)\n", bytes,
+        strokes, points, peakKilobytes(), before);
 
     return 0;
 }
@@ -202,8 +208,8 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--data-set") == 0) {
         orvel_bench::BenchOutput quiet;
         orvel_tool_bench::DataSetShape shape;
-        return orvel_tool_bench::writeDataSetDocument(orvel_tool_bench::makeDataSet(shape), shape.tracksPerContainer,
-                                                      argv[2])
+        return orvel_tool_bench::writeDataSetDocument(orvel_tool_bench::makeDataSet(shape),
+                                                      shape.tracksPerContainer, argv[2])
                    ? 0
                    : 1;
     }

@@ -19,8 +19,9 @@ namespace orvel_bench {
 
 // Feeds `document` in chunks of `chunk` bytes; returns the last event.
 template <typename Consumer>
-[[gnu::noinline]] int readIncrementally(orvel::IncrementalReader& reader, const std::vector<unsigned char>& document,
-                                        std::size_t chunk, Consumer& consumer) {
+[[gnu::noinline]] int readIncrementally(orvel::IncrementalReader& reader,
+                                        const std::vector<unsigned char>& document, std::size_t chunk,
+                                        Consumer& consumer) {
     reader.restart();
     std::size_t fed = 0;
     for (;;) {

@@ -39,11 +39,13 @@ Step stepOf(R& r, int event, const ::PathData* stroke) {
     if (stroke != nullptr) {
         s.value = stroke->nPointValues * 1000000ll + stroke->nPressure * 1000ll + stroke->nVerbs;
         s.content = hashBytes(stroke->pPoints, 4u * static_cast<size_t>(std::max(stroke->nPointValues, 0)));
-        s.content = hashBytes(stroke->pPressure, 4u * static_cast<size_t>(std::max(stroke->nPressure, 0)), s.content);
+        s.content =
+            hashBytes(stroke->pPressure, 4u * static_cast<size_t>(std::max(stroke->nPressure, 0)), s.content);
         s.content = hashBytes(stroke->pVerbs, static_cast<size_t>(std::max(stroke->nVerbs, 0)), s.content);
     } else if (s.valueType == Orvel::VALUE_BYTES) {
         s.value = r.getBytesLength();
-        if (r.getBytes() != nullptr && s.value > 0) s.content = hashBytes(r.getBytes(), static_cast<size_t>(s.value));
+        if (r.getBytes() != nullptr && s.value > 0)
+            s.content = hashBytes(r.getBytes(), static_cast<size_t>(s.value));
     } else if (s.valueType == Orvel::VALUE_FLOAT) {
         float f = r.getFloat();
         uint32_t bits;
@@ -84,7 +86,8 @@ public:
             if (split.steps.back().event == Orvel::ERROR && at != std::string::npos &&
                 split.lines.find('\n', at) + 1 == split.lines.size()) {
                 std::string last = whole.lines.substr(whole.lines.rfind("data size error"));
-                if (split.lines.size() < last.size() || split.lines.substr(split.lines.size() - last.size()) != last)
+                if (split.lines.size() < last.size() ||
+                    split.lines.substr(split.lines.size() - last.size()) != last)
                     fail("incremental: a short document's line differs: " + split.lines + "--" + last);
             }
             return;
@@ -92,9 +95,11 @@ public:
         Account whole = wholeRead();
         Account split = splitRead(docSize());
         if (split.steps != whole.steps) fail("incremental: events differ from the whole read");
-        if (split.lines != whole.lines) fail("incremental: lines differ:\n" + split.lines + "--\n" + whole.lines);
+        if (split.lines != whole.lines)
+            fail("incremental: lines differ:\n" + split.lines + "--\n" + whole.lines);
         if (split.offset != whole.offset)
-            fail("incremental: error offsets differ: " + std::to_string(split.offset) + " " + std::to_string(whole.offset));
+            fail("incremental: error offsets differ: " + std::to_string(split.offset) + " " +
+                 std::to_string(whole.offset));
         if (whole.steps.back().event != Orvel::END_DOCUMENT || docSize() < 2) return;
         size_t cut = 1 + (in_.mode * 131u + docSize()) % (docSize() - 1);
         Account shorter = splitRead(cut);

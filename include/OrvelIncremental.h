@@ -73,7 +73,8 @@ ORVEL_PAGE_API void orvel_incremental_reader_free(OrvelIncrementalReader* reader
 ORVEL_PAGE_API int orvel_incremental_set_pools(OrvelIncrementalReader* reader, const uint8_t* images,
                                                int64_t imageSize, const uint16_t* texts, int64_t textUnits);
 /* The next bytes of the input (copied). */
-ORVEL_PAGE_API int orvel_incremental_feed(OrvelIncrementalReader* reader, const uint8_t* bytes, int64_t length);
+ORVEL_PAGE_API int orvel_incremental_feed(OrvelIncrementalReader* reader, const uint8_t* bytes,
+                                          int64_t length);
 /* No more input comes. */
 ORVEL_PAGE_API int orvel_incremental_finish(OrvelIncrementalReader* reader);
 /* Reads what the input fed so far holds; the batch gets the strokes that

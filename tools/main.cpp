@@ -258,7 +258,8 @@ int cmdToInkml(const Args& a) {
 
 int cmdMerge(const Args& a) {
     ProgramIo p;
-    return merge({a.docs, a.images, a.texts, a.out.empty() ? "-" : a.out, a.imagesOut, a.textsOut}, p.io).status;
+    return merge({a.docs, a.images, a.texts, a.out.empty() ? "-" : a.out, a.imagesOut, a.textsOut}, p.io)
+        .status;
 }
 
 int cmdSplit(const Args& a) {
@@ -366,7 +367,8 @@ void mergeOptions(CLI::App* c, Args& a) {
 void splitOptions(CLI::App* c, Args& a) {
     addDocInput(c, a);
     addOutput(c, a, "the directory of the pieces (with --stream: the stream's file, - for standard output)");
-    c->add_option("--count", a.count, "top-level records per piece (default: one top-level container a piece)")
+    c->add_option("--count", a.count,
+                  "top-level records per piece (default: one top-level container a piece)")
         ->type_name("N")
         ->check(CLI::PositiveNumber.description(""));
     c->add_flag("--stream", a.stream, "write the pieces as one stream of documents");

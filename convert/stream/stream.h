@@ -53,9 +53,9 @@ CommandResult merge(const MergeOptions& o, CommandIo& io);
 struct SplitOptions {
     std::string in;  // one document, "-" for standard input
     std::string images, texts;
-    std::string out;     // a directory for the pieces; with stream, a file ("-": standard output)
-    size_t count = 0;    // top-level records per piece; 0: a piece per top-level container
-    bool stream = false; // write the pieces as one stream
+    std::string out;      // a directory for the pieces; with stream, a file ("-": standard output)
+    size_t count = 0;     // top-level records per piece; 0: a piece per top-level container
+    bool stream = false;  // write the pieces as one stream
 };
 CommandResult split(const SplitOptions& o, CommandIo& io);
 

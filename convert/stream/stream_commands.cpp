@@ -43,7 +43,8 @@ bool writeDocument(const Output& o, const std::string& out, const std::string& i
     std::vector<uint8_t> textBytesOut = textBytes(o.texts.data(), o.texts.size());
     if (!writeFile(out, o.doc.data(), o.doc.size(), err, io.standardOutput) ||
         (!o.images.empty() && !writeFile(images, o.images.data(), o.images.size(), err, io.standardOutput)) ||
-        (!o.texts.empty() && !writeFile(texts, textBytesOut.data(), textBytesOut.size(), err, io.standardOutput))) {
+        (!o.texts.empty() &&
+         !writeFile(texts, textBytesOut.data(), textBytesOut.size(), err, io.standardOutput))) {
         io.error(err);
         return false;
     }
@@ -94,8 +95,8 @@ std::vector<ItemDoc> piecesOf(ItemDoc& doc, size_t count) {
     bool containerInLast = false;
     for (Item& it : doc.body) {
         bool container = it.kind == IK::Container;
-        bool start = pieces.empty() || (count > 0 ? pieces.back().body.size() == count
-                                                  : container && containerInLast);
+        bool start =
+            pieces.empty() || (count > 0 ? pieces.back().body.size() == count : container && containerInLast);
         if (start) {
             pieces.emplace_back();
             containerInLast = false;
@@ -144,9 +145,10 @@ CommandResult split(const SplitOptions& o, CommandIo& io) {
             Output piece;
             replay(pieces[k], piece);
             if (!piece.images.empty() || !piece.texts.empty()) {
-                io.error(strprintf("%s: piece %zu has image or text sources, which a stream cannot carry; "
-                                   "split into files instead",
-                                   o.in.c_str(), k + 1));
+                io.error(
+                    strprintf("%s: piece %zu has image or text sources, which a stream cannot carry; "
+                              "split into files instead",
+                              o.in.c_str(), k + 1));
                 return resultOf(1, io);
             }
             stream.insert(stream.end(), piece.doc.begin(), piece.doc.end());

@@ -85,11 +85,14 @@ private:
         if (const PathData* pd = r.pathData()) {
             py::object node = steal(newNode(Kind::Stroke));
             setField(node.ptr(), f::TAG, PyLong_FromLong(r.getTag()));
-            setField(node.ptr(), f::POINTS, steal(pointsArray(pd->pPoints, pd->nPointValues, nullptr)).release().ptr());
+            setField(node.ptr(), f::POINTS,
+                     steal(pointsArray(pd->pPoints, pd->nPointValues, nullptr)).release().ptr());
             if (r.getTag() == Orvel::TAG_TRACK) {
-                setField(node.ptr(), f::PRESSURE, steal(floatArray(pd->pPressure, pd->nPressure, nullptr)).release().ptr());
+                setField(node.ptr(), f::PRESSURE,
+                         steal(floatArray(pd->pPressure, pd->nPressure, nullptr)).release().ptr());
             } else {
-                setField(node.ptr(), f::VERBS, steal(byteArray(pd->pVerbs, pd->nVerbs, nullptr)).release().ptr());
+                setField(node.ptr(), f::VERBS,
+                         steal(byteArray(pd->pVerbs, pd->nVerbs, nullptr)).release().ptr());
             }
             return node;
         }
@@ -99,8 +102,10 @@ private:
             case Orvel::VALUE_FLOAT:
                 return py::float_(static_cast<double>(r.getFloat()));
             case Orvel::VALUE_BYTES:
-                if (r.getBytesLength() < 0 || (r.getBytes() == nullptr && r.getBytesLength() != 0)) return py::none();
-                return py::bytes(reinterpret_cast<const char*>(r.getBytes()), static_cast<size_t>(r.getBytesLength()));
+                if (r.getBytesLength() < 0 || (r.getBytes() == nullptr && r.getBytesLength() != 0))
+                    return py::none();
+                return py::bytes(reinterpret_cast<const char*>(r.getBytes()),
+                                 static_cast<size_t>(r.getBytesLength()));
             default:
                 return py::none();
         }
@@ -120,7 +125,9 @@ private:
         std::string message = lines_.empty() ? "the parser reported ERROR" : lines_;
         int64_t at = reader_->errorOffset();
         std::string text = "damaged document: " + message;
-        if (at >= 0) text += " (at " + std::string(reader_->errorInImages() ? "image-pool " : "") + "byte " + std::to_string(at) + ")";
+        if (at >= 0)
+            text += " (at " + std::string(reader_->errorInImages() ? "image-pool " : "") + "byte " +
+                    std::to_string(at) + ")";
         py::object type = py::module_::import("orvel._orvel").attr("DocumentError");
         py::object exc = type(text);
         exc.attr("message") = message;
@@ -150,14 +157,16 @@ after the next feed. END_DOCUMENT ends the iteration for good; finish() says
 the input has ended, so that a document cut short raises DocumentError with
 the offset where its input stopped. next_document() goes on with the next
 document of a stream (docs/format.md, "Streams of documents").)doc")
-        .def(py::init<py::object, py::object>(), py::arg("images") = py::none(), py::arg("texts") = py::none())
+        .def(py::init<py::object, py::object>(), py::arg("images") = py::none(),
+             py::arg("texts") = py::none())
         .def("feed", &PyIncrementalReader::feed, py::arg("data"), "The next bytes of the input (copied).")
         .def("finish", &PyIncrementalReader::finish, "No more input comes.")
         .def("next_document", &PyIncrementalReader::nextDocument,
              "After END_DOCUMENT: starts the next document of a stream from the bytes fed beyond it; "
              "False at the end of the stream (after finish) or before END_DOCUMENT.")
-        .def_property_readonly("needed", &PyIncrementalReader::needed,
-                               "After the iteration stopped for input: at least this many more bytes are needed.")
+        .def_property_readonly(
+            "needed", &PyIncrementalReader::needed,
+            "After the iteration stopped for input: at least this many more bytes are needed.")
         .def_property_readonly("ended", &PyIncrementalReader::ended, "Whether the document has ended.")
         .def_property_readonly("consumed", &PyIncrementalReader::consumed,
                                "Bytes of the document taken so far (its header and whole records).")

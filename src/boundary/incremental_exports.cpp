@@ -70,11 +70,13 @@ int orvel_incremental_set_pools(OrvelIncrementalReader* reader, const uint8_t* i
     if (reader == nullptr) return ORVEL_PAGE_BAD_ARGUMENT;
     reader->failure = nullptr;
     if (badBuffer(images, imageSize, kMaxLength) || badBuffer(texts, textUnits, kMaxLength)) {
-        reader->failure = "a pool is null with a length, or its length is negative or beyond 2 GiB - 1 (units)";
+        reader->failure =
+            "a pool is null with a length, or its length is negative or beyond 2 GiB - 1 (units)";
         return ORVEL_PAGE_BAD_ARGUMENT;
     }
     return guarded(reader, [&] {
-        reader->reader.setPools(images, static_cast<int32_t>(imageSize), texts, static_cast<int32_t>(textUnits));
+        reader->reader.setPools(images, static_cast<int32_t>(imageSize), texts,
+                                static_cast<int32_t>(textUnits));
         return ORVEL_PAGE_OK;
     });
 }

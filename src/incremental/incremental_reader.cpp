@@ -74,7 +74,8 @@ bool IncrementalReader::nextDocument() {
     absorbPending();
     // The next document's offsets count from its first byte.
     size_t end = static_cast<size_t>(documentEnd_ - base_);
-    window_.erase(window_.begin(), window_.begin() + static_cast<std::ptrdiff_t>(std::min(end, window_.size())));
+    window_.erase(window_.begin(),
+                  window_.begin() + static_cast<std::ptrdiff_t>(std::min(end, window_.size())));
     base_ = 0;
     stream_.pos = 0;
     beginDocument();
@@ -116,7 +117,8 @@ long long IncrementalReader::getLong() const {
 
 const ::PathData* IncrementalReader::pathData() const {
     int tag = getTag();
-    if ((tag != kTagTrack && tag != kTagOutline) || event_ != VALUE || getValueType() != VALUE_INT) return nullptr;
+    if ((tag != kTagTrack && tag != kTagOutline) || event_ != VALUE || getValueType() != VALUE_INT)
+        return nullptr;
     if (sizeof(void*) <= sizeof(int)) {
         return reinterpret_cast<const ::PathData*>(static_cast<uintptr_t>(static_cast<unsigned>(getInt())));
     }

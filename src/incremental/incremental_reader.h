@@ -67,7 +67,9 @@ public:
     long long getLong() const;
     float getFloat() const { return current_ != nullptr ? current_->value.f : 0.0f; }
     int getBytesLength() const { return current_ != nullptr ? current_->value.bytes.length : 0; }
-    const unsigned char* getBytes() const { return current_ != nullptr ? current_->value.bytes.data : nullptr; }
+    const unsigned char* getBytes() const {
+        return current_ != nullptr ? current_->value.bytes.data : nullptr;
+    }
     // The stroke of a VALUE of tag 84 or 83, or null.
     const ::PathData* pathData() const;
 
@@ -86,7 +88,9 @@ public:
     // Whether the input has ended with no byte of a further document.
     bool atEndOfStream() const { return finished_ && bufferedBytes() == 0; }
     // Bytes held: unread input and the record being read.
-    size_t bufferedBytes() const { return window_.size() - static_cast<size_t>(stream_.pos) + pending_.size(); }
+    size_t bufferedBytes() const {
+        return window_.size() - static_cast<size_t>(stream_.pos) + pending_.size();
+    }
     // Storage held for input, in bytes.
     size_t heldCapacity() const { return window_.capacity() + pending_.capacity(); }
 

@@ -11,8 +11,8 @@ namespace orvel {
 namespace {
 
 // Lines the library prints on every read, which are no diagnosis.
-constexpr const char* kProgressLines[] = {"handContext reset", "start parse...", "parse data successful", "####",
-                                          "verbs count="};
+constexpr const char* kProgressLines[] = {"handContext reset", "start parse...", "parse data successful",
+                                          "####", "verbs count="};
 // The diagnosis kept of one document at most.
 constexpr size_t kMaxLines = 64 * 1024;
 

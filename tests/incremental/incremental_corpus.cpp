@@ -126,7 +126,8 @@ std::vector<CorpusDocument> makeCorpus() {
             z[k] = static_cast<float>(k % 256) / 256.0f;
         }
         s->startTag(57);
-        PathData r = {xy.data(), static_cast<int>(xy.size()), z.data(), static_cast<int>(z.size()), nullptr, 0, 0};
+        PathData r = {
+            xy.data(), static_cast<int>(xy.size()), z.data(), static_cast<int>(z.size()), nullptr, 0, 0};
         Orvel::writePathData(s, Orvel::TAG_TRACK, &r);
         s->endTag(57);
     }));
@@ -134,11 +135,13 @@ std::vector<CorpusDocument> makeCorpus() {
     all.push_back(handMade("old_image_source", {0x39, 0x03, 0x37, 0x02, 0x03}, {0, 1, 2, 3, 4, 5, 6, 7}));
     all.push_back(handMade("proxy", {0x39, 0x03, 0x7F, 0x0A, 0x04},
                            {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x48, 0x02, 0x60, 0x01}));
-    all.push_back(handMade("top_level_proxy", {0x7F, 0x00, 0x05, 0x64, 0x01}, {0x48, 0x03, 0x60, 0x07, 0x64}));
+    all.push_back(
+        handMade("top_level_proxy", {0x7F, 0x00, 0x05, 0x64, 0x01}, {0x48, 0x03, 0x60, 0x07, 0x64}));
     all.push_back(handMade("stroke_tag_framing", {0x39, 0x04, 0x54, 0x02, 0x60, 0x01}));
-    all.push_back(handMade("top_points_then_pressure",
-                           {0x32, 0x06, 0x01, 0x40, 0x10, 0x00, 0x20, 0x00, 0x33, 0x03, 0x01, 0x40, 0x80, 0x64, 0x05}));
-    all.push_back(handMade("top_points_then_value", {0x32, 0x06, 0x01, 0x40, 0x10, 0x00, 0x20, 0x00, 0x64, 0x05}));
+    all.push_back(handMade("top_points_then_pressure", {0x32, 0x06, 0x01, 0x40, 0x10, 0x00, 0x20, 0x00, 0x33,
+                                                        0x03, 0x01, 0x40, 0x80, 0x64, 0x05}));
+    all.push_back(
+        handMade("top_points_then_value", {0x32, 0x06, 0x01, 0x40, 0x10, 0x00, 0x20, 0x00, 0x64, 0x05}));
     all.push_back(handMade("top_points_broken_pressure",
                            {0x32, 0x06, 0x01, 0x40, 0x10, 0x00, 0x20, 0x00, 0x33, 0x09, 0x01, 0x40, 0x80}));
     all.push_back(handMade("unknown_top_tag", {0x64, 0x05, 0x00, 0x01}));
@@ -247,8 +250,8 @@ ReadAccount wholeRead(const CorpusDocument& d) {
     return a;
 }
 
-ReadAccount splitRead(orvel::IncrementalReader& reader, const CorpusDocument& d, const std::vector<size_t>& chunks,
-                      size_t upTo) {
+ReadAccount splitRead(orvel::IncrementalReader& reader, const CorpusDocument& d,
+                      const std::vector<size_t>& chunks, size_t upTo) {
     ReadAccount a;
     std::string lines;
     orvel::LineCapture capture(lines);

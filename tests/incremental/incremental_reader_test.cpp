@@ -70,12 +70,15 @@ TEST(IncrementalReader, TruncationIsAnErrorWhereTheInputStopped) {
             EXPECT_EQ(cut.errorOffset, where) << d.name << " cut at " << k;
             std::vector<orvel_test::ReadStep> before(cut.steps.begin(), cut.steps.end() - 1);
             ASSERT_LE(before.size(), whole.steps.size());
-            EXPECT_TRUE(std::equal(before.begin(), before.end(), whole.steps.begin())) << d.name << " cut at " << k;
+            EXPECT_TRUE(std::equal(before.begin(), before.end(), whole.steps.begin()))
+                << d.name << " cut at " << k;
 
-            CorpusDocument prefix{d.name, Bytes(d.document.begin(), d.document.begin() + static_cast<long>(k)),
+            CorpusDocument prefix{d.name,
+                                  Bytes(d.document.begin(), d.document.begin() + static_cast<long>(k)),
                                   d.image, d.text};
             ReadAccount wholePrefix = wholeRead(prefix);
-            std::string last = wholePrefix.lines.substr(wholePrefix.lines.rfind('\n', wholePrefix.lines.size() - 2) + 1);
+            std::string last =
+                wholePrefix.lines.substr(wholePrefix.lines.rfind('\n', wholePrefix.lines.size() - 2) + 1);
             EXPECT_EQ(cut.lines.substr(cut.lines.size() - last.size()), last) << d.name << " cut at " << k;
         }
     }
@@ -226,7 +229,8 @@ TEST(IncrementalReader, StreamOfDocumentsReadsEachAsAlone) {
                 if (reader.atEndOfStream()) break;
                 continue;
             }
-            size_t n = std::min<size_t>(std::uniform_int_distribution<size_t>(1, 40)(random), stream.size() - fed);
+            size_t n =
+                std::min<size_t>(std::uniform_int_distribution<size_t>(1, 40)(random), stream.size() - fed);
             reader.feed(stream.data() + fed, n);
             fed += n;
             continue;
