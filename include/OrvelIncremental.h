@@ -44,7 +44,8 @@ extern "C" {
  * values and verbs; tags[i] is 84 (track), 83 (outline), 50 or 67 (bare
  * points); strokeContainer[i] the container it is in, numbered as
  * containers open in the document (the body is 0). containerTag and
- * containerParent describe every container opened so far (containerCount). */
+ * containerParent describe every container opened so far (containerCount).
+ * An array with no value in it may be null. */
 typedef struct OrvelStrokeBatch {
     int64_t strokeCount;
     int64_t firstStroke;
@@ -79,7 +80,9 @@ ORVEL_PAGE_API int orvel_incremental_feed(OrvelIncrementalReader* reader, const 
 ORVEL_PAGE_API int orvel_incremental_finish(OrvelIncrementalReader* reader);
 /* Reads what the input fed so far holds; the batch gets the strokes that
  * completed. ORVEL_INCREMENTAL_NEED_INPUT, ORVEL_INCREMENTAL_DOCUMENT_END,
- * or an error (the batch is then empty). */
+ * ORVEL_INCREMENTAL_END_OF_STREAM (after next_document, when the input has
+ * ended where a further document would begin), or an error (the batch is
+ * then empty). */
 ORVEL_PAGE_API int orvel_incremental_read(OrvelIncrementalReader* reader, OrvelStrokeBatch* batch);
 /* After ORVEL_INCREMENTAL_NEED_INPUT: at least this many more bytes are needed. */
 ORVEL_PAGE_API int64_t orvel_incremental_needed(const OrvelIncrementalReader* reader);

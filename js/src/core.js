@@ -670,6 +670,7 @@ function makeOrvel(createModule, loadWasm) {
     events,
     write,
     writePage,
+    ...makeIncremental(call, failed),
     OrvelError,
     // Where the library's lines go: a function taking one line, or null to
     // keep them (the last 1000) for takeLines().

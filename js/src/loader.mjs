@@ -12,4 +12,5 @@ const orvel = makeOrvel(createOrvelModule, async () => {
 });
 export default orvel;
 export const { ready, read, events, write, setLineSink, takeLines } = orvel;
+export const { IncrementalReader, readStream } = orvel;
 export { OrvelError, TAG_TRACK, TAG_OUTLINE };

@@ -77,6 +77,8 @@ void StrokeBatchReader::takeStroke() {
 
 int StrokeBatchReader::read() {
     startBatch();
+    // A stream that ends where a document would begin has ended well.
+    if (continued_ && reader_.atEndOfStream() && reader_.consumed() == 0) return ORVEL_INCREMENTAL_END_OF_STREAM;
     LineCapture capture(lines_);
     for (;;) {
         if (lines_.size() > kMaxLines) lines_.resize(kMaxLines);
@@ -118,6 +120,7 @@ int StrokeBatchReader::nextDocument() {
         reader_.nextDocument();
     }
     startDocument();
+    continued_ = true;
     return reader_.atEndOfStream() ? ORVEL_INCREMENTAL_END_OF_STREAM : ORVEL_PAGE_OK;
 }
 

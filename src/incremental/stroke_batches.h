@@ -39,6 +39,7 @@ private:
 
     IncrementalReader reader_;
     bool rootSeen_ = false;
+    bool continued_ = false;  // a document after the first of a stream
     int64_t strokesBefore_ = 0;
     FlatArray<float> points_;
     FlatArray<float> pressure_;

@@ -34,8 +34,9 @@ static void gather(Gathered* g, const OrvelStrokeBatch* b) {
     int64_t i;
     check(b->firstStroke == g->strokes, "a batch starts where the last one ended");
     if (g->points + b->pointCount > MAX_VALUES || g->strokes + b->strokeCount >= MAX_VALUES) return;
-    memcpy(g->xy + 2 * g->points, b->points, (size_t)(2 * b->pointCount) * sizeof(float));
-    memcpy(g->z + g->pressure, b->pressure, (size_t)b->pressureCount * sizeof(float));
+    /* An empty array may be null. */
+    if (b->pointCount > 0) memcpy(g->xy + 2 * g->points, b->points, (size_t)(2 * b->pointCount) * sizeof(float));
+    if (b->pressureCount > 0) memcpy(g->z + g->pressure, b->pressure, (size_t)b->pressureCount * sizeof(float));
     for (i = 0; i < b->strokeCount; ++i) {
         g->pointOffsets[g->strokes + i + 1] = g->points + b->pointOffsets[i + 1];
         g->container[g->strokes + i] = b->strokeContainer[i];
