@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "incremental/stroke_batches.h"
 #include "line_sink.h"
@@ -48,6 +49,14 @@ template <class T>
 val copyOf(const T* p, int64_t n) {
     static const T kNone[1] = {};
     return val(typed_memory_view(static_cast<size_t>(n > 0 ? n : 0), p != nullptr ? p : kNone)).call<val>("slice");
+}
+
+// Offsets as a Float64Array (typed memory views of 64-bit integers are not
+// taken by embind; every offset of a batch is exact in a double).
+val offsetsOf(const int64_t* p, int64_t n) {
+    std::vector<double> d(static_cast<size_t>(n > 0 ? n : 0));
+    for (size_t k = 0; k < d.size(); ++k) d[k] = static_cast<double>(p[k]);
+    return copyOf(d.data(), static_cast<int64_t>(d.size()));
 }
 
 int incrementalNew() {
@@ -124,9 +133,9 @@ val incrementalRead(int h) {
     out.set("points", copyOf(b.points, 2 * b.pointCount));
     out.set("pressure", copyOf(b.pressure, b.pressureCount));
     out.set("verbs", copyOf(b.verbs, b.verbCount));
-    out.set("offsets", copyOf(b.pointOffsets, b.strokeCount + 1));
-    out.set("pressureOffsets", copyOf(b.pressureOffsets, b.strokeCount + 1));
-    out.set("verbOffsets", copyOf(b.verbOffsets, b.strokeCount + 1));
+    out.set("offsets", offsetsOf(b.pointOffsets, b.strokeCount + 1));
+    out.set("pressureOffsets", offsetsOf(b.pressureOffsets, b.strokeCount + 1));
+    out.set("verbOffsets", offsetsOf(b.verbOffsets, b.strokeCount + 1));
     out.set("tag", copyOf(b.tags, b.strokeCount));
     out.set("container", copyOf(b.strokeContainer, b.strokeCount));
     out.set("containerTag", copyOf(b.containerTag, b.containerCount));
