@@ -78,7 +78,8 @@ void StrokeBatchReader::takeStroke() {
 int StrokeBatchReader::read() {
     startBatch();
     // A stream that ends where a document would begin has ended well.
-    if (continued_ && reader_.atEndOfStream() && reader_.consumed() == 0) return ORVEL_INCREMENTAL_END_OF_STREAM;
+    if (continued_ && reader_.atEndOfStream() && reader_.consumed() == 0)
+        return ORVEL_INCREMENTAL_END_OF_STREAM;
     LineCapture capture(lines_);
     for (;;) {
         if (lines_.size() > kMaxLines) lines_.resize(kMaxLines);

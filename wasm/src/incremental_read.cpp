@@ -48,7 +48,8 @@ Handle* handleOf(int h) {
 template <class T>
 val copyOf(const T* p, int64_t n) {
     static const T kNone[1] = {};
-    return val(typed_memory_view(static_cast<size_t>(n > 0 ? n : 0), p != nullptr ? p : kNone)).call<val>("slice");
+    return val(typed_memory_view(static_cast<size_t>(n > 0 ? n : 0), p != nullptr ? p : kNone))
+        .call<val>("slice");
 }
 
 // Offsets as a Float64Array (typed memory views of 64-bit integers are not
