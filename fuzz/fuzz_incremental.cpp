@@ -17,8 +17,10 @@
 #include "codec/output.h"
 #include "fuzz_target.h"
 #include "incremental/incremental_reader.h"
+#include "incremental/stroke_batches.h"
 #include "parse_input.h"
 #include "parser/hand_pull_parser.h"
+#include "stream/stream.h"
 #include "walk.h"
 
 namespace orvel_fuzz {
@@ -70,6 +72,7 @@ public:
     IncrementalRun(const uint8_t* data, size_t size) : in_(splitParseInput(data, size)) {}
 
     void run() {
+        checkStreamFraming();
         // A document with bytes beyond its length is read as its first
         // document; one shorter than its length ends in an error where it stops.
         int64_t declared = declaredLength();
@@ -94,6 +97,7 @@ public:
         }
         Account whole = wholeRead();
         Account split = splitRead(docSize());
+        checkBatches(whole);
         if (split.steps != whole.steps) fail("incremental: events differ from the whole read");
         if (split.lines != whole.lines)
             fail("incremental: lines differ:\n" + split.lines + "--\n" + whole.lines);
@@ -121,6 +125,66 @@ public:
 
 private:
     size_t docSize() const { return length_; }
+
+    // The framing of a stream (convert/stream): the documents it finds lie
+    // one after another and cover the input; or it says where it went wrong.
+    void checkStreamFraming() {
+        std::vector<ot::StreamPiece> pieces;
+        std::string err;
+        size_t n = static_cast<size_t>(in_.document.size());
+        if (!ot::documentsOf(in_.document.data(), n, pieces, err)) {
+            if (err.compare(0, 5, "byte ") != 0) fail("stream: an error without its byte: " + err);
+            return;
+        }
+        size_t at = 0;
+        for (const ot::StreamPiece& p : pieces) {
+            if (p.offset != at || p.length < 2) fail("stream: the documents do not lie one after another");
+            at += p.length;
+        }
+        if (at != n) fail("stream: the documents do not cover the input");
+    }
+
+    // The C interface's batches (stroke_batches.h) fed in the same chunks
+    // give every stroke the events give, and end as they end.
+    void checkBatches(const Account& whole) {
+        size_t strokes = 0;
+        for (const Step& s : whole.steps)
+            // A stroke tag framing no stroke (an empty byte run) is no stroke.
+            if (s.event == Orvel::VALUE &&
+                (((s.tag == Orvel::TAG_TRACK || s.tag == Orvel::TAG_OUTLINE) &&
+                  s.valueType == Orvel::VALUE_INT) ||
+                 ((s.tag == 50 || s.tag == 67) && s.valueType == Orvel::VALUE_BYTES)))
+                ++strokes;
+        std::string lines;
+        orvel::LineCapture capture(lines);
+        orvel::StrokeBatchReader reader;
+        reader.setPools(in_.image.data(), in_.image.size(), in_.text.data(), in_.text.size());
+        seed_ = in_.mode + 977u * docSize();
+        size_t fed = 0, batched = 0;
+        int result;
+        for (;;) {
+            result = reader.read();
+            OrvelStrokeBatch b;
+            reader.describe(b);
+            if (result != ORVEL_INCREMENTAL_NEED_INPUT && result != ORVEL_INCREMENTAL_DOCUMENT_END) break;
+            if (b.pointOffsets[b.strokeCount] != b.pointCount)
+                fail("batches: the point offsets do not end at the count");
+            batched += static_cast<size_t>(b.strokeCount);
+            if (result == ORVEL_INCREMENTAL_DOCUMENT_END) break;
+            if (fed == docSize()) {
+                reader.finish();
+                continue;
+            }
+            size_t n = std::min(nextChunk(), docSize() - fed);
+            reader.feed(in_.document.data() + fed, n);
+            fed += n;
+        }
+        bool ended = whole.steps.back().event == Orvel::END_DOCUMENT;
+        if (ended != (result == ORVEL_INCREMENTAL_DOCUMENT_END)) fail("batches: the read ends otherwise");
+        if (ended && batched != strokes)
+            fail("batches: not the strokes of the events: " + std::to_string(batched) + " " +
+                 std::to_string(strokes));
+    }
 
     // The length the header gives a document (header included), or -1.
     int64_t declaredLength() {
