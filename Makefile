@@ -15,6 +15,7 @@
 #   make format-check list the files that clang-format would change
 #   make bench        benchmarks (Release, -O2) against protobuf and the decode floor, build/bench
 #   make bench-inkml  the tool's InkML conversions on 100,000 traces, build/bench
+#   make bench-incremental  the incremental reader in 4 KiB and 64-byte chunks, and a 70 MB page through a pipe
 #   make bench-datasets  the data-set importers against their floors, -j, memory
 #   make bench-geometry  the geometry operations beside plain loops, and the queries, build/bench
 #   make package      Debian package of the native build, checked, build/native/packages
@@ -357,6 +358,17 @@ bench-inkml:
 	$(CMAKE) --build build/bench --target orvel_inkml_bench -j$(JOBS)
 	build/bench/bin/orvel_inkml_bench $(BENCH_ARGS)
 
+# The incremental reader in 4 KiB and 64-byte chunks against the whole-buffer
+# parse, and the data-set document (70 MB) read through a pipe.
+.PHONY: bench-incremental
+bench-incremental:
+	$(INSTALL_DEPS) base bench tool
+	$(CMAKE) -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -g -DNDEBUG" \
+	    -DORVEL_BUILD_BENCH=ON -DORVEL_BUILD_TESTS=OFF $(CONFIGURE_ARGS)
+	$(CMAKE) --build build/bench --target orvel_incremental_bench -j$(JOBS)
+	build/bench/bin/orvel_incremental_bench $(BENCH_ARGS)
+	build/bench/bin/orvel_incremental_bench --data-set build/bench/data-set.orvel
+	cat build/bench/data-set.orvel | build/bench/bin/orvel_incremental_bench --pipe
 # The data-set importers (bench/datasets/): ndjson against simdjson's parse, the
 # binary forms against a plain read, -j 6 against one thread, peak memory.
 .PHONY: bench-datasets

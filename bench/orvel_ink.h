@@ -15,10 +15,14 @@ namespace orvel_bench {
 // startDocument ... endDocument; the document is then in the serializer.
 void writeInkDocument(Serializer& serializer, const InkPage& page);
 
-template <typename Consumer>
-void readInkValue(PullParser& parser, Consumer& consumer) {
+// The stroke of a VALUE event, as the pull parser hands it out.
+inline const PathData* strokeOf(PullParser& parser) { return Orvel::readPathData(&parser); }
+
+// Any reader with the pull parser's getters (the parser, the incremental reader).
+template <typename Parser, typename Consumer>
+void readInkValue(Parser& parser, Consumer& consumer) {
     if (parser.getTag() == Orvel::TAG_TRACK || parser.getTag() == Orvel::TAG_OUTLINE) {
-        const PathData* stroke = Orvel::readPathData(&parser);
+        const PathData* stroke = strokeOf(parser);
         if (stroke != nullptr) {
             consumer.addStroke(stroke->pPoints, stroke->nPointValues, stroke->pPressure, stroke->nPressure);
         }

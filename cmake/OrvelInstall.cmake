@@ -26,6 +26,7 @@ install(TARGETS orvel EXPORT OrvelTargets
 install(FILES ${PROJECT_SOURCE_DIR}/include/Orvel.h ${PROJECT_SOURCE_DIR}/include/OrvelPage.h
     ${PROJECT_SOURCE_DIR}/include/OrvelLines.h ${PROJECT_SOURCE_DIR}/include/OrvelChannels.h
     ${PROJECT_SOURCE_DIR}/include/OrvelGeometry.h
+    ${PROJECT_SOURCE_DIR}/include/OrvelIncremental.h
     DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 # The licence, and the copyright file a Debian package carries in the same folder.
 set(ORVEL_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/orvel)

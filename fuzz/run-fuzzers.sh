@@ -13,13 +13,13 @@ set -euo pipefail
 
 build=${1:?build directory}
 seconds=${2:?seconds}
-# fuzz_render reads fuzz_parse's inputs: it starts from that corpus too.
-targets=(parse write inkml render geometry import)
+# fuzz_render and fuzz_incremental read fuzz_parse's inputs: they start from that corpus too.
+targets=(parse write inkml render geometry import incremental)
 
 for t in "${targets[@]}"; do
     mkdir -p "$build/grown/$t" "$build/findings/fuzz_$t" "$build/corpus/$t"
     extra=()
-    [ "$t" = render ] && extra=("$build/corpus/parse")
+    [ "$t" = render ] || [ "$t" = incremental ] && extra=("$build/corpus/parse")
     "$build/fuzz_$t" -max_total_time="$seconds" -timeout=1 -rss_limit_mb=2560 -print_final_stats=1 \
         -artifact_prefix="$build/findings/fuzz_$t/" "$build/grown/$t" "$build/corpus/$t" "${extra[@]}" \
         >"$build/fuzz_$t.log" 2>&1 &

@@ -233,6 +233,42 @@ export function takeLines(): string[];
 export const TAG_TRACK: 84;
 export const TAG_OUTLINE: 83;
 
+/** The strokes completed by one IncrementalReader.read(), laid out as read() lays them out. */
+export interface StrokeBatch {
+  firstStroke: number;
+  points: Float32Array;
+  pressure: Float32Array;
+  verbs: Uint8Array;
+  offsets: Float64Array;
+  pressureOffsets: Float64Array;
+  verbOffsets: Float64Array;
+  tag: Uint8Array;
+  container: Int32Array;
+  containers: { tag: Int32Array; parent: Int32Array };
+}
+/** A document, or a stream of documents, read as its bytes arrive. */
+export class IncrementalReader {
+  constructor(options?: { images?: Bytes; texts?: Bytes | Uint16Array });
+  ended: boolean;
+  needed: number;
+  feed(bytes: Bytes): void;
+  finish(): void;
+  /** The strokes completed so far; null once a stream has ended between documents. */
+  read(): StrokeBatch | null;
+  nextDocument(): boolean;
+  free(): void;
+}
+/** Reads a ReadableStream of bytes (a fetch's body) as it arrives. */
+export function readStream(
+  stream: ReadableStream<Uint8Array>,
+  options?: {
+    images?: Bytes;
+    texts?: Bytes | Uint16Array;
+    onBatch?: (batch: StrokeBatch, where: { bytes: number; document: number }) => void;
+    onDocument?: (index: number) => void;
+  },
+): Promise<{ documents: number; bytes: number }>;
+
 declare const orvel: {
   ready: typeof ready;
   read: typeof read;
@@ -257,6 +293,8 @@ declare const orvel: {
   hitLasso: typeof hitLasso;
   outline: typeof outline;
   OrvelError: typeof OrvelError;
+  IncrementalReader: typeof IncrementalReader;
+  readStream: typeof readStream;
   TAG_TRACK: 84;
   TAG_OUTLINE: 83;
 };

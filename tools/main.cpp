@@ -39,6 +39,7 @@
 #include "records/records.h"
 #include "render/render.h"
 #include "report/report.h"
+#include "stream/stream.h"
 #include "sketch/sketch.h"
 #include "terminal_progress.h"
 #include "tool_io.h"
@@ -152,6 +153,22 @@ const char* kToInkmlHelp =
     "(images, plain values, outline verbs) is named in one warning per kind; with\n"
     "--strict that is an error (exit status 1, nothing written).";
 
+const char* kMergeHelp =
+    "Writes one document holding the records of every IN in turn, through the\n"
+    "library's serializer: its tables are made anew from the records. An IN may be a\n"
+    "stream of documents (docs/format.md, \"Streams of documents\"), each of its\n"
+    "documents read in turn; the pools of an IN that is a single document are\n"
+    "--images and --texts, or IN.images and IN.texts. Without -o the document goes\n"
+    "to standard output (not to a terminal).";
+
+const char* kSplitHelp =
+    "Cuts the document into pieces, each a document of its own with the tables of\n"
+    "its records: a piece per top-level container (the records between containers\n"
+    "go with the container before them), or --count top-level records a piece. The\n"
+    "pieces are written into the directory OUT as STEM-0001.orvel, ... with their\n"
+    "pools beside them; with --stream they are written one after another as a\n"
+    "stream of documents into the file OUT (- for standard output), which carries\n"
+    "no pools.";
 const char* kImportHelp =
     "Converts the files of a public handwriting data set (docs/datasets.md): each\n"
     "drawing, text line or sample becomes a container holding its coordinate map,\n"
@@ -187,6 +204,8 @@ struct Args {
     int width = 0;                  // png
     std::string out, images, texts, imagesOut, textsOut;
     bool verbose = false, strict = false, noCheck = false;
+    size_t count = 0;     // split
+    bool stream = false;  // split
     ImportCommand import;      // import
     GeometryOptions geometry;  // bbox, simplify, resample, smooth
 };
@@ -281,6 +300,17 @@ int cmdToInkml(const Args& a) {
     return toInkml({a.in, a.out, a.images, a.texts, "", a.strict}, p.io).status;
 }
 
+int cmdMerge(const Args& a) {
+    ProgramIo p;
+    return merge({a.docs, a.images, a.texts, a.out.empty() ? "-" : a.out, a.imagesOut, a.textsOut}, p.io)
+        .status;
+}
+
+int cmdSplit(const Args& a) {
+    if (a.out.empty()) return usageError("split: give -o DIR (or --stream -o FILE)");
+    ProgramIo p;
+    return split({a.in, a.images, a.texts, a.out, a.count, a.stream}, p.io).status;
+}
 int cmdImport(const Args& a) {
     ProgramIo p;
     ImportCommand c = a.import;
@@ -456,6 +486,23 @@ void checkOptions(CLI::App* c, Args& a) {
     c->add_option("--texts", a.texts, "the text pool of a single DOC")->type_name("FILE");
 }
 
+void mergeOptions(CLI::App* c, Args& a) {
+    c->add_option("IN", a.docs, "documents or streams of documents (- for standard input)")->required();
+    c->add_option("--images", a.images, "the image pool of a single IN")->type_name("FILE");
+    c->add_option("--texts", a.texts, "the text pool of a single IN")->type_name("FILE");
+    addOutput(c, a, "write the document to OUT (default: standard output)");
+    c->add_option("--images-out", a.imagesOut, "write the image pool to FILE")->type_name("FILE");
+    c->add_option("--texts-out", a.textsOut, "write the text pool to FILE")->type_name("FILE");
+}
+
+void splitOptions(CLI::App* c, Args& a) {
+    addDocInput(c, a);
+    addOutput(c, a, "the directory of the pieces (with --stream: the stream's file, - for standard output)");
+    c->add_option("--count", a.count,
+                  "top-level records per piece (default: one top-level container a piece)")
+        ->type_name("N")
+        ->check(CLI::PositiveNumber.description(""));
+    c->add_flag("--stream", a.stream, "write the pieces as one stream of documents");
 void importOptions(CLI::App* c, Args& a) {
     c->add_option("FORMAT", a.import.format, "the data set's format (below)")->required();
     c->add_option("INPUT", a.import.inputs, "the input files")->required();
@@ -514,6 +561,10 @@ const Command kCommands[] = {
      cmdStat},
     {"check", "tell whether documents read whole, one line per file", kCheckHelp, ".orvel", "", checkOptions,
      cmdCheck},
+    {"merge", "join documents, or a stream of documents, into one document", kMergeHelp, ".orvel", ".orvel",
+     mergeOptions, cmdMerge},
+    {"split", "cut a document into pieces by containers or by count", kSplitHelp, ".orvel", ".orvel",
+     splitOptions, cmdSplit},
     {"import", "convert public handwriting data sets to documents (docs/datasets.md)", kImportHelp,
      ".ndjson .bin .xml .dat .pot .inkml", ".orvel", importOptions, cmdImport},
     {"export", "write a document made by import in a data set's format (sketch-ndjson)", kExportHelp,

@@ -7,6 +7,7 @@
 // pointer (the library's geometry: the erased page, its channels carried
 // along, is written back and shown). The package comes from the build
 // (build/wasm/js/package), or from ?module=URL.
+import { ProgressiveDrawing } from './progressive.mjs';
 import { channelHead, render, strokeTimes, timeRange } from './render.mjs';
 
 const params = new URLSearchParams(location.search);
@@ -296,12 +297,50 @@ async function openUrl(url) {
     return asBytes(await r.blob());
   };
   try {
-    const document = await fetchBytes(url, true);
     const [images, texts] = await Promise.all([fetchBytes(`${url}.images`, false), fetchBytes(`${url}.texts`, false)]);
+    const document = await download(url, { images, texts });
     await show(url, { document, images, texts });
   } catch (e) {
     showError(e.message);
   }
+}
+
+// The document's bytes, its strokes drawn as they arrive (the incremental
+// reader on the response's body) with the download's progress; the whole
+// document is then drawn by show(). A damaged document is left to show().
+async function download(url, pools) {
+  const r = await fetch(url);
+  if (!r.ok) throw new Error(`cannot load ${url} (${r.status})`);
+  const total = Number(r.headers.get('content-length')) || 0;
+  const progress = $('progress');
+  progress.hidden = false;
+  progress.value = 0;
+  const chunks = [];
+  let received = 0;
+  const [forReader, forBytes] = r.body.tee();
+  const drawing = new ProgressiveDrawing($('canvas'));
+  const reading = orvel
+    .readStream(forReader, { ...pools, onBatch: (batch) => drawing.add(batch) })
+    .catch(() => {});
+  const source = forBytes.getReader();
+  for (;;) {
+    const { done, value } = await source.read();
+    if (done) break;
+    chunks.push(value);
+    received += value.length;
+    if (total) progress.value = received / total;
+    setStatus('loading', `Reading ${url} ... ${received} of ${total || '?'} bytes`);
+  }
+  await reading;
+  drawing.stop();
+  progress.hidden = true;
+  const bytes = new Uint8Array(received);
+  let at = 0;
+  for (const c of chunks) {
+    bytes.set(c, at);
+    at += c.length;
+  }
+  return bytes;
 }
 
 async function main() {

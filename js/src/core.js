@@ -923,6 +923,7 @@ function makeOrvel(createModule, loadWasm) {
     events,
     write,
     writePage,
+    ...makeIncremental(call, failed),
     // bounds, resample, simplify, smooth, erase, hitPoint, hitRect, hitLasso (geometry.js)
     ...makeGeometry(call),
     strokeChannels,

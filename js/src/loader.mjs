@@ -13,4 +13,5 @@ const orvel = makeOrvel(createOrvelModule, async () => {
 export default orvel;
 export const { ready, read, events, write, writePage, toJson, fromJson, toSvg, stat, check } = orvel;
 export const { setLineSink, takeLines } = orvel;
+export const { IncrementalReader, readStream } = orvel;
 export { OrvelError, TAG_TRACK, TAG_OUTLINE, strokeChannels };

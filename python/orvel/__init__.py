@@ -21,6 +21,7 @@ from . import _geometry as geometry  # also Page.bounds, .resample, .simplify, .
 from ._channels import Channel, Fit, PageChannel, PageChannels, fit
 from ._page import Fitted
 from ._datasets import ImportedDocument, dask_import, from_stroke3, import_file, import_folder, import_formats
+from ._incremental import IncrementalReader, read_chunks
 
 __version__ = "1.0.0"
 
@@ -29,6 +30,7 @@ __all__ = [
     "Container", "Stroke", "Value", "Rect", "Transform", "Attributes", "Image", "Text", "Points", "Node",
     "PullParser", "Serializer", "Event", "geometry",
     "import_file", "import_folder", "import_formats", "from_stroke3", "dask_import", "ImportedDocument",
+    "IncrementalReader", "read_chunks",
     "NONE", "START_DOCUMENT", "END_DOCUMENT", "START_TAG", "END_TAG", "VALUE", "ERROR",
     "VALUE_INT", "VALUE_FLOAT", "VALUE_BYTES", "VALUE_NONE", "ROOT_TAG", "TAG_TRACK", "TAG_OUTLINE",
     "Channel", "PageChannel", "PageChannels", "Fit", "Fitted", "fit",

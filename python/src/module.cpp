@@ -11,6 +11,7 @@
 #include "arrays.h"
 #include "base/base.h"
 #include "errors.h"
+#include "incremental_binding.h"
 #include "geometry_binding.h"
 #include "import_binding.h"
 #include "json_bridge.h"
@@ -89,6 +90,7 @@ PYBIND11_MODULE(_orvel, m) {
     }
     bindLowLevel(m);
     bindPage(m);
+    bindIncremental(m);
 #ifdef ORVEL_PYTHON_IMPORT
     bindImport(m);
 #endif

@@ -139,10 +139,15 @@ public:
 
     // Bytes the records of a read can come from: the document and the image pool.
     int64_t readableBytes() const { return static_cast<int64_t>(document.size()) + imagePool.size(); }
+    // What the stroke pools may be sized for at once, in document bytes: the
+    // readable bytes, unless a reader that hands each value out only until
+    // its next event sets a bound of its own (presizeLimit >= 0).
+    int64_t presizeBytes() const { return presizeLimit >= 0 ? presizeLimit : readableBytes(); }
     // Charges a proxy's hand-over of `length` bytes; false when the budget is spent.
     bool chargeProxyRead(uint32_t length);
 
     int32_t refCount = 1;
+    int64_t presizeLimit = -1;
     SharedBuffer<uint8_t> document;
     // Side pools exchanged with the host.
     SharedBuffer<uint8_t> imagePool;

@@ -22,15 +22,15 @@ size_t boundedCount(uint64_t asked, int64_t bytes, int64_t bytesPerValue) {
 
 size_t StrokeStore::floatPresize() const {
     uint64_t asked = 2ull * tables.pointCount.count + tables.pressureCount.count;
-    return boundedCount(asked, context_->readableBytes(), kBytesPerFloat);
+    return boundedCount(asked, context_->presizeBytes(), kBytesPerFloat);
 }
 
 size_t StrokeStore::verbPresize() const {
-    return boundedCount(tables.verbsCount.count, context_->readableBytes(), kBytesPerVerb);
+    return boundedCount(tables.verbsCount.count, context_->presizeBytes(), kBytesPerVerb);
 }
 
 size_t StrokeStore::pathDataPresize() const {
-    return boundedCount(tables.pathDataCount.count, context_->readableBytes(), kBytesPerStroke);
+    return boundedCount(tables.pathDataCount.count, context_->presizeBytes(), kBytesPerStroke);
 }
 
 void StrokeStore::rewindPools() {

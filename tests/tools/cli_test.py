@@ -260,7 +260,7 @@ def test_help_version():
     out = p.stdout.decode()
     check(out.startswith("usage: orvel"), "--help: %r" % out[:100])
     for cmd in ["dump", "to-json", "from-json", "from-inkml", "to-inkml", "svg", "png", "stat", "check", "bbox",
-                "simplify", "resample", "smooth"]:
+                "simplify", "resample", "smooth", "import", "export", "merge", "split"]:
         check(cmd in out, "--help does not name %s" % cmd)
         p = run([cmd, "--help"], expect=0)
         check(p.stdout.decode().startswith("usage: orvel " + cmd), "%s --help: %r" % (cmd, p.stdout[:100]))
@@ -1377,6 +1377,73 @@ def test_inkml_producers():
     scale = float(re.search(r'"transform": \[([0-9.e+-]+)', text).group(1))
     check(m and abs(float(m.group(1)) * scale - 52.9167) <= scale / 512,  # within half a step of 1/256
           "word-cm: the pen is %s document units under a map of %s, not 52.9 source units" % (m and m.group(1), scale))
+
+
+def test_standard_streams():
+    """Every command reads standard input for "-" and writes standard output
+    for -o - (or no -o): the same output as from and to files."""
+    make_fixtures()
+    sample = work("sample.orvel")
+    pools = ["--images", sample + ".images", "--texts", sample + ".texts"]
+    doc = read(sample)
+    cases = [  # (command and options, whether the first line names the input)
+        (["dump"], False), (["to-json"], False), (["svg"], False), (["to-inkml"], False),
+        (["png", "-o", "-"], False), (["stat"], True), (["check"], True)]
+    for args, named in cases:
+        from_file = run([args[0], sample] + pools + args[1:]).stdout
+        from_pipe = run([args[0], "-"] + pools + args[1:], stdin=doc)
+        if named:
+            from_file, out = from_file.split(b"\n", 1)[1], from_pipe.stdout.split(b"\n", 1)[1]
+        else:
+            out = from_pipe.stdout
+        check(from_pipe.returncode == 0, "%s -: exit status %d: %s" % (args[0], from_pipe.returncode, from_pipe.stderr))
+        check(len(out) > 0 and out == from_file, "%s -: standard input gives another output" % args[0])
+    inkml = src("tests", "tools", "fixtures", "inkml", "office-wide.inkml")
+    run(["from-inkml", inkml, "-o", work("office.orvel")], expect=0)
+    p = run(["from-inkml", "-", "-o", "-"], stdin=read(inkml), expect=0)
+    check(p.stdout == read(work("office.orvel")), "from-inkml - -o -: another document")
+    p = run(["from-json", "-", "-o", "-"], stdin=run(["to-json", work("office.orvel")]).stdout, expect=0)
+    check(p.stdout == read(work("office.orvel")), "from-json - -o -: another document")
+    # A damaged document on standard input: its error and status 1.
+    p = run(["dump", "-"], stdin=from_hex("00 04 39 05 60 01"), expect=1)
+    check(b"ERROR" in p.stdout and b"byte" in p.stderr, "dump - of a damaged document: %r" % p.stderr)
+
+
+def test_merge_split():
+    """split cuts a document into pieces that merge joins back, byte for byte
+    when the pieces are its top-level containers; streams go through pipes."""
+    make_fixtures()
+    inkml = src("tests", "tools", "fixtures", "inkml", "office-wide.inkml")
+    run(["from-inkml", inkml, "-o", work("one.orvel")], expect=0)
+    whole = work("ink.orvel")  # two top-level containers
+    run(["merge", work("one.orvel"), work("one.orvel"), "-o", whole], expect=0)
+    for extra, what in [([], "by containers"), (["--count", "1"], "by count")]:
+        pieces = work("pieces" + "".join(extra))
+        run(["split", whole, "-o", pieces] + extra, expect=0)
+        names = sorted(n for n in os.listdir(pieces) if n.endswith(".orvel"))
+        check(len(names) == 2 and all(n.startswith("ink-") for n in names), "split %s: %r" % (what, names))
+        for n in names:
+            run(["check", os.path.join(pieces, n)], expect=0)
+        run(["merge"] + [os.path.join(pieces, n) for n in names] + ["-o", work("merged.orvel")], expect=0)
+        check(run(["to-json", work("merged.orvel")]).stdout == run(["to-json", whole]).stdout,
+              "merge of split %s: another document" % what)
+    # A stream through pipes: split --stream -o - | merge -.
+    stream = run(["split", whole, "--count", "2", "--stream", "-o", "-"], expect=0).stdout
+    p = run(["merge", "-", "-o", "-"], stdin=stream, expect=0)
+    check(p.stdout == read(work("merged.orvel")), "split --stream | merge -: another document")
+    # Two documents one after another read as one stream.
+    p = run(["merge", "-"], stdin=read(whole) + read(whole), expect=0)
+    s = run(["stat", "-"], stdin=p.stdout, expect=0).stdout.decode()
+    one = run(["stat", whole], expect=0).stdout.decode()
+    strokes = lambda t: re.search(r"strokes +(\d+)", t)
+    check(strokes(s) and strokes(one) and int(strokes(s).group(1)) == 2 * int(strokes(one).group(1)),
+          "merge of a stream of two: %r" % s[:300])
+    # A stream cut short, and one with pools, are refused.
+    p = run(["merge", "-"], stdin=stream[:-3], expect=1)
+    check(b"cut off" in p.stderr, "merge of a cut stream: %r" % p.stderr)
+    p = run(["split", work("sample.orvel"), "--stream", "-o", work("s.orvels")], expect=1)
+    check(b"stream cannot carry" in p.stderr, "split --stream of sources: %r" % p.stderr)
+    run(["split", whole], expect=2)
 
 
 def main():

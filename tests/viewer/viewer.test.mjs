@@ -195,6 +195,51 @@ function timedWidthDocument() {
 const TYPES = { '.html': 'text/html', '.mjs': 'text/javascript', '.js': 'text/javascript', '.wasm': 'application/wasm' };
 
 // The repository at /, the package at /__package/, the fixtures at /__fixtures/.
+// The same strokes as largeDocument, a top-level container per row of 100:
+// records that the incremental reader hands over one after another.
+function rowsDocument() {
+  const points = [];
+  const pressure = [];
+  const offsets = [0];
+  const pressureOffsets = [0];
+  const tree = [];
+  for (let i = 0; i < 10000; ++i) {
+    if (i % 100 === 0) tree.push({ kind: 'container', tag: 57, children: [] });
+    const x = (i % 100) * 10;
+    const y = Math.floor(i / 100) * 10;
+    for (let k = 0; k < 5; ++k) {
+      points.push(x + 2 * k, y + (k % 2) * 4);
+      pressure.push(0.5);
+    }
+    offsets.push(points.length / 2);
+    pressureOffsets.push(pressure.length);
+    tree[tree.length - 1].children.push({ kind: 'stroke', tag: 84, index: i });
+  }
+  return orvel.write({
+    tree,
+    points: Float32Array.from(points),
+    pressure: Float32Array.from(pressure),
+    offsets: Uint32Array.from(offsets),
+    pressureOffsets: Uint32Array.from(pressureOffsets),
+  });
+}
+
+// /__slow/NAME: the fixture NAME sent 8 KiB every 40 ms, as a slow download.
+function trickle(res, body) {
+  res.writeHead(200, { 'content-type': 'application/octet-stream', 'content-length': body.length });
+  let at = 0;
+  const next = () => {
+    if (at >= body.length) {
+      res.end();
+      return;
+    }
+    res.write(body.subarray(at, at + 8192));
+    at += 8192;
+    setTimeout(next, 40);
+  };
+  next();
+}
+
 function serve(fixtures) {
   const roots = [
     ['/__package/', packageDir],
@@ -203,6 +248,14 @@ function serve(fixtures) {
   ];
   const server = createServer((req, res) => {
     const url = decodeURIComponent(new URL(req.url, 'http://127.0.0.1').pathname);
+    if (url.startsWith('/__slow/') && !url.includes('..')) {
+      try {
+        trickle(res, readFileSync(join(fixtures, url.slice('/__slow/'.length))));
+      } catch {
+        res.writeHead(404).end();
+      }
+      return;
+    }
     const [prefix, root] = roots.find(([p]) => url.startsWith(p));
     const file = normalize(join(root, url.slice(prefix.length)));
     if (!file.startsWith(normalize(root))) {
@@ -237,6 +290,7 @@ test.before(async () => {
   save('small.orvel', smallDocument());
   save('sources.orvel', sourcesDocument());
   save('large.orvel', largeDocument());
+  save('rows.orvel', rowsDocument());
   writeFileSync(join(fixtures, 'damaged.orvel'), smallDocument().data.slice(0, 60));
   // The page of an image and a text without its pools beside it.
   writeFileSync(join(fixtures, 'alone.orvel'), sourcesDocument().data);
@@ -582,4 +636,34 @@ test('erasing a page with channels keeps them: the pieces keep their times and w
   await replayAt(page, 0.936, 1.8);
   assert.ok(!near(await pixelAt(page, 102, 20), WHITE, 30), 'the last point shown');
   assert.ok(near(await pixelAt(page, 108, 20), WHITE, 30), 'after the time');
+});
+
+test('a document is drawn while it downloads, with its progress', async () => {
+  const page = await browser.newPage();
+  await page.goto(`${base}/viewer/index.html?module=/__package/index.mjs&doc=/__slow/rows.orvel`);
+  // Strokes are on the canvas while the download is still under way.
+  await page.waitForFunction(
+    () =>
+      Number(document.getElementById('canvas').dataset.drawnStrokes || 0) >= 200 &&
+      document.getElementById('status').dataset.state === 'loading',
+    null,
+    { timeout: 60000 },
+  );
+  const during = await page.evaluate(() => {
+    const p = document.getElementById('progress');
+    return { strokes: Number(document.getElementById('canvas').dataset.drawnStrokes), value: p.value, hidden: p.hidden };
+  });
+  assert.ok(!during.hidden && during.value > 0 && during.value < 1, JSON.stringify(during));
+  assert.ok(during.strokes < 10000, JSON.stringify(during));
+  if (shots) {
+    mkdirSync(shots, { recursive: true });
+    await page.screenshot({ path: join(shots, 'rows-downloading.png'), fullPage: true });
+  }
+  await page.waitForFunction(() => document.getElementById('status').dataset.state === 'ready', null, {
+    timeout: 60000,
+  });
+  assert.match(await page.$eval('#status', (e) => e.textContent), /10000 strokes drawn/);
+  assert.equal(await page.$eval('#progress', (e) => e.hidden), true);
+  if (shots) await page.screenshot({ path: join(shots, 'rows.orvel.png'), fullPage: true });
+  await page.close();
 });
