@@ -39,8 +39,8 @@
 #include "records/records.h"
 #include "render/render.h"
 #include "report/report.h"
-#include "stream/stream.h"
 #include "sketch/sketch.h"
+#include "stream/stream.h"
 #include "terminal_progress.h"
 #include "tool_io.h"
 
@@ -204,8 +204,8 @@ struct Args {
     int width = 0;                  // png
     std::string out, images, texts, imagesOut, textsOut;
     bool verbose = false, strict = false, noCheck = false;
-    size_t count = 0;     // split
-    bool stream = false;  // split
+    size_t count = 0;          // split
+    bool stream = false;       // split
     ImportCommand import;      // import
     GeometryOptions geometry;  // bbox, simplify, resample, smooth
 };
@@ -503,6 +503,8 @@ void splitOptions(CLI::App* c, Args& a) {
         ->type_name("N")
         ->check(CLI::PositiveNumber.description(""));
     c->add_flag("--stream", a.stream, "write the pieces as one stream of documents");
+}
+
 void importOptions(CLI::App* c, Args& a) {
     c->add_option("FORMAT", a.import.format, "the data set's format (below)")->required();
     c->add_option("INPUT", a.import.inputs, "the input files")->required();

@@ -150,7 +150,6 @@ inline void decodeLongPressure(const StrokeCodec& codec, const uint8_t* in, uint
 }
 #endif
 
-
 // With the codec's short decoder when the bytes before `end` reach far
 // enough for its whole loads.
 inline void decodeShortPoints(const StrokeCodec& codec, const uint8_t* in, uint32_t n, float* xy,
