@@ -145,7 +145,19 @@ def test_random_channels_come_back_through_both_readers(items):
     assert list(doc.strokes()) == items
     page = orvel.read_arrays(written.data)
     assert [page.stroke(i).channels for i in range(len(page))] == [s.channels for s in items]
-    assert orvel.write_arrays(page).data == written.data
+    again = orvel.write_arrays(page).data
+    # The page's channels are in the order first met, and the writer gives each group its records
+    # in that order: the same bytes where every stroke has its channels in that order, and always
+    # the same strokes and channels.
+    def keys(s):  # what makes a channel of the page: its name, kind, units and scale
+        return [(n, c.values.dtype.str, c.units, c.scale) for n, c in (s.channels or {}).items()]
+    order = []
+    for s in items:
+        order += [k for k in keys(s) if k not in order]
+    if all(keys(s) == [k for k in order if k in keys(s)] for s in items):
+        assert again == written.data
+    back = orvel.read_arrays(again)
+    assert [back.stroke(i).channels for i in range(len(back))] == [s.channels for s in items]
 
 
 # Ink of any coordinate range ------------------------------------------------------
