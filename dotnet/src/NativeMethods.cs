@@ -98,6 +98,28 @@ namespace Orvel
         public IntPtr Channels;
     }
 
+    /// <summary>The layout of the C struct OrvelStrokeBatch.</summary>
+    [StructLayout(LayoutKind.Sequential)]
+    internal struct NativeBatch
+    {
+        public long StrokeCount;
+        public long FirstStroke;
+        public IntPtr Points;
+        public long PointCount;
+        public IntPtr Pressure;
+        public long PressureCount;
+        public IntPtr Verbs;
+        public long VerbCount;
+        public IntPtr PointOffsets;
+        public IntPtr PressureOffsets;
+        public IntPtr VerbOffsets;
+        public IntPtr Tags;
+        public IntPtr StrokeContainer;
+        public long ContainerCount;
+        public IntPtr ContainerTag;
+        public IntPtr ContainerParent;
+    }
+
     internal static class NativeMethods
     {
         // "orvel" finds liborvel.so on Linux (Mono and .NET alike) and
@@ -208,6 +230,44 @@ namespace Orvel
         internal static extern int orvel_geometry_hit_lasso(GeometryHandle g, ref NativePage page, double[] polygon,
                                                             long polygonCount, int mode, int flags, IntPtr boxes,
                                                             out IntPtr strokes, out long count);
+
+        internal const int NeedInput = 10;
+        internal const int DocumentEnd = 11;
+        internal const int EndOfStream = 12;
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        internal static extern IncrementalHandle orvel_incremental_reader_new();
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        internal static extern void orvel_incremental_reader_free(IntPtr reader);
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        internal static extern int orvel_incremental_set_pools(IncrementalHandle reader, byte[] images, long imageSize,
+                                                               byte[] texts, long textUnits);
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        internal static extern int orvel_incremental_feed(IncrementalHandle reader, IntPtr bytes, long length);
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        internal static extern int orvel_incremental_finish(IncrementalHandle reader);
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        internal static extern int orvel_incremental_read(IncrementalHandle reader, out NativeBatch batch);
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        internal static extern long orvel_incremental_needed(IncrementalHandle reader);
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        internal static extern int orvel_incremental_next_document(IncrementalHandle reader);
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        internal static extern IntPtr orvel_incremental_message(IncrementalHandle reader);
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        internal static extern long orvel_incremental_offset(IncrementalHandle reader);
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        internal static extern int orvel_incremental_offset_in_images(IncrementalHandle reader);
 
         /// <summary>A terminated UTF-8 line of the library, as a string ("" for null).</summary>
         internal static string Utf8(IntPtr line)

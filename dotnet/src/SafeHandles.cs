@@ -44,4 +44,18 @@ namespace Orvel
             return true;
         }
     }
+
+    /// <summary>Owns a native incremental reader; frees it exactly once, by Dispose or by the finaliser.</summary>
+    internal sealed class IncrementalHandle : SafeHandle
+    {
+        private IncrementalHandle() : base(IntPtr.Zero, true) { }
+
+        public override bool IsInvalid { get { return handle == IntPtr.Zero; } }
+
+        protected override bool ReleaseHandle()
+        {
+            NativeMethods.orvel_incremental_reader_free(handle);
+            return true;
+        }
+    }
 }

@@ -79,6 +79,10 @@ def main():
         strokes(form["body"], lines)
         (out_dir / (name + ".strokes")).write_text("\n".join(lines) + "\n")
     damaged_cases(tool, out_dir / "sample.orvel", out_dir)
+    # A stream of documents: a page cut into a document per top-level container.
+    simple = out_dir / "inkml-simple.orvel"
+    if simple.exists():
+        subprocess.run([tool, "split", str(simple), "--stream", "-o", str(out_dir / "simple.orvels")], check=True)
 
 
 if __name__ == "__main__":
