@@ -122,3 +122,90 @@ def test_threads_side_by_side():
     for t in threads:
         t.join()
     assert results == [True] * 4
+
+
+# ---- channels carried through the operations ----
+
+def channel_page(strokes):
+    """A Page of tracks, each (points, channels) with channels a dict of name -> Channel or None."""
+    body = [orvel.Container(57, [orvel.Stroke(p, [0.5] * len(p), channels=c) for p, c in strokes])]
+    return orvel.read_arrays(orvel.write(body).data)
+
+
+def values_of(page, name, i):
+    c = page.channels[name].stroke(i)
+    return None if c is None else c.values.tolist()
+
+
+MS = 1_700_000_000_000  # an origin beyond 32 bits
+
+
+def straight(xs, t, tilt):
+    return ([[x, 0] for x in xs], {"T": orvel.Channel(np.int32(t), "s", 0.001, origin=MS),
+                                   "OTx": orvel.Channel(np.float32(tilt), "deg")})
+
+
+# (operation, input strokes, per result stroke: (T values, OTx values) or None for no channels).
+# Points made on a segment get the values interpolated along it, int32 rounded to the nearest,
+# halves away from zero; points kept keep theirs.
+CHANNEL_CASES = [
+    ("resample at 5", lambda p: p.resample(spacing=5.0),
+     [straight([0, 10, 20], [0, 10, 30], [0, 1, 3])],
+     [([0, 5, 10, 20, 30], [0, 0.5, 1, 2, 3])]),
+    ("resample rounds halves away from zero", lambda p: p.resample(spacing=5.0),
+     [straight([0, 10, 20], [0, 1, -2], [0, 0.25, 0.75]), straight([0, 10], [0, -1], [1, 0])],
+     [([0, 1, 1, -1, -2], [0, 0.125, 0.25, 0.5, 0.75]), ([0, -1, -1], [1, 0.5, 0])]),
+    ("resample to a count", lambda p: p.resample(count=3),
+     [straight([0, 4, 20], [100, 104, 300], [2, 2, 4])],
+     [([100, 178, 300], [2, 2.75, 4])]),  # x 10: 104 + 6/16 of 196 = 177.5
+    ("simplify keeps the points' own values", lambda p: p.simplify(0.5),
+     [straight([0, 5, 10, 15], [3, 7, 11, 20], [0.5, 0.25, 0.125, 1])],
+     [([3, 20], [0.5, 1])]),
+    ("smooth keeps every value", lambda p: p.smooth(0.5, 3),
+     [([[0, 0], [5, 5], [10, 0], [15, 5]], {"T": orvel.Channel(np.int32([9, 8, 7, 6]), "s", 0.001, origin=MS),
+                                            "OTx": orvel.Channel(np.float32([1, 2, 3, 4]), "deg")})],
+     [([9, 8, 7, 6], [1, 2, 3, 4])]),
+    ("erase makes the points where it cuts", lambda p: p.erase([[10, 0]], 3),
+     [straight([0, 4, 8, 12, 16, 20], [0, 40, 80, 120, 160, 200], [0, 4, 8, 12, 16, 20])],
+     [([0, 40, 70], [0, 4, 7]), ([130, 160, 200], [13, 16, 20])]),
+    ("a stroke without channels stays without", lambda p: p.resample(count=2),
+     [straight([0, 10], [5, 6], [1, 2]), ([[0, 5], [10, 5]], None)],
+     [([5, 6], [1, 2]), None]),
+]
+
+
+@pytest.mark.parametrize("what, op, strokes, want", CHANNEL_CASES, ids=[c[0] for c in CHANNEL_CASES])
+def test_operations_carry_the_channels(what, op, strokes, want):
+    page = channel_page(strokes)
+    out = op(page)
+    assert len(out) == len(want), what
+    assert [(c.name, c.kind, c.units, c.scale) for c in out.channels.entries] == \
+        [(c.name, c.kind, c.units, c.scale) for c in page.channels.entries]
+    for i, w in enumerate(want):
+        n = int(out.offsets[i + 1] - out.offsets[i])
+        if w is None:
+            assert values_of(out, "T", i) is None and values_of(out, "OTx", i) is None
+            continue
+        assert values_of(out, "T", i) == w[0] and len(w[0]) == n
+        assert values_of(out, "OTx", i) == pytest.approx(w[1], abs=1e-6)
+        assert out.channels["T"].origins[i] == MS and out.channels["T"].stroke(i).scale == 0.001
+    # The page written and read back has the same channels (its points come back on the
+    # document's grid).
+    back = orvel.read_arrays(orvel.write_arrays(out).data)
+    assert back.channels == out.channels and np.array_equal(back.offsets, out.offsets)
+
+
+@given(tracks)
+def test_simplify_and_smooth_keep_each_points_channel_values(ts):
+    # Each point's index as its values: a kept point's values name the input point it is.
+    strokes = [(t, {"K": orvel.Channel(np.arange(len(t), dtype=np.int32)),
+                    "F": orvel.Channel(np.arange(len(t), dtype=np.float32) * 0.5)}) for t in ts]
+    page = channel_page(strokes)
+    out = page.simplify(1.0)
+    for i in range(len(page)):
+        src, kept = page.stroke(i).points, out.stroke(i).points
+        k = np.array(values_of(out, "K", i))
+        assert k[0] == 0 and k[-1] == len(src) - 1 and (np.diff(k) > 0).all()
+        assert (src[k] == kept).all() and values_of(out, "F", i) == (k * 0.5).tolist()
+    smoothed = page.smooth(0.5, 2)
+    assert smoothed.channels == page.channels
