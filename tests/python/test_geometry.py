@@ -8,6 +8,7 @@ from hypothesis import given
 from hypothesis import strategies as st
 
 import orvel
+from conftest import run_tool
 
 
 def page_of(tracks):
@@ -209,3 +210,72 @@ def test_simplify_and_smooth_keep_each_points_channel_values(ts):
         assert (src[k] == kept).all() and values_of(out, "F", i) == (k * 0.5).tolist()
     smoothed = page.smooth(0.5, 2)
     assert smoothed.channels == page.channels
+
+
+# ---- the boxes grown by the widths: Python, the tool and the rule of OrvelGeometry.h ----
+
+def widths_document():
+    """Strokes under nested transforms and draw attributes: (document, per stroke (points, transform
+    or None, width or None)) with the transforms composed and the widths resolved by hand."""
+    a = [[1, 2], [5, 3], [4, 9]]
+    b = [[10, 10], [12.5, 11]]
+    c = [[3, 3], [8, 1]]
+    d = [[0.5, 0.25], [7, 7], [2, 6]]
+    e = [[100, 100], [101, 103]]
+    outer = (2, 0, 10, 0, 2, 20)
+    body = [
+        orvel.Container(57, [
+            orvel.Transform(outer), orvel.Attributes(fraction=3.0), orvel.Stroke(a, [0.5] * 3),
+            orvel.Container(58, [orvel.Attributes(int=0x123456), orvel.Stroke(b, [0.5] * 2)]),  # width kept
+            orvel.Container(58, [orvel.Transform((0, -1, 4, 1, 0, 0)), orvel.Attributes(fraction=1.5),
+                                 orvel.Stroke(c, [0.5] * 2)]),
+            orvel.Container(58, [orvel.Transform((3, 0.5, 0, 0, 1.25, 0)), orvel.Stroke(d, [0.5] * 3)]),
+        ]),
+        orvel.Container(57, [orvel.Stroke(e, [0.5] * 2)]),  # no width, no transform
+    ]
+
+    def then(m, n):  # m applied first, then n
+        a1, b1, c1, d1, e1, f1 = m
+        a2, b2, c2, d2, e2, f2 = n
+        return (a2 * a1 + b2 * d1, a2 * b1 + b2 * e1, a2 * c1 + b2 * f1 + c2,
+                d2 * a1 + e2 * d1, d2 * b1 + e2 * e1, d2 * c1 + e2 * f1 + f2)
+
+    want = [(a, outer, 3.0), (b, outer, 3.0), (c, then((0, -1, 4, 1, 0, 0), outer), 1.5),
+            (d, then((3, 0.5, 0, 0, 1.25, 0), outer), 3.0), (e, None, None)]
+    return body, want
+
+
+def box_by_the_rule(points, m, width, transformed):
+    # The points' box (after the transform when transformed), grown by half the width times the
+    # transform's scale, the square root of its determinant's magnitude.
+    p = np.array(points, np.float64)
+    scale = 1.0
+    if transformed and m is not None:
+        p = np.stack([m[0] * p[:, 0] + m[1] * p[:, 1] + m[2], m[3] * p[:, 0] + m[4] * p[:, 1] + m[5]], axis=1)
+        scale = abs(m[0] * m[4] - m[1] * m[3]) ** 0.5
+    grow = 0.0 if width is None else width / 2 * scale
+    return [p[:, 0].min() - grow, p[:, 1].min() - grow, p[:, 0].max() + grow, p[:, 1].max() + grow]
+
+
+@pytest.mark.parametrize("transformed", [False, True])
+def test_width_boxes_agree_in_python_the_tool_and_the_rule(tool, tmp_path, transformed):
+    body, strokes = widths_document()
+    path = tmp_path / "widths.orvel"
+    path.write_bytes(orvel.write(body).data)
+    want = np.array([box_by_the_rule(p, m, w, transformed) for p, m, w in strokes])
+    page = orvel.read_arrays(path)
+    boxes, whole = page.bounds(transformed=transformed, widths=True)
+    np.testing.assert_allclose(boxes, want, rtol=0, atol=1e-9)
+    np.testing.assert_allclose(whole, [want[:, 0].min(), want[:, 1].min(), want[:, 2].max(), want[:, 3].max()],
+                               rtol=0, atol=1e-9)
+    # A Page made from the arrays (no reader behind it) gives the same boxes.
+    again = orvel.Page(**page.arrays())
+    assert np.array_equal(again.bounds(transformed=transformed, widths=True)[0], boxes)
+    # The tool prints them to three decimals.
+    p = run_tool(tool, "bbox", str(path), "--widths", *(["--transformed"] if transformed else []))
+    assert p.returncode == 0, p.stderr
+    lines = p.stdout.decode().splitlines()
+    assert lines[0].split()[0] == "page" and len(lines) == 1 + len(strokes)
+    printed = np.array([[float(v) for v in line.split()[2:]] for line in lines[1:]])
+    np.testing.assert_allclose(printed, want, rtol=0, atol=5e-4)
+    np.testing.assert_allclose([float(v) for v in lines[0].split()[1:]], whole, rtol=0, atol=5e-4)
