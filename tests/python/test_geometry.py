@@ -40,18 +40,18 @@ def segment_distance(p, a, b):
 
 @given(tracks, st.sampled_from([0.0, 1.0, 2.0, 10.0]))
 def test_simplify_keeps_ends_and_stays_within_epsilon(ts, eps):
-    page = page_of(ts)
+    # Each point's index as a channel names the input point a kept one is (matching by position
+    # would mistake repeated points for one another).
+    page = channel_page([(t, {"K": orvel.Channel(np.arange(len(t), dtype=np.int32))}) for t in ts])
     out = page.simplify(eps)
     assert len(out) == len(page)
     for i in range(len(page)):
         src, kept = page.stroke(i).points.astype(np.float64), out.stroke(i).points.astype(np.float64)
-        assert (kept[0] == src[0]).all() and (kept[-1] == src[-1]).all()
-        j = 0
-        for k, p in enumerate(src):
-            if j < len(kept) and (p == kept[j]).all():
-                last, j = p, j + 1
-                continue
-            assert segment_distance(p, last, kept[j]) <= eps + 1e-9
+        k = values_of(out, "K", i)
+        assert k[0] == 0 and k[-1] == len(src) - 1 and (src[k] == kept).all()
+        for a, b in zip(k, k[1:]):
+            for p in src[a + 1:b]:
+                assert segment_distance(p, src[a], src[b]) <= eps + 1e-9
 
 
 @given(tracks, st.integers(1, 20))
