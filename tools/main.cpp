@@ -11,6 +11,8 @@
 //   orvel png DOC        the ink as a PNG picture
 //   orvel bbox DOC       the boxes of the strokes and the page
 //   orvel simplify DOC   the strokes simplified (also resample, smooth)
+//   orvel erase DOC      the strokes cut by a round eraser along a path
+//   orvel hit DOC        the strokes near a point, crossing a box or in a lasso
 //
 // Exit status: 0 success, 1 a damaged document, bad JSON or a file error,
 // 2 a usage error, 3 (to-json --strict) a JSON form that does not give the
@@ -115,6 +117,24 @@ const char* kSimplifyHelp = kGeometryWriteHelp;
 const char* kResampleHelp = kGeometryWriteHelp;
 const char* kSmoothHelp = kGeometryWriteHelp;
 
+const char* kEraseHelp =
+    "Moves a round eraser of --radius along --path (x,y of one point or more, in\n"
+    "the page's units, or after each stroke's transform with --transformed): every\n"
+    "stroke it reaches is cut into its pieces outside it, and a stroke with nothing\n"
+    "left goes (the points where a piece leaves or enters the eraser made on its\n"
+    "segments). Containers, draw attributes, transforms, pressure, verbs and\n"
+    "channels are carried along, and a document holding rectangles, sources or\n"
+    "values is refused, as orvel simplify does.";
+
+const char* kHitHelp =
+    "Prints the index of every stroke found (from 0, in the document's order), one\n"
+    "a line: with --point X,Y the strokes whose path comes within --distance of it\n"
+    "(default 0), with --rect X0,Y0,X1,Y1 the strokes whose path crosses or lies in\n"
+    "that box (two opposite corners), with --lasso X,Y,X,Y,X,Y... the strokes with\n"
+    "some of their path inside that closed polygon (the even-odd rule), or, with\n"
+    "--wholly, every point inside. In the page's units, or after each stroke's\n"
+    "transform with --transformed. Nothing found prints nothing (exit status 0).";
+
 const char* kPngHelp =
     "Renders the document as orvel svg does and rasterises the SVG with librsvg\n"
     "into a PNG picture --width pixels wide (by default the SVG's own size, 600\n"
@@ -207,7 +227,7 @@ struct Args {
     size_t count = 0;          // split
     bool stream = false;       // split
     ImportCommand import;      // import
-    GeometryOptions geometry;  // bbox, simplify, resample, smooth
+    GeometryOptions geometry;  // bbox, simplify, resample, smooth, erase, hit
 };
 
 // What a command's library form is given: the program's standard output (kept
@@ -344,6 +364,8 @@ int cmdResample(const Args& a) {
     return cmdGeometry(a, "resample");
 }
 int cmdSmooth(const Args& a) { return cmdGeometry(a, "smooth"); }
+int cmdErase(const Args& a) { return cmdGeometry(a, "erase"); }
+int cmdHit(const Args& a) { return cmdGeometry(a, "hit"); }
 
 // The command line. Every command's options land in the one Args (only one
 // command runs), and the command chosen sets `command`.
@@ -480,6 +502,37 @@ void smoothOptions(CLI::App* c, Args& a) {
         ->check(CLI::Range(0, 64).description(""));
 }
 
+// A list of numbers given as x,y,x,y...
+CLI::Option* addNumbers(CLI::App* c, const char* name, std::vector<double>& v, const char* type,
+                        const char* what) {
+    return c->add_option(name, v, what)->delimiter(',')->type_name(type)->allow_extra_args(false);
+}
+
+void eraseOptions(CLI::App* c, Args& a) {
+    addDocInput(c, a);
+    addOutput(c, a, "write the document to OUT (default: standard output)");
+    addNumbers(c, "--path", a.geometry.path, "X,Y,...", "the eraser's path (one point for a dab)")
+        ->required();
+    c->add_option("--radius", a.geometry.radius, "the eraser's radius in the page's units")
+        ->type_name("UNITS")
+        ->required()
+        ->check(CLI::PositiveNumber.description(""));
+    c->add_flag("--transformed", a.geometry.transformed, "the points after each stroke's transform");
+}
+
+void hitOptions(CLI::App* c, Args& a) {
+    addDocInput(c, a);
+    addOutput(c, a, "write the indexes to OUT (default: standard output)");
+    addNumbers(c, "--point", a.geometry.point, "X,Y", "the strokes near this point");
+    c->add_option("--distance", a.geometry.distance, "how near, with --point (default 0)")
+        ->type_name("UNITS")
+        ->check(CLI::NonNegativeNumber.description(""));
+    addNumbers(c, "--rect", a.geometry.rect, "X0,Y0,X1,Y1", "the strokes crossing this box");
+    addNumbers(c, "--lasso", a.geometry.lasso, "X,Y,...", "the strokes inside this polygon");
+    c->add_flag("--wholly", a.geometry.wholly, "with --lasso: only strokes with every point inside");
+    c->add_flag("--transformed", a.geometry.transformed, "the points after each stroke's transform");
+}
+
 void checkOptions(CLI::App* c, Args& a) {
     c->add_option("DOC", a.docs, "the documents")->required();
     c->add_option("--images", a.images, "the image pool of a single DOC")->type_name("FILE");
@@ -579,6 +632,10 @@ const Command kCommands[] = {
      resampleOptions, cmdResample},
     {"smooth", "write the document with its strokes smoothed", kSmoothHelp, ".orvel", ".orvel", smoothOptions,
      cmdSmooth},
+    {"erase", "write the document with a round eraser moved along a path", kEraseHelp, ".orvel", ".orvel",
+     eraseOptions, cmdErase},
+    {"hit", "print the strokes near a point, crossing a box or inside a lasso", kHitHelp, ".orvel", "",
+     hitOptions, cmdHit},
 };
 
 // A conversion runs once for each input, its output named in the folder of -o

@@ -2,14 +2,11 @@
 
 #include <Orvel.h>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
+#include "base/freed_memory.h"
 #include "base/util.h"
 #include "dataset/channel_record.h"
 #include "fit/coord_fit.h"
@@ -207,9 +204,7 @@ bool DrawingWriter::save(const std::string& path, std::string& err) {
     Orvel::Factory::delSerializer(s_);
     s_ = Orvel::Factory::newSerializer(0);
     used_ = false;
-#if defined(__GLIBC__)
-    malloc_trim(0);
-#endif
+    returnFreedMemory();
     return ok;
 }
 

@@ -19,11 +19,9 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 #include "base/base.h"
+#include "base/freed_memory.h"
 #include "codec/read_limits.h"
 #include "inkml/inkml_trace.h"
 #include "inkml/inkml_tree.h"
@@ -61,7 +59,7 @@ public:
         std::vector<uint64_t>().swap(lineFeeds_);
         values_ = TraceValues();
         freeIndexes();
-        returnFreedMemory();
+        ot::returnFreedMemory();  // the tree and indexes were many small blocks
         for (const auto& f : formats_) tree.formats.push_back(f.second.get());
         tree.unknownValues = unknownValues_;
         tree.channels = std::move(channels_);
@@ -121,15 +119,6 @@ private:
         failAt(n, strprintf("trace groups nested deeper than %d levels: a document holds no deeper ones",
                             kMaxGroupDepth));
         return true;
-    }
-
-    // The XML tree and the indexes were many small blocks among which the
-    // traces' records were made: glibc keeps such freed memory resident
-    // unless asked to give it back.
-    static void returnFreedMemory() {
-#if defined(__GLIBC__)
-        malloc_trim(0);
-#endif
     }
 
     // What only reading the XML needs (the tree keeps the formats and traces).

@@ -4,8 +4,9 @@ Each is one call of the library's geometry interface (OrvelGeometry.h) over the
 page's arrays, run without the GIL. Lengths are in the page's units (the stored
 points), or after each stroke's transform where ``transformed=True``. The
 operations that change strokes give a new Page: containers, draw attributes and
-transforms as they were, pressure and verbs carried along (interpolated where
-points are made).
+transforms as they were, pressure, verbs and channels carried along (a point
+kept keeps its values; a point made on a segment gets them interpolated,
+int32 channels rounded to the nearest).
 """
 from typing import Optional, Sequence, Tuple, Union
 
@@ -13,7 +14,7 @@ import numpy as np
 from numpy.typing import ArrayLike, NDArray
 
 from . import _orvel
-from ._page import Page
+from ._page import Page, _page_channel
 
 __all__ = ["bounds", "resample", "simplify", "smooth", "erase", "hit_point", "hit_rect", "hit_lasso"]
 
@@ -22,7 +23,12 @@ _WIDTHS = 2
 
 
 def _page(arrays: dict) -> Page:
+    arrays["channels"] = [_page_channel(*c) for c in arrays["channels"]]
     return Page(**arrays)
+
+
+def _channels(page: Page) -> list:
+    return [c._parts() for c in page.channels.entries]
 
 
 def bounds(page: Page, transformed: bool = False, widths: bool = False) -> Tuple[NDArray[np.float64],
@@ -42,19 +48,19 @@ def resample(page: Page, spacing: Optional[float] = None, count: Optional[int] =
         raise TypeError("resample: give one of spacing and count")
     if count is not None and count < 1:
         raise ValueError("count is not from 1 to 2^24")
-    return _page(_orvel.geometry_resample(page._arrays(), float(spacing or 0), int(count or 0)))
+    return _page(_orvel.geometry_resample(page._arrays(), _channels(page), float(spacing or 0), int(count or 0)))
 
 
 def simplify(page: Page, epsilon: float) -> Page:
     """Ramer-Douglas-Peucker: every point dropped within epsilon of the kept segment it falls
     under, the first and last points kept."""
-    return _page(_orvel.geometry_simplify(page._arrays(), float(epsilon)))
+    return _page(_orvel.geometry_simplify(page._arrays(), _channels(page), float(epsilon)))
 
 
 def smooth(page: Page, amount: float = 0.5, passes: int = 1) -> Page:
     """`passes` passes moving every inner point `amount` (0 to 1) of the way towards the middle of
     its neighbours; amount 0 leaves every point as it is."""
-    return _page(_orvel.geometry_smooth(page._arrays(), float(amount), int(passes)))
+    return _page(_orvel.geometry_smooth(page._arrays(), _channels(page), float(amount), int(passes)))
 
 
 def erase(page: Page, path: ArrayLike, radius: float, transformed: bool = False,
@@ -62,7 +68,7 @@ def erase(page: Page, path: ArrayLike, radius: float, transformed: bool = False,
     """The page with a round eraser of `radius` moved along `path` ((M, 2), one row for a dab):
     strokes it reaches cut into their pieces outside it, strokes with nothing left gone. With
     return_source=True, also the input stroke of every stroke of the result."""
-    arrays = _orvel.geometry_erase(page._arrays(), np.asarray(path, dtype=np.float64).reshape(-1),
+    arrays = _orvel.geometry_erase(page._arrays(), _channels(page), np.asarray(path, dtype=np.float64).reshape(-1),
                                    float(radius), _TRANSFORMED if transformed else 0)
     result = _page(arrays)
     return (result, arrays["source_stroke"]) if return_source else result

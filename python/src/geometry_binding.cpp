@@ -4,6 +4,8 @@
 // page) or an index array (hit tests).
 #include "geometry_binding.h"
 
+#include "channels_in.h"
+
 #include <pybind11/numpy.h>
 #include <pybind11/stl.h>
 
@@ -135,6 +137,39 @@ py::array pick(const py::dict& in, const char* name, const int64_t* source, int6
     return out;
 }
 
+// The input's channels for the geometry, which takes every channel's origins
+// (those given as None are all 0).
+struct GeometryChannels {
+    ChannelsIn in;
+    std::vector<OrvelPageChannel> entries;
+    std::vector<int64_t> zeros;
+    OrvelPageChannels all{};
+
+    GeometryChannels(const py::object& channels, int64_t strokes)
+        : in(channels, strokes), entries(in.entries), zeros(size_t(strokes), 0) {
+        for (OrvelPageChannel& c : entries)
+            if (!c.origins) c.origins = zeros.data();
+        all.structSize = sizeof all;
+        all.channelCount = int64_t(entries.size());
+        all.channels = entries.data();
+    }
+};
+
+// A result's channels as PageChannel._parts() gives them: (name, kind, units,
+// scale, values, offsets, origins) each, the arrays copied.
+py::list channelsOut(const OrvelPageChannels* channels, int64_t strokes) {
+    py::list out;
+    for (int64_t k = 0; channels && k < channels->channelCount; ++k) {
+        const OrvelPageChannel& c = channels->channels[k];
+        const int64_t n = c.offsets[strokes];
+        py::array values = c.kind == ORVEL_CHANNEL_INT32 ? copyOf(static_cast<const int32_t*>(c.values), n)
+                                                         : copyOf(static_cast<const float*>(c.values), n);
+        out.append(py::make_tuple(py::str(c.name), c.kind, py::str(c.units), c.scale, values,
+                                  copyOf(c.offsets, strokes + 1), copyOf(c.origins, strokes)));
+    }
+    return out;
+}
+
 // A result page as Page's arrays: per-stroke values of its source strokes.
 py::dict resultDict(const OrvelGeometryPage& r, const py::dict& in) {
     const OrvelPage& p = r.page;
@@ -171,19 +206,22 @@ py::dict resultDict(const OrvelGeometryPage& r, const py::dict& in) {
     d["container_attribute_fraction"] = copyOf(p.containerAttributeFraction, p.containerCount);
     d["transform_own"] = copyOf(p.transformOwn, 6 * p.transformCount, {py::ssize_t(p.transformCount), 6});
     d["source_stroke"] = copyOf(r.sourceStroke, p.strokeCount);
+    d["channels"] = channelsOut(r.channels, p.strokeCount);
     return d;
 }
 
-using PageOperation = std::function<int(OrvelGeometry*, const OrvelPage*, OrvelGeometryPage*)>;
+using PageOperation =
+    std::function<int(OrvelGeometry*, const OrvelPage*, const OrvelPageChannels*, OrvelGeometryPage*)>;
 
-py::dict runOnPage(py::dict arrays, const PageOperation& op) {
+py::dict runOnPage(py::dict arrays, py::object channels, const PageOperation& op) {
     PageArrays in(arrays);
+    GeometryChannels ch(channels, in.page.strokeCount);
     OrvelGeometry& g = threadGeometry();
     OrvelGeometryPage out{};
     int result;
     {
         py::gil_scoped_release release;
-        result = op(&g, &in.page, &out);
+        result = op(&g, &in.page, &ch.all, &out);
     }
     raiseFor(result, g);
     return resultDict(out, arrays);
@@ -235,39 +273,46 @@ void bindGeometry(py::module_& m) {
         py::arg("arrays"), py::arg("flags"));
     m.def(
         "geometry_resample",
-        [](py::dict arrays, double spacing, int64_t count) {
-            return runOnPage(arrays, [=](OrvelGeometry* g, const OrvelPage* p, OrvelGeometryPage* o) {
-                return count > 0 ? orvel_geometry_resample_count(g, p, nullptr, count, o)
-                                 : orvel_geometry_resample(g, p, nullptr, spacing, o);
-            });
+        [](py::dict arrays, py::object channels, double spacing, int64_t count) {
+            return runOnPage(
+                arrays, channels,
+                [=](OrvelGeometry* g, const OrvelPage* p, const OrvelPageChannels* c, OrvelGeometryPage* o) {
+                    return count > 0 ? orvel_geometry_resample_count(g, p, c, count, o)
+                                     : orvel_geometry_resample(g, p, c, spacing, o);
+                });
         },
-        py::arg("arrays"), py::arg("spacing"), py::arg("count"));
+        py::arg("arrays"), py::arg("channels"), py::arg("spacing"), py::arg("count"));
     m.def(
         "geometry_simplify",
-        [](py::dict arrays, double epsilon) {
-            return runOnPage(arrays, [=](OrvelGeometry* g, const OrvelPage* p, OrvelGeometryPage* o) {
-                return orvel_geometry_simplify(g, p, nullptr, epsilon, o);
-            });
+        [](py::dict arrays, py::object channels, double epsilon) {
+            return runOnPage(
+                arrays, channels,
+                [=](OrvelGeometry* g, const OrvelPage* p, const OrvelPageChannels* c, OrvelGeometryPage* o) {
+                    return orvel_geometry_simplify(g, p, c, epsilon, o);
+                });
         },
-        py::arg("arrays"), py::arg("epsilon"));
+        py::arg("arrays"), py::arg("channels"), py::arg("epsilon"));
     m.def(
         "geometry_smooth",
-        [](py::dict arrays, double amount, int passes) {
-            return runOnPage(arrays, [=](OrvelGeometry* g, const OrvelPage* p, OrvelGeometryPage* o) {
-                return orvel_geometry_smooth(g, p, nullptr, amount, passes, o);
-            });
+        [](py::dict arrays, py::object channels, double amount, int passes) {
+            return runOnPage(
+                arrays, channels,
+                [=](OrvelGeometry* g, const OrvelPage* p, const OrvelPageChannels* c, OrvelGeometryPage* o) {
+                    return orvel_geometry_smooth(g, p, c, amount, passes, o);
+                });
         },
-        py::arg("arrays"), py::arg("amount"), py::arg("passes"));
+        py::arg("arrays"), py::arg("channels"), py::arg("amount"), py::arg("passes"));
     m.def(
         "geometry_erase",
-        [](py::dict arrays, py::object path, double radius, int flags) {
+        [](py::dict arrays, py::object channels, py::object path, double radius, int flags) {
             Array<double> xy = pointsArg(path, "path");
-            return runOnPage(arrays, [&](OrvelGeometry* g, const OrvelPage* p, OrvelGeometryPage* o) {
-                return orvel_geometry_erase(g, p, nullptr, xy.data(), xy.size() / 2, radius, flags, nullptr,
-                                            o);
-            });
+            return runOnPage(
+                arrays, channels,
+                [&](OrvelGeometry* g, const OrvelPage* p, const OrvelPageChannels* c, OrvelGeometryPage* o) {
+                    return orvel_geometry_erase(g, p, c, xy.data(), xy.size() / 2, radius, flags, nullptr, o);
+                });
         },
-        py::arg("arrays"), py::arg("path"), py::arg("radius"), py::arg("flags"));
+        py::arg("arrays"), py::arg("channels"), py::arg("path"), py::arg("radius"), py::arg("flags"));
     m.def(
         "geometry_hit_point",
         [](py::dict arrays, double x, double y, double distance, int flags) {

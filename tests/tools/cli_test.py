@@ -260,7 +260,7 @@ def test_help_version():
     out = p.stdout.decode()
     check(out.startswith("usage: orvel"), "--help: %r" % out[:100])
     for cmd in ["dump", "to-json", "from-json", "from-inkml", "to-inkml", "svg", "png", "stat", "check", "bbox",
-                "simplify", "resample", "smooth", "import", "export", "merge", "split"]:
+                "simplify", "resample", "smooth", "erase", "hit", "import", "export", "merge", "split"]:
         check(cmd in out, "--help does not name %s" % cmd)
         p = run([cmd, "--help"], expect=0)
         check(p.stdout.decode().startswith("usage: orvel " + cmd), "%s --help: %r" % (cmd, p.stdout[:100]))
@@ -1213,6 +1213,110 @@ def test_geometry_commands():
     write(work("cut.orvel"), read(doc)[:40])
     p = run(["bbox", work("cut.orvel")], expect=1)
     check(p.stderr.startswith(b"orvel: ") and p.stdout == b"", "bbox of a damaged document: %r" % p.stderr)
+    check_hit_command()
+    check_erase_command()
+
+
+# orvel hit on tests/tools/fixtures/strokes.json: (options, the strokes found). Stored units:
+# stroke 0 the line x 20 to 22, y 42 to 90; 1 the "n" x 40 to 69; 2 the line x 88 to 90, y 8 to
+# 90; 3 the "<" x 93 to 118; 4 the dot x 16.5 to 25.5, y 21.5 to 30.5; 5 the underline y 99 to
+# 108; the transform x' = 1.5 x + 20, y' = 1.5 y + 30.
+HIT_CASES = [
+    (["--point", "21,66", "--distance", "1"], [0]),
+    (["--point", "30,66", "--distance", "1"], []),
+    (["--point", "30,66", "--distance", "9.5"], [0]),
+    (["--point", "55,66", "--distance", "200"], [0, 1, 2, 3, 4, 5]),
+    (["--point", "51.5,129", "--distance", "1"], []),
+    (["--point", "51.5,129", "--distance", "1", "--transformed"], [0]),
+    (["--rect", "0,0,30,95"], [0, 4]),
+    (["--rect", "30,95,0,0"], [0, 4]),          # corners in either order
+    (["--rect", "45,0,85,40"], []),
+    (["--rect", "35,63,75,64"], [1]),            # crossed by segments, no point inside
+    (["--rect", "30,60,100,62"], [1, 2, 3]),
+    (["--lasso", "10,30,35,30,35,100,10,100"], [0, 4]),  # 5's box meets it, its path does not
+    (["--lasso", "5,30,35,30,35,110,5,110"], [0, 4, 5]),
+    (["--lasso", "5,30,35,30,35,110,5,110", "--wholly"], [0]),
+    (["--lasso", "-10,-10,200,-10,200,200,-10,200", "--wholly"], [0, 1, 2, 3, 4, 5]),
+    (["--lasso", "0,0,1,0,0,1"], []),
+]
+
+HIT_USAGE_ERRORS = [
+    [],
+    ["--point", "1,2", "--rect", "0,0,1,1"],
+    ["--point", "1"],
+    ["--point", "1,2,3"],
+    ["--point", "nan,1"],
+    ["--point", "1,2", "--distance", "-1"],
+    ["--rect", "0,0,1"],
+    ["--rect", "0,0,1,x"],
+    ["--lasso", "0,0,1,1"],
+    ["--lasso", "0,0,1,1,2"],
+    ["--rect", "0,0,1,1", "--wholly"],
+    ["--rect", "0,0,1,1", "--distance", "2"],
+]
+
+
+def check_hit_command():
+    """orvel hit: the strokes near a point, crossing a box or in a lasso, one index a line."""
+    make_fixtures()
+    doc = work("strokes.orvel")
+    run(["from-json", src("tests", "tools", "fixtures", "strokes.json"), "-o", doc], expect=0)
+    for options, want in HIT_CASES:
+        p = run(["hit", doc] + options, expect=0)
+        got = [int(line) for line in p.stdout.decode().splitlines()]
+        check(got == want and p.stderr == b"", "hit %s: %r, expected %r" % (" ".join(options), got, want))
+    out = work("hit.txt")
+    run(["hit", doc, "--rect", "0,0,30,95", "-o", out], expect=0)
+    check(read(out) == b"0\n4\n", "hit -o writes the indexes: %r" % read(out))
+    for options in HIT_USAGE_ERRORS:
+        p = run(["hit", doc] + options, expect=2)
+        check(p.stdout == b"" and p.stderr.startswith(b"orvel: "), "hit %s: %r" % (" ".join(options), p.stderr))
+    # A document with sources is only read: hit takes it.
+    p = run(["hit", work("sample.orvel"), "--rect", "-1000,-1000,1000,1000"], expect=0)
+    check(p.stdout.decode().splitlines() == [str(k) for k in range(6)], "hit on the sample: %r" % p.stdout)
+    write(work("cut.orvel"), read(doc)[:40])
+    p = run(["hit", work("cut.orvel"), "--point", "0,0"], expect=1)
+    check(p.stderr.startswith(b"orvel: ") and p.stdout == b"", "hit on a damaged document: %r" % p.stderr)
+
+
+def hits(doc, x, y):
+    return [int(line) for line in run(["hit", doc, "--point", "%g,%g" % (x, y), "--distance", "1"],
+                                      expect=0).stdout.decode().splitlines()]
+
+
+def check_erase_command():
+    """orvel erase: strokes cut into their pieces outside a round eraser along a path."""
+    make_fixtures()
+    doc = work("strokes.orvel")
+    run(["from-json", src("tests", "tools", "fixtures", "strokes.json"), "-o", doc], expect=0)
+    out = work("erased.orvel")
+    # An eraser that reaches nothing gives the document back.
+    run(["erase", doc, "--path", "200,200", "--radius", "5", "-o", out], expect=0)
+    check(read(out) == read(doc), "erase far from the ink gives the same bytes")
+    # Across the middle of stroke 0: two pieces in its place, the rest as it was.
+    run(["erase", doc, "--path", "10,66,30,66", "--radius", "2", "-o", out], expect=0)
+    run(["check", out], expect=0)
+    check(stat_count(out, "strokes") == 7, "erase split stroke 0 in two")
+    check(hits(out, 21, 66) == [] and hits(out, 21, 50) == [0] and hits(out, 21, 80) == [1]
+          and hits(out, 41, 66) == [2], "the pieces of stroke 0 in its place, the rest after them")
+    p = run(["erase", doc, "--path", "10,66,30,66", "--radius", "2"], expect=0)
+    check(p.stdout == read(out), "erase to standard output gives the same bytes")
+    # Along the whole of stroke 0: it goes.
+    run(["erase", doc, "--path", "21,38,21,94", "--radius", "3", "-o", out], expect=0)
+    check(stat_count(out, "strokes") == 5 and hits(out, 21, 66) == [], "erase removed stroke 0")
+    # After the transform: stroke 0 lies at x 50 to 53 there.
+    run(["erase", doc, "--path", "40,129,60,129", "--radius", "2", "--transformed", "-o", out], expect=0)
+    check(stat_count(out, "strokes") == 7, "erase --transformed split stroke 0")
+    for options in (["--path", "1,2,3", "--radius", "1"], ["--path", "1,2"], ["--radius", "1"],
+                    ["--path", "1,2", "--radius", "0"], ["--path", "nan,2", "--radius", "1"]):
+        p = run(["erase", doc, "-o", out] + options, expect=2)
+        check(p.stderr.startswith(b"orvel: "), "erase %s: %r" % (" ".join(options), p.stderr))
+    if os.path.exists(work("nothing.orvel")):
+        os.remove(work("nothing.orvel"))
+    p = run(["erase", work("sample.orvel"), "--path", "0,0", "--radius", "1", "-o", work("nothing.orvel")],
+            expect=1)
+    check(b"do not keep" in p.stderr and not os.path.exists(work("nothing.orvel")),
+          "erase refuses a document with sources: %r" % p.stderr)
 
 
 def test_datasets():
