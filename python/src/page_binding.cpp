@@ -6,8 +6,8 @@
 #include "page_binding.h"
 
 #include "buffers.h"
-#include "parser_owner.h"
 #include "channels_in.h"
+#include "parser_owner.h"
 
 #include <OrvelPage.h>
 #include <pybind11/numpy.h>
