@@ -43,7 +43,8 @@ def main():
     ap.add_argument("--license", type=pathlib.Path)
     ap.add_argument("-o", "--out", required=True, type=pathlib.Path)
     a = ap.parse_args()
-    nuspec = (HERE / "Orvel.nuspec").read_text().replace("@VERSION@", a.version)
+    # The package's manifest, Orvel.nuspec inside the package.
+    nuspec = (HERE / "package-manifest.xml").read_text().replace("@VERSION@", a.version)
     files = {
         "lib/net45/Orvel.Net.dll": a.assembly,
         "lib/net45/Orvel.Net.xml": a.assembly.with_suffix(".xml"),
