@@ -403,37 +403,48 @@ struct CopiedStrokes {
 
 const char* const COPIED_CAPSULE = "orvel.strokes";
 
-// Free blocks, taken and given back with the GIL held.
-constexpr size_t KEPT_BLOCKS = 16;
-constexpr size_t KEPT_BLOCK_BYTES = size_t{256} << 20;
+// Objects kept for reuse, taken and given back with the GIL held: at most
+// `most` of them, holding at most `budget` bytes (each counted by sizeOf as it
+// was given back, which stays so while it is kept).
+template <typename T, size_t (*sizeOf)(const T&)>
+class KeptPool {
+public:
+    KeptPool(size_t most, size_t budget) : most_(most), budget_(budget) { kept_.reserve(most); }
+    std::unique_ptr<T> take() {
+        if (kept_.empty()) return std::make_unique<T>();
+        std::unique_ptr<T> p = std::move(kept_.back());
+        kept_.pop_back();
+        bytes_ -= sizeOf(*p);
+        return p;
+    }
+    void giveBack(std::unique_ptr<T> p) {
+        if (p && kept_.size() < most_ && bytes_ + sizeOf(*p) <= budget_) {
+            bytes_ += sizeOf(*p);
+            kept_.push_back(std::move(p));  // within the reserved room
+        }
+    }
 
-struct FreeBlocks {
-    std::vector<std::unique_ptr<CopiedStrokes>> blocks;
-    size_t bytes = 0;
-    FreeBlocks() { blocks.reserve(KEPT_BLOCKS); }
+private:
+    std::vector<std::unique_ptr<T>> kept_;
+    size_t bytes_ = 0;
+    size_t most_, budget_;
 };
 
+// Copied stroke blocks and parsers kept, each: how many, and the memory they may hold.
+constexpr size_t KEPT_MOST = 16;
+constexpr size_t KEPT_BYTES = size_t{256} << 20;
+
+size_t blockBytes(const CopiedStrokes& b) { return b.bytes(); }
+
+using FreeBlocks = KeptPool<CopiedStrokes, blockBytes>;
+
 FreeBlocks& freeBlocks() {
-    static auto* pool = new FreeBlocks();  // outlives the interpreter's teardown
+    static auto* pool = new FreeBlocks(KEPT_MOST, KEPT_BYTES);  // outlives the interpreter's teardown
     return *pool;
 }
 
-std::unique_ptr<CopiedStrokes> takeBlock() {
-    FreeBlocks& pool = freeBlocks();
-    if (pool.blocks.empty()) return std::make_unique<CopiedStrokes>();
-    std::unique_ptr<CopiedStrokes> b = std::move(pool.blocks.back());
-    pool.blocks.pop_back();
-    pool.bytes -= b->bytes();
-    return b;
-}
-
-void giveBackBlock(std::unique_ptr<CopiedStrokes> b) {
-    FreeBlocks& pool = freeBlocks();
-    if (b && pool.blocks.size() < KEPT_BLOCKS && pool.bytes + b->bytes() <= KEPT_BLOCK_BYTES) {
-        pool.bytes += b->bytes();
-        pool.blocks.push_back(std::move(b));  // within the reserved room
-    }
-}
+std::unique_ptr<CopiedStrokes> takeBlock() { return freeBlocks().take(); }
+void giveBackBlock(std::unique_ptr<CopiedStrokes> b) { freeBlocks().giveBack(std::move(b)); }
 
 void destroyCopied(PyObject* capsule) {
     giveBackBlock(std::unique_ptr<CopiedStrokes>(
@@ -457,38 +468,17 @@ struct PooledParser {
 
 const char* const POOLED_CAPSULE = "orvel.document_pools";
 
-// Free parsers, taken and given back with the GIL held, within a budget of
-// the memory their pools hold.
-constexpr size_t KEPT_PARSERS = 16;
-constexpr size_t KEPT_PARSER_BYTES = size_t{256} << 20;
+size_t parserBytes(const PooledParser& p) { return p.held; }
 
-struct FreeParsers {
-    std::vector<std::unique_ptr<PooledParser>> parsers;
-    size_t bytes = 0;
-    FreeParsers() { parsers.reserve(KEPT_PARSERS); }
-};
+using FreeParsers = KeptPool<PooledParser, parserBytes>;
 
 FreeParsers& freeParsers() {
-    static auto* pool = new FreeParsers();  // outlives the interpreter's teardown
+    static auto* pool = new FreeParsers(KEPT_MOST, KEPT_BYTES);  // outlives the interpreter's teardown
     return *pool;
 }
 
-std::unique_ptr<PooledParser> takeParser() {
-    FreeParsers& pool = freeParsers();
-    if (pool.parsers.empty()) return std::make_unique<PooledParser>();
-    std::unique_ptr<PooledParser> p = std::move(pool.parsers.back());
-    pool.parsers.pop_back();
-    pool.bytes -= p->held;
-    return p;
-}
-
-void giveBackParser(std::unique_ptr<PooledParser> p) {
-    FreeParsers& pool = freeParsers();
-    if (pool.parsers.size() < KEPT_PARSERS && pool.bytes + p->held <= KEPT_PARSER_BYTES) {
-        pool.bytes += p->held;
-        pool.parsers.push_back(std::move(p));  // within the reserved room
-    }
-}
+std::unique_ptr<PooledParser> takeParser() { return freeParsers().take(); }
+void giveBackParser(std::unique_ptr<PooledParser> p) { freeParsers().giveBack(std::move(p)); }
 
 void destroyPooled(PyObject* capsule) {
     giveBackParser(std::unique_ptr<PooledParser>(
