@@ -58,6 +58,13 @@ DrawingWriter::~DrawingWriter() {
     if (s_) Orvel::Factory::delSerializer(s_);
 }
 
+// Whether t - origin fits an int32 (time as ticks from the stroke's start),
+// without the difference itself overflowing for times at the ends of int64.
+static bool withinInt32Of(int64_t t, int64_t origin) {
+    if (t >= origin) return uint64_t(t) - uint64_t(origin) <= uint64_t(std::numeric_limits<int32_t>::max());
+    return uint64_t(origin) - uint64_t(t) <= uint64_t(std::numeric_limits<int32_t>::max()) + 1;
+}
+
 bool DrawingWriter::add(const Drawing& d, std::string& err) {
     // A text source reads back only as UTF-16 text without U+0000.
     for (const Label& l : d.labels)
@@ -95,8 +102,7 @@ bool DrawingWriter::add(const Drawing& d, std::string& err) {
     for (size_t s = 0; s < d.strokeCount() && !d.t.empty(); ++s) {
         int64_t origin = d.t[d.strokeBegin(s)];
         for (size_t i = d.strokeBegin(s); i < d.ends[s]; ++i)
-            if (d.t[i] - origin > std::numeric_limits<int32_t>::max() ||
-                d.t[i] - origin < std::numeric_limits<int32_t>::min()) {
+            if (!withinInt32Of(d.t[i], origin)) {
                 err = strprintf("stroke %zu spans more than 2^31 ticks of time", s + 1);
                 return false;
             }

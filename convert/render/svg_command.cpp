@@ -504,15 +504,22 @@ private:
         f.color = strprintf("#%06x", s.st.color);
         f.images = l.images;
         f.texts = l.texts;
+        // A source where the read stopped may name bytes beyond its pool: those
+        // are not drawn.
+        uint64_t end = uint64_t(r.sourceOffset) + r.sourceLength;
         if (r.kind == RecordKind::Image && r.poolMissing)
             out_->put(missingImageInFrame(f, s.imagesDrawn++, bytes_.missingImages));
-        else if (r.kind == RecordKind::Image)
+        else if (r.kind == RecordKind::Image && end <= bytes_.images.size)
             out_->put(imageInFrame(f, s.imagesDrawn++, bytes_.images.data + r.sourceOffset, r.sourceLength));
+        else if (r.kind == RecordKind::Image)
+            s.imagesDrawn++;
         else if (r.poolMissing)
             out_->put(missingTextInFrame(f, s.textsDrawn++, bytes_.missingTexts));
-        else
+        else if (end <= 2 * uint64_t(bytes_.textUnits))
             out_->put(
                 textInFrame(f, s.textsDrawn++, textOfSource(bytes_.texts, r.sourceOffset, r.sourceLength)));
+        else
+            s.textsDrawn++;
     }
 
     void outline(const Record& r, const Scope& s) {
