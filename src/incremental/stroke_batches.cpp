@@ -5,14 +5,12 @@
 
 #include "codec/output.h"
 #include "codec/tags.h"
+#include "page/failure_message.h"
 
 namespace orvel {
 
 namespace {
 
-// Lines the library prints on every read, which are no diagnosis.
-constexpr const char* kProgressLines[] = {"handContext reset", "start parse...", "parse data successful",
-                                          "####", "verbs count="};
 // The diagnosis kept of one document at most.
 constexpr size_t kMaxLines = 64 * 1024;
 
@@ -145,23 +143,6 @@ void StrokeBatchReader::describe(OrvelStrokeBatch& b) const {
     b.containerParent = containerParent_.data();
 }
 
-void StrokeBatchReader::takeMessage() {
-    message_.clear();
-    size_t i = 0;
-    while (i < lines_.size()) {
-        size_t j = lines_.find('\n', i);
-        if (j == std::string::npos) j = lines_.size();
-        std::string_view line(lines_.data() + i, j - i);
-        i = j + 1;
-        bool progress = line.empty();
-        for (const char* known : kProgressLines) {
-            if (line.find(known) != std::string_view::npos) progress = true;
-        }
-        if (progress) continue;
-        if (!message_.empty()) message_ += "; ";
-        message_ += line;
-    }
-    if (message_.empty()) message_ = "damaged document";
-}
+void StrokeBatchReader::takeMessage() { message_ = failureMessage(lines_); }
 
 }  // namespace orvel

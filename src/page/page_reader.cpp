@@ -8,6 +8,7 @@
 #include "codec/fixed_point.h"
 #include "codec/output.h"
 #include "codec/tags.h"
+#include "page/failure_message.h"
 #include "parser/hand_pull_parser.h"
 #include "strokes/stroke_codec.h"
 #include "strokes/stroke_kernels.h"
@@ -96,10 +97,6 @@ constexpr size_t kMaxDirectDepth = 4096;
 constexpr uint64_t kMaxValueBytes = 0x7FFFFFFF;
 constexpr size_t kDrawEntryBytes = 8;
 constexpr size_t kTransformEntryBytes = 24;
-
-// Lines the library prints on every read, which are no diagnosis.
-constexpr const char* kProgressLines[] = {
-    "handContext reset", "start parse...", "parse data successful", "####", "verbs count=", "global : 0x"};
 
 // A size prefix at p: the payload [p, *end) after it, inside [p, limit).
 // framed and run are inlined wherever they are used: as calls, the pointers
@@ -509,22 +506,6 @@ int PageReader::walkEvents(const uint8_t* document, int32_t size, const uint8_t*
     return ORVEL_PAGE_OK;
 }
 
-void PageReader::takeMessage() {
-    size_t i = 0;
-    while (i < lines_.size()) {
-        size_t j = lines_.find('\n', i);
-        if (j == std::string::npos) j = lines_.size();
-        std::string_view line(lines_.data() + i, j - i);
-        i = j + 1;
-        bool progress = line.empty();
-        for (const char* known : kProgressLines) {
-            if (line.find(known) != std::string_view::npos) progress = true;
-        }
-        if (progress) continue;
-        if (!message_.empty()) message_ += "; ";
-        message_ += line;
-    }
-    if (message_.empty()) message_ = "damaged document";
-}
+void PageReader::takeMessage() { message_ = failureMessage(lines_); }
 
 }  // namespace orvel
